@@ -1,0 +1,43 @@
+# Sources are gathered per folder so that a new type needs no edit here.
+function(tallomar_sources out)
+  set(found)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND found ${dir_sources})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# One test program per folder under tests/, every *Test.cpp in it.
+#   tallomar_test(NAME folder LIBS ... [LABELS ...] [ENV ...])
+function(tallomar_test)
+  cmake_parse_arguments(T "" "NAME" "LIBS;LABELS;ENV" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${T_NAME}/*.cpp")
+  if(NOT test_sources)
+    return()
+  endif()
+  set(target test_${T_NAME})
+  string(REPLACE "/" "_" target ${target})
+  add_executable(${target} ${test_sources})
+  target_link_libraries(${target} PRIVATE test_support ${T_LIBS} GTest::gtest GTest::gmock)
+  add_test(NAME ${T_NAME} COMMAND ${target})
+  set_tests_properties(${T_NAME} PROPERTIES
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "${T_ENV}"
+    TIMEOUT 300)
+endfunction()
+
+# A library from the given folders; INTERFACE while a folder set has no sources yet.
+function(tallomar_library name)
+  cmake_parse_arguments(L "" "" "DIRS;LIBS" ${ARGN})
+  tallomar_sources(sources ${L_DIRS})
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${L_LIBS})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${L_LIBS})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  endif()
+endfunction()

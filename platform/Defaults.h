@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+class Environment;
+
+// The user's typed settings: one JSON file, written whole and atomically, re-read whenever
+// another process has changed it. Types are kept apart: a stored "NO" is a string, not a bool.
+class Defaults {
+public:
+    using Value = std::variant<QString, bool, qint64, double, QDateTime, QByteArray>;
+
+    explicit Defaults(QString filePath);
+
+    // $XDG_CONFIG_HOME/tallomar/defaults.json, else ~/.config/tallomar/defaults.json.
+    static QString standardPath(const Environment& environment);
+
+    const QString& filePath() const { return filePath_; }
+
+    std::optional<Value> value(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<double> real(const QString& key) const;
+    std::optional<QDateTime> date(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+    QStringList keys() const;
+
+    // False when the file could not be written; the value is then not kept.
+    bool set(const QString& key, const Value& value);
+    bool remove(const QString& key);
+
+    static QString typeName(const Value& value);
+
+private:
+    void reloadIfChanged() const;
+    bool write(const nlohmann::json& document) const;
+    template <typename T> std::optional<T> typed(const QString& key) const;
+
+    QString filePath_;
+    mutable QMutex mutex_;
+    mutable nlohmann::json document_ = nlohmann::json::object();
+    mutable QDateTime loadedModified_;
+    mutable qint64 loadedSize_ = -1;
+};
+
+} // namespace platform

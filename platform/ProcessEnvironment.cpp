@@ -1,0 +1,15 @@
+#include "platform/ProcessEnvironment.h"
+
+#include <QByteArray>
+
+namespace platform {
+
+std::optional<QString> ProcessEnvironment::value(const QString& name) const
+{
+    const QByteArray key = name.toLocal8Bit();
+    if (!qEnvironmentVariableIsSet(key.constData()))
+        return std::nullopt;
+    return qEnvironmentVariable(key.constData());
+}
+
+} // namespace platform
