@@ -45,6 +45,9 @@ std::optional<QString> withVendor(const QString& vendor, const QString& product)
     return vendor + " " + product;
 }
 
+// Long enough for hostnamed to be started on demand, short enough not to stall a launch.
+constexpr int hostnameTimeoutMs = 1500;
+
 // Firmware vendors and products that only virtual hardware reports, matched at the start.
 const QStringList virtualFirmwarePrefixes{
     "KVM", "QEMU", "VMware", "VMW", "innotek GmbH", "VirtualBox", "Xen", "Bochs", "Parallels",
@@ -53,10 +56,15 @@ const QStringList virtualFirmwarePrefixes{
 
 } // namespace
 
-LinuxSystemInfo::LinuxSystemInfo(QString root, int busTimeoutMs) : root_(std::move(root)), busTimeoutMs_(busTimeoutMs)
+LinuxSystemInfo::LinuxSystemInfo(QString root) : root_(std::move(root))
 {
     if (!root_.endsWith('/'))
         root_ += '/';
+}
+
+LinuxSystemInfo::LinuxSystemInfo(QString root, QDBusConnection hostnameBus) : LinuxSystemInfo(std::move(root))
+{
+    hostnameBus_ = std::move(hostnameBus);
 }
 
 std::optional<QString> LinuxSystemInfo::firmwareText(const QString& relative) const
@@ -85,13 +93,13 @@ std::optional<QString> LinuxSystemInfo::model() const
 
 std::optional<QString> LinuxSystemInfo::marketingName() const
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = hostnameBus_ ? *hostnameBus_ : QDBusConnection::systemBus();
     if (!bus.isConnected())
         return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.hostname1", "/org/freedesktop/hostname1",
                                                        "org.freedesktop.DBus.Properties", "GetAll");
     call << QString("org.freedesktop.hostname1");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, busTimeoutMs_);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, hostnameTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const auto properties = qdbus_cast<QVariantMap>(reply.arguments().constFirst());

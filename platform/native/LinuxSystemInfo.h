@@ -2,14 +2,17 @@
 
 #include "platform/SystemInfo.h"
 
+#include <QDBusConnection>
+
 namespace platform::native {
 
 // Reads the firmware tables, /proc and os-release under `root` (the real machine at "/", a
-// folder of fixture files in tests), asks hostnamed on the system bus for the machine's name
-// and Qt for the primary screen and the locale.
+// folder of fixture files in tests), asks hostnamed on the system bus (or the bus given) for
+// the machine's name and Qt for the primary screen and the locale.
 class LinuxSystemInfo final : public SystemInfo {
 public:
-    explicit LinuxSystemInfo(QString root = "/", int busTimeoutMs = 1500);
+    explicit LinuxSystemInfo(QString root = "/");
+    LinuxSystemInfo(QString root, QDBusConnection hostnameBus);
 
     std::optional<QString> model() const override;
     std::optional<QString> marketingName() const override;
@@ -29,7 +32,7 @@ private:
     std::optional<quint64> onlineMemoryBlockBytes() const;
 
     QString root_;
-    int busTimeoutMs_;
+    std::optional<QDBusConnection> hostnameBus_;
 };
 
 } // namespace platform::native
