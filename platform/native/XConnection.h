@@ -19,6 +19,7 @@ public:
     // Null while no server can be reached. Readers pass no error pointer to their replies:
     // errors land in the event queue, which this empties.
     xcb_connection_t* get();
+    // The three below belong to the connection that get() last returned.
     xcb_window_t root() const { return root_; }
     int screenNumber() const { return screenNumber_; }
     xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
