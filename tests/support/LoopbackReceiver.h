@@ -33,8 +33,8 @@ public:
 private:
     void read(QTcpSocket* socket);
 
+    QHash<QTcpSocket*, QByteArray> buffers_; // outlives the sockets, which go with the server
     QTcpServer server_;
-    QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
 } // namespace support
