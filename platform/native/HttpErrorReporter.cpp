@@ -39,6 +39,9 @@ const char* levelName(QtMsgType type)
 HttpErrorReporter::HttpErrorReporter(QNetworkAccessManager& network, const Clock& clock, QString reportsDirectory)
     : network_(network), clock_(clock), directory_(std::move(reportsDirectory))
 {
+    HttpErrorReporter* none = nullptr;
+    if (logReceiver.compare_exchange_strong(none, this))
+        previousMessageHandler = qInstallMessageHandler(&HttpErrorReporter::onMessage);
 }
 
 HttpErrorReporter::~HttpErrorReporter()
@@ -73,10 +76,6 @@ void HttpErrorReporter::start(const ErrorReporterOptions& options)
             qWarning("error reports: the DSN is not usable; reports stay on disk");
     }
     QDir().mkpath(directory_);
-
-    HttpErrorReporter* none = nullptr;
-    if (logReceiver.compare_exchange_strong(none, this))
-        previousMessageHandler = qInstallMessageHandler(&HttpErrorReporter::onMessage);
 
     takeCrashReport();
     if (options.reportUncaughtExceptions)

@@ -22,7 +22,8 @@ class CrashHandler;
 // Every report is written to `reportsDirectory` (after the before-send hook) and posted as
 // JSON to the endpoint the DSN names, the public key in the "X-Report-Key" header; a sent
 // report is removed, an unsent one is tried again at the next start. Without a usable DSN the
-// reports stay on disk. Recent log messages travel with each report as breadcrumbs.
+// reports stay on disk. Log messages since construction (the latest ones) travel with each
+// report as breadcrumbs.
 class HttpErrorReporter final : public ErrorReporter {
 public:
     static constexpr int maxStoredReports = 50;
