@@ -18,7 +18,8 @@ std::optional<QString> stripQuery(const std::optional<QString>& url)
 {
     if (!url)
         return std::nullopt;
-    const qsizetype cut = url->indexOf(QRegularExpression("[?#]"));
+    static const QRegularExpression queryOrFragment("[?#]");
+    const qsizetype cut = url->indexOf(queryOrFragment);
     return cut < 0 ? *url : url->left(cut);
 }
 
