@@ -63,7 +63,7 @@ const char placeholder[] = "@@signal@@";
 
 } // namespace
 
-CrashHandler::CrashHandler(QString reportPath, std::function<ErrorEvent()> context)
+CrashHandler::CrashHandler(QString reportPath, std::function<ErrorEvent(bool crashing)> context)
     : context_(std::move(context)), reportPath_(std::move(reportPath))
 {
     CrashHandler* expected = nullptr;
@@ -109,7 +109,7 @@ void CrashHandler::refresh()
 {
     if (installed != this)
         return;
-    ErrorEvent event = context_();
+    ErrorEvent event = context_(false);
     event.level = "fatal";
     event.timestamp = QDateTime(); // the file's time stands for it
     event.breadcrumbs.clear();
@@ -161,7 +161,7 @@ void CrashHandler::onTerminate()
     CrashHandler* self = installed;
     if (self && !reportWritten) {
         reportWritten = 1;
-        ErrorEvent event = self->context_();
+        ErrorEvent event = self->context_(true);
         event.level = "fatal";
         ErrorEvent::Exception exception;
         exception.mechanism = "uncaught exception";

@@ -15,8 +15,9 @@ namespace platform::native {
 class CrashHandler {
 public:
     // `context` gives what a report says besides the crash (identifier, user, release...);
-    // it is called by refresh() and by the terminate handler, possibly on another thread.
-    CrashHandler(QString reportPath, std::function<ErrorEvent()> context);
+    // it is called by refresh() and, with `crashing` true, by the terminate handler, possibly
+    // on another thread.
+    CrashHandler(QString reportPath, std::function<ErrorEvent(bool crashing)> context);
     ~CrashHandler();
     CrashHandler(const CrashHandler&) = delete;
     CrashHandler& operator=(const CrashHandler&) = delete;
@@ -28,7 +29,7 @@ private:
     static void onSignal(int signal);
     static void onTerminate();
 
-    std::function<ErrorEvent()> context_;
+    std::function<ErrorEvent(bool crashing)> context_;
     QString reportPath_;
 };
 

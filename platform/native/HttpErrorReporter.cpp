@@ -79,7 +79,8 @@ void HttpErrorReporter::start(const ErrorReporterOptions& options)
 
     takeCrashReport();
     if (options.reportUncaughtExceptions)
-        crashHandler_ = std::make_unique<CrashHandler>(crashReportPath(), [this] { return baseEvent(false); });
+        crashHandler_ = std::make_unique<CrashHandler>(crashReportPath(),
+                                                       [this](bool crashing) { return baseEvent(crashing); });
     sendStored();
 }
 
@@ -97,7 +98,7 @@ void HttpErrorReporter::captureError(const QString& domain, qint64 code, const Q
 {
     if (!started_)
         return;
-    ErrorEvent event = baseEvent(true);
+    ErrorEvent event = baseEvent(false);
     event.level = "error";
     const CapturedStack stack = CapturedStack::ofCurrentThread();
     ErrorEvent::Exception exception;
@@ -112,17 +113,17 @@ void HttpErrorReporter::captureError(const QString& domain, qint64 code, const Q
     sendStored();
 }
 
-ErrorEvent HttpErrorReporter::baseEvent(bool waitForLock) const
+ErrorEvent HttpErrorReporter::baseEvent(bool crashing) const
 {
     ErrorEvent event;
     event.eventId = newEventId();
     event.timestamp = clock_.now().toUTC();
     event.level = "error";
-    // The crash path must not wait on a lock its own thread may hold.
+    // A dying thread may itself hold the lock; it waits a little, then goes without.
     std::unique_lock lock(mutex_, std::defer_lock);
-    if (waitForLock)
+    if (!crashing)
         lock.lock();
-    else if (!lock.try_lock())
+    else if (!lock.try_lock_for(std::chrono::milliseconds(200)))
         return event;
     event.environment = environment_;
     event.release = release_;

@@ -40,7 +40,7 @@ public:
     QString crashReportPath() const;
 
 private:
-    ErrorEvent baseEvent(bool waitForLock) const;
+    ErrorEvent baseEvent(bool crashing) const;
     void takeCrashReport();
     void store(ErrorEvent event);
     void dropOldReports();
@@ -60,7 +60,7 @@ private:
     bool started_ = false;
 
     // Read by the log and crash handlers, which may run on other threads.
-    mutable std::mutex mutex_;
+    mutable std::timed_mutex mutex_;
     QString environment_;
     QString release_;
     std::optional<QString> userId_;
