@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace platform {
 class RunningApps {
 public:
     struct App {
-        int pid = 0;
+        qint64 pid = 0;
         std::optional<QString> applicationId;
         QString name;
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QRectF>
+#include "platform/Rect.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
@@ -18,12 +19,11 @@ public:
 
     struct Window {
         quint32 number = 0;
-        std::optional<int> ownerPid;
+        std::optional<qint64> ownerPid;
         QString ownerName;
         QString name;
         int layer = normalLayer;
-        // Global points, y up, the primary display's bottom-left corner at the origin.
-        std::optional<QRectF> bounds;
+        std::optional<Rect> bounds;
         bool isOnScreen = false;
 
         bool operator==(const Window&) const = default;

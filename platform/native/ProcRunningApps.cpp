@@ -112,7 +112,7 @@ std::vector<RunningApps::App> ProcRunningApps::applications() const
     const QDir proc(procRoot_);
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isNumber = false;
-        const int pid = entry.toInt(&isNumber);
+        const qint64 pid = entry.toLongLong(&isNumber);
         if (!isNumber || pid <= 0)
             continue;
         if (auto app = read(pid))
@@ -121,7 +121,7 @@ std::vector<RunningApps::App> ProcRunningApps::applications() const
     return apps;
 }
 
-std::optional<RunningApps::App> ProcRunningApps::read(int pid) const
+std::optional<RunningApps::App> ProcRunningApps::read(qint64 pid) const
 {
     const QString dir = procRoot_ + '/' + QString::number(pid);
     const QFileInfo info(dir);

@@ -21,7 +21,7 @@ public:
     static std::optional<QString> aliasFor(const QString& linuxName);
 
 private:
-    std::optional<App> read(int pid) const;
+    std::optional<App> read(qint64 pid) const;
 
     QString procRoot_;
 };

@@ -167,16 +167,16 @@ QString windowClass(xcb_connection_t* c, const Requests& r)
     return parts.size() >= 2 && !parts[1].isEmpty() ? QString::fromLatin1(parts[1]) : QString();
 }
 
-std::optional<int> ownerPid(XConnection& x, const Requests& r)
+std::optional<qint64> ownerPid(XConnection& x, const Requests& r)
 {
-    std::optional<int> fromServer;
+    std::optional<qint64> fromServer;
     if (r.client) {
         Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(x.get(), *r.client, nullptr));
         if (reply) {
             for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
                 if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
                     && xcb_res_client_id_value_value_length(it.data) >= 1)
-                    fromServer = int(*xcb_res_client_id_value_value(it.data));
+                    fromServer = *xcb_res_client_id_value_value(it.data);
             }
         }
     }
@@ -186,10 +186,10 @@ std::optional<int> ownerPid(XConnection& x, const Requests& r)
     // where the server cannot tell (a remote client's pid would name another machine's process).
     if (r.client)
         return fromServer;
-    return hasDeclared && declared > 0 ? std::optional<int>(int(declared)) : std::nullopt;
+    return hasDeclared && declared > 0 ? std::optional<qint64>(declared) : std::nullopt;
 }
 
-QString processName(int pid)
+QString processName(qint64 pid)
 {
     QFile comm(QString("/proc/%1/comm").arg(pid));
     if (!comm.open(QIODevice::ReadOnly))
@@ -261,7 +261,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         const bool hasDesktop = xcb_ewmh_get_wm_desktop_reply(ewmh, r.desktop, &desktop, nullptr);
         const QString name = windowName(*x_, r);
         const QString className = windowClass(c, r);
-        const std::optional<int> pid = ownerPid(*x_, r);
+        const std::optional<qint64> pid = ownerPid(*x_, r);
 
         const bool gone = !attributes;
         const bool managedWindow = managedSet.contains(r.window);
@@ -278,8 +278,8 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         window.layer = layerOf(ewmh, attributes->override_redirect, types, states);
         if (geometry && position) {
             const int lowerEdge = position->dst_y + geometry->height; // y grows downwards in X
-            window.bounds = QRectF(position->dst_x - primary.x(), primary.y() + primary.height() - lowerEdge, geometry->width,
-                                   geometry->height);
+            window.bounds = Rect{double(position->dst_x - primary.x()), double(primary.y() + primary.height() - lowerEdge),
+                                 double(geometry->width), double(geometry->height)};
         }
         const bool onCurrentDesktop = !hasDesktop || !knowsDesktop || desktop == allDesktops || desktop == currentDesktop;
         window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE

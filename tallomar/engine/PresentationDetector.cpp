@@ -75,7 +75,7 @@ void PresentationDetector::evaluate()
 
 std::optional<PresentationDetector::Detection> PresentationDetector::detect() const
 {
-    QHash<int, Watched> watchedByPid;
+    QHash<qint64, Watched> watchedByPid;
     for (const auto& app : apps_.applications()) {
         if (!app.applicationId)
             continue;
@@ -96,7 +96,7 @@ std::optional<PresentationDetector::Detection> PresentationDetector::detect() co
         const auto owner = watchedByPid.constFind(*window.ownerPid);
         if (owner == watchedByPid.constEnd())
             continue;
-        if (window.bounds && (window.bounds->width() < minimumWidth || window.bounds->height() < minimumHeight))
+        if (window.bounds && (window.bounds->width < minimumWidth || window.bounds->height < minimumHeight))
             continue;
         return Detection{owner->appName, owner->bundleID, window.layer};
     }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using platform::Rect;
 using platform::RunningApps;
 using platform::WindowList;
 using tallomar::Config;
@@ -17,7 +18,7 @@ using Detection = PresentationDetector::Detection;
 
 namespace {
 
-constexpr int zoomPid = 100, slackPid = 200, chromePid = 300, helperPid = 301, sharingPid = 400, editorPid = 500;
+constexpr qint64 zoomPid = 100, slackPid = 200, chromePid = 300, helperPid = 301, sharingPid = 400, editorPid = 500;
 
 std::vector<RunningApps::App> runningApps()
 {
@@ -31,7 +32,7 @@ std::vector<RunningApps::App> runningApps()
     };
 }
 
-WindowList::Window window(int pid, int layer, std::optional<QRectF> bounds = QRectF(10, 10, 300, 40), bool onScreen = true)
+WindowList::Window window(qint64 pid, int layer, std::optional<Rect> bounds = Rect{10, 10, 300, 40}, bool onScreen = true)
 {
     WindowList::Window w;
     w.ownerPid = pid;
@@ -73,19 +74,19 @@ TEST_F(DetectorFixture, FirstQualifyingWindowInOrderGivesTheDetection)
     WindowList::Window unknownOwner = window(zoomPid, 3);
     unknownOwner.ownerPid.reset();
     const std::vector<Case> cases{
-        {"ordinary windows only", {window(zoomPid, 0), window(zoomPid, 0, QRectF(0, 0, 800, 600))}, std::nullopt},
+        {"ordinary windows only", {window(zoomPid, 0), window(zoomPid, 0, Rect{0, 0, 800, 600})}, std::nullopt},
         {"floating window", {window(zoomPid, 3)}, zoom3},
-        {"39 points wide", {window(zoomPid, 3, QRectF(0, 0, 39, 300))}, std::nullopt},
-        {"19 points high", {window(zoomPid, 3, QRectF(0, 0, 300, 19))}, std::nullopt},
-        {"exactly 40 by 20", {window(zoomPid, 3, QRectF(0, 0, 40, 20))}, zoom3},
+        {"39 points wide", {window(zoomPid, 3, Rect{0, 0, 39, 300})}, std::nullopt},
+        {"19 points high", {window(zoomPid, 3, Rect{0, 0, 300, 19})}, std::nullopt},
+        {"exactly 40 by 20", {window(zoomPid, 3, Rect{0, 0, 40, 20})}, zoom3},
         {"no bounds", {window(zoomPid, 3, std::nullopt)}, zoom3},
-        {"off screen", {window(zoomPid, 3, QRectF(0, 0, 300, 40), false)}, std::nullopt},
+        {"off screen", {window(zoomPid, 3, Rect{0, 0, 300, 40}, false)}, std::nullopt},
         {"owner unknown", {unknownOwner}, std::nullopt},
         {"unwatched and unnamed owners", {window(chromePid, 101), window(editorPid, 3), window(999, 25)}, std::nullopt},
         {"first in the list wins",
          {window(editorPid, 101), window(slackPid, 25), window(zoomPid, 101)},
          Detection{"Slack", "com.tinyspeck.slackmacgap", 25}},
-        {"skips a small window for a later one", {window(zoomPid, 101, QRectF(0, 0, 20, 20)), window(zoomPid, 3)}, zoom3},
+        {"skips a small window for a later one", {window(zoomPid, 101, Rect{0, 0, 20, 20}), window(zoomPid, 3)}, zoom3},
         {"helper reported under its display name", {window(helperPid, 101)}, Detection{"Chrome", "com.google.Chrome.helper", 101}},
         {"system screen sharing", {window(sharingPid, 3)}, Detection{"Compartir pantalla", "com.apple.ScreenSharing", 3}},
     };

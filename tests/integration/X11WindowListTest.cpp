@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QRect>
 #include <QThread>
 #include <cstdlib>
 #include <functional>
@@ -115,7 +116,10 @@ std::vector<xcb_window_t> numbers(const std::vector<WindowList::Window>& windows
 }
 
 // y up, from the bottom of an 800-point-high primary display.
-QRectF pointsOf(const QRect& x11) { return QRectF(x11.x(), 800 - x11.y() - x11.height(), x11.width(), x11.height()); }
+platform::Rect pointsOf(const QRect& x11)
+{
+    return platform::Rect{double(x11.x()), double(800 - x11.y() - x11.height()), double(x11.width()), double(x11.height())};
+}
 
 } // namespace
 
@@ -149,12 +153,12 @@ TEST(X11WindowList, WithoutWindowManagerLayersComeFromTheWindowsOwnRequests)
     EXPECT_EQ(found[4].layer, WindowList::normalLayer);
 
     const WindowList::Window& meeting = found[2];
-    EXPECT_EQ(meeting.ownerPid, int(QCoreApplication::applicationPid()));
+    EXPECT_EQ(meeting.ownerPid, QCoreApplication::applicationPid());
     EXPECT_EQ(meeting.ownerName, "Meeting");
     EXPECT_EQ(meeting.name, "Controles");
     EXPECT_EQ(meeting.bounds, pointsOf(aboveFrame));
     EXPECT_TRUE(meeting.isOnScreen);
-    EXPECT_EQ(found[4].bounds, QRectF(50, 260, 640, 480));
+    EXPECT_EQ(found[4].bounds, (platform::Rect{50, 260, 640, 480}));
     EXPECT_FALSE(found[3].isOnScreen);
     EXPECT_TRUE(found[0].isOnScreen);
 }
@@ -222,13 +226,15 @@ TEST(X11WindowList, UnderAWindowManagerItsStackingAndStatesCount)
     const auto found = waitFor({popUp, above, later, normal});
     ASSERT_EQ(numbers(found), (std::vector<xcb_window_t>{popUp, above, later, normal}));
     EXPECT_EQ(found[1].layer, WindowList::floatingLayer);
-    EXPECT_EQ(found[1].ownerPid, int(QCoreApplication::applicationPid()));
+    EXPECT_EQ(found[1].ownerPid, QCoreApplication::applicationPid());
     EXPECT_EQ(found[1].ownerName, "Meeting");
     EXPECT_EQ(found[3].layer, WindowList::normalLayer);
     // Reparented into a frame, the client keeps its size and lands inside the screen.
     ASSERT_TRUE(found[3].bounds.has_value());
-    EXPECT_EQ(found[3].bounds->size(), QSizeF(640, 480));
-    EXPECT_TRUE(QRectF(0, 0, 1280, 800).contains(*found[3].bounds));
+    const platform::Rect& frame = *found[3].bounds;
+    EXPECT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.height, 480);
+    EXPECT_TRUE(frame.minX() >= 0 && frame.minY() >= 0 && frame.maxX() <= 1280 && frame.maxY() <= 800);
     // The window manager's own frames are not windows of their own.
     const auto everything = list.windows();
     ASSERT_TRUE(everything.has_value());

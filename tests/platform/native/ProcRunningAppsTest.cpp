@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(ProcRunningApps, ListsTheUsersProcessesUnderTheirApplicationIdentifiers)
     EXPECT_EQ(watched->applicationId, QString("com.obsproject.obs-studio"));
     const auto self = find(QCoreApplication::applicationPid());
     ASSERT_NE(self, apps.end());
-    EXPECT_EQ(self->name, "test_integration");
+    EXPECT_EQ(self->name, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 
     process.kill();
     process.waitForFinished();
