@@ -9,8 +9,8 @@ namespace standin {
 // One reply: any status, any raw bytes.
 struct Response {
     int status = 200;
-    QByteArray body;
-    HeaderList headers;
+    QByteArray body{};
+    HeaderList headers{};
 
     static Response json(int status, const nlohmann::json& body);
     // The error body clients read: {"error": message, "code": code, ...extra}.

@@ -14,9 +14,9 @@ namespace standin {
 struct Script {
     // With a status or a body, this reply replaces the route's answer and the route is not
     // called (a missing status is 200, a missing body empty). Without either, the route answers.
-    std::optional<int> status;
-    std::optional<QByteArray> body;
-    HeaderList headers; // added to the reply, e.g. {"Location", ...} for a redirect
+    std::optional<int> status{};
+    std::optional<QByteArray> body{};
+    HeaderList headers{}; // added to the reply, e.g. {"Location", ...} for a redirect
     std::chrono::milliseconds delay{0};
     bool hold = false;  // keep the reply until release()
     bool drop = false;  // close the connection without answering
