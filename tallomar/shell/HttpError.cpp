@@ -2,6 +2,8 @@
 
 namespace tallomar {
 
+HttpError::HttpError(Kind kind) : std::runtime_error(describe(kind).toStdString()), kind_(kind) {}
+
 HttpError HttpError::from(QNetworkReply::NetworkError error)
 {
     Kind kind = Kind::other;
@@ -30,7 +32,7 @@ HttpError HttpError::from(QNetworkReply::NetworkError error)
     default:
         break;
     }
-    return {kind, describe(kind)};
+    return HttpError(kind);
 }
 
 QString HttpError::describe(Kind kind)

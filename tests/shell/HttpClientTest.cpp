@@ -37,7 +37,7 @@ struct HttpClientFixture : ::testing::Test {
     static HttpResponse response(const HttpResult& result)
     {
         if (const auto* error = std::get_if<HttpError>(&result))
-            ADD_FAILURE() << "transport error: " << error->description.toStdString();
+            ADD_FAILURE() << "transport error: " << error->what();
         return std::holds_alternative<HttpResponse>(result) ? std::get<HttpResponse>(result) : HttpResponse{};
     }
 };
@@ -153,14 +153,14 @@ TEST_F(HttpClientFixture, TransportFailuresAreErrors)
     server.script("echo", {.hold = true});
     const HttpResult timedOut = call({.kind = CallKind::session, .method = "POST", .url = url("echo"), .body = "{}"});
     ASSERT_TRUE(std::holds_alternative<HttpError>(timedOut));
-    EXPECT_EQ(std::get<HttpError>(timedOut).kind, HttpError::Kind::timedOut);
-    EXPECT_EQ(std::get<HttpError>(timedOut).description, "Se agotó el tiempo de espera de la solicitud.");
+    EXPECT_EQ(std::get<HttpError>(timedOut).kind(), HttpError::Kind::timedOut);
+    EXPECT_EQ(std::get<HttpError>(timedOut).description(), "Se agotó el tiempo de espera de la solicitud.");
     server.release();
 
     server.script("echo", {.drop = true});
     const HttpResult dropped = call({.url = url("echo")});
     ASSERT_TRUE(std::holds_alternative<HttpError>(dropped));
-    EXPECT_EQ(std::get<HttpError>(dropped).kind, HttpError::Kind::connectionLost);
+    EXPECT_EQ(std::get<HttpError>(dropped).kind(), HttpError::Kind::connectionLost);
 
     QUrl nobody;
     {
@@ -170,8 +170,8 @@ TEST_F(HttpClientFixture, TransportFailuresAreErrors)
     }
     const HttpResult refused = call({.url = nobody});
     ASSERT_TRUE(std::holds_alternative<HttpError>(refused));
-    EXPECT_EQ(std::get<HttpError>(refused).kind, HttpError::Kind::cannotConnect);
-    EXPECT_FALSE(std::get<HttpError>(refused).description.isEmpty());
+    EXPECT_EQ(std::get<HttpError>(refused).kind(), HttpError::Kind::cannotConnect);
+    EXPECT_FALSE(std::get<HttpError>(refused).description().isEmpty());
 }
 
 TEST_F(HttpClientFixture, TheClientMayGoWhileARequestIsInFlight)
