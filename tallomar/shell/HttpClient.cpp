@@ -54,6 +54,8 @@ bool HttpClient::sameOrigin(const QUrl& a, const QUrl& b)
 
 QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
 {
+    if (!request.hasSafeHeaders())
+        co_return HttpError(HttpError::Kind::invalidRequest);
     // Held by this frame, not by the client, so that the client may go first.
     const std::shared_ptr<QNetworkAccessManager> manager = manager_;
     const QNetworkRequest wire = request.toNetworkRequest(timeoutOverride_);

@@ -46,6 +46,8 @@ QString HttpError::describe(Kind kind)
         return QStringLiteral("Se agotó el tiempo de espera de la solicitud.");
     case Kind::secureConnectionFailed:
         return QStringLiteral("No se pudo establecer una conexión segura con el servidor.");
+    case Kind::invalidRequest:
+        return QStringLiteral("La solicitud no es válida.");
     case Kind::other:
         break;
     }

@@ -9,7 +9,8 @@ namespace tallomar {
 // A request that got no reply. Also thrown as is by callers that report failures by throwing.
 class HttpError : public std::runtime_error {
 public:
-    enum class Kind { cannotConnect, connectionLost, timedOut, secureConnectionFailed, other };
+    // invalidRequest: refused before sending (a header that would break its line).
+    enum class Kind { cannotConnect, connectionLost, timedOut, secureConnectionFailed, invalidRequest, other };
 
     explicit HttpError(Kind kind);
     static HttpError from(QNetworkReply::NetworkError error);

@@ -27,6 +27,9 @@ struct HttpRequest {
 
     // The kind's time-out unless `timeout` is given (tests inject short ones). Redirects wait
     // for the client's same-origin check.
+    // False when a header name or value could end its line early (CR, LF, NUL, or a ":" in a name).
+    bool hasSafeHeaders() const;
+
     QNetworkRequest toNetworkRequest(std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
 };
 

@@ -3,6 +3,8 @@
 #include "tools/standin/Server.h"
 
 #include <QCoroTask>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,6 +176,36 @@ TEST_F(HttpClientFixture, TransportFailuresAreErrors)
     EXPECT_FALSE(std::get<HttpError>(refused).description().isEmpty());
 }
 
+TEST_F(HttpClientFixture, APeerThatDoesNotSpeakTlsIsASecureConnectionFailure)
+{
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    QObject::connect(&plain, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = plain.nextPendingConnection();
+        socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+    });
+    const HttpResult result = call({.url = QUrl(QString("https://127.0.0.1:%1/v1/me").arg(plain.serverPort()))});
+    ASSERT_TRUE(std::holds_alternative<HttpError>(result));
+    EXPECT_EQ(std::get<HttpError>(result).kind(), HttpError::Kind::secureConnectionFailed);
+}
+
+TEST_F(HttpClientFixture, HeaderValuesCannotAddHeaders)
+{
+    const HttpRequest unsafe[] = {
+        {.url = url("echo"), .bearerToken = "abc\r\nX-Injected: yes"},
+        {.url = url("echo"), .bearerToken = QString("abc") + QChar(0)},
+        {.url = url("echo"), .headers = {{"X-App-Version", "1.0\nX-Injected: yes"}}},
+        {.url = url("echo"), .headers = {{"X-App-Version: 1\r\nX-Injected", "yes"}}},
+    };
+    for (const auto& request : unsafe) {
+        const HttpResult result = call(request);
+        ASSERT_TRUE(std::holds_alternative<HttpError>(result));
+        EXPECT_EQ(std::get<HttpError>(result).kind(), HttpError::Kind::invalidRequest);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(HttpClientFixture, TheClientMayGoWhileARequestIsInFlight)
 {
     auto owned = std::make_unique<HttpClient>();
@@ -204,3 +236,4 @@ TEST(HttpRequest, TimeOutByCallKind)
         EXPECT_EQ(request.toNetworkRequest(250ms).transferTimeout(), 250);
     }
 }
+
