@@ -59,7 +59,7 @@ QCoro::Task<HttpResponse> send(HttpClient& http, HttpRequest request)
 {
     const HttpResult result = co_await http.send(std::move(request));
     if (const auto* failure = std::get_if<HttpError>(&result))
-        throw AuthError::network(failure->description);
+        throw AuthError::network(failure->description());
     const auto& reply = std::get<HttpResponse>(result);
     if (!reply.isSuccess())
         throw errorFromReply(reply);
