@@ -98,7 +98,8 @@ private:
     }
 
     // Children are offered an equal share of what is left, least flexible first, so that
-    // rigid children take their size and flexible ones share the rest.
+    // rigid children take their size and flexible ones share the rest. Spacers come last and
+    // only keep their minimum until then.
     std::vector<std::pair<QSizeF, Proposal>> distribute(const Proposal& proposal, Layout& layout) const
     {
         const auto along = horizontal_ ? proposal.width : proposal.height;
@@ -110,15 +111,26 @@ private:
             return sizes;
         }
         std::vector<double> flexibility(children_.size());
-        for (size_t i = 0; i < children_.size(); ++i)
-            flexibility[i] = main(childSize(i, infinity, across, layout)) - main(childSize(i, 0, across, layout));
+        double reserved = 0;
+        size_t views = 0;
+        for (size_t i = 0; i < children_.size(); ++i) {
+            if (auto minimum = children_[i].node().spacerMinimum()) {
+                flexibility[i] = infinity;
+                reserved += *minimum;
+            } else {
+                flexibility[i] = main(childSize(i, infinity, across, layout)) - main(childSize(i, 0, across, layout));
+                ++views;
+            }
+        }
         std::vector<size_t> order(children_.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return flexibility[a] < flexibility[b]; });
         double remaining = *along - (children_.empty() ? 0 : spacing_ * (children_.size() - 1));
         size_t left = children_.size();
         for (size_t i : order) {
-            const double share = std::isinf(remaining) ? remaining : std::max(0.0, remaining / double(left));
+            const bool isView = !children_[i].node().spacerMinimum();
+            const double room = isView ? remaining - reserved : remaining;
+            const double share = std::isinf(room) ? room : std::max(0.0, room / double(isView ? views-- : left));
             sizes[i] = {childSize(i, share, across, layout), offer(share, across)};
             if (!std::isinf(remaining))
                 remaining -= main(sizes[i].first);

@@ -1,3 +1,4 @@
+#include "ui/Fonts.h"
 #include "ui/Layout.h"
 #include "ui/Node.h"
 #include "ui/View.h"
@@ -45,6 +46,14 @@ TEST(Layout, FlexibleChildrenShareWhatRigidOnesLeave)
     const Placed spaced = placeIn(hstack({box(20, 10), spacer(), box(30, 10)}, 0), {100, 10});
     EXPECT_EQ(spaced.children[1].rect.width(), 50);
     EXPECT_EQ(spaced.children[2].rect.x(), 70);
+
+    // A spacer gives way: a text beside it gets all the room but the spacer's minimum.
+    const TextStyle style{.font = Font{11.5, Weight::semibold}};
+    const View status = text("Preparando tu barra...", style);
+    Layout measuring;
+    const QSizeF line = measuring.size(status, Proposal::ideal());
+    const Placed row = placeIn(hstack({status, spacer(4), text("5 min", style).fixedSize()}, 9), {line.width() + 60, 30});
+    EXPECT_EQ(row.children[0].rect.size(), line);
 
     // At its ideal size a spacer keeps its minimum length.
     Layout layout;
