@@ -7,7 +7,10 @@ namespace ui {
 
 double easeInOut(double t)
 {
-    t = std::clamp(t, 0.0, 1.0);
+    if (!(t > 0))
+        return 0;
+    if (t >= 1)
+        return 1;
     const auto bezier = [](double u, double a, double b) {
         const double v = 1 - u;
         return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;

@@ -130,11 +130,17 @@ QString Fonts::truncated(const QString& text, const Font& font, double width)
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     while (finder.toNextBoundary() != -1)
         boundaries.push_back(finder.position());
+    const auto cutAt = [&](int boundary) {
+        QString kept = text.left(boundary);
+        while (kept.endsWith(QChar(' ')))
+            kept.chop(1);
+        return kept + ellipsis;
+    };
     // The longest prefix that fits with the ellipsis; widths grow with the prefix.
     int low = 0, high = int(boundaries.size()) - 1, best = -1;
     while (low <= high) {
         const int middle = (low + high) / 2;
-        const QString candidate = text.left(boundaries[middle]).trimmed() + ellipsis;
+        const QString candidate = cutAt(boundaries[middle]);
         if (Fonts::width(candidate, font) <= width) {
             best = middle;
             low = middle + 1;
@@ -142,7 +148,7 @@ QString Fonts::truncated(const QString& text, const Font& font, double width)
             high = middle - 1;
         }
     }
-    return best < 0 ? ellipsis : text.left(boundaries[best]).trimmed() + ellipsis;
+    return best < 0 ? ellipsis : cutAt(boundaries[best]);
 }
 
 namespace {

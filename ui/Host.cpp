@@ -19,7 +19,6 @@ Host::Host(const platform::Clock& clock, platform::Scheduler& scheduler, const p
            QWidget* parent)
     : QWidget(parent), clock_(clock), scheduler_(scheduler), reduceMotion_(reduceMotion)
 {
-    setMouseTracking(false);
     evaluate();
 }
 

@@ -75,6 +75,16 @@ TEST_F(HostFixture, DrawsAgainOnlyWhileSomethingMoves)
     EXPECT_EQ(scheduler.activeCount(), 0);
 }
 
+TEST(Animation, EasesInAndOut)
+{
+    EXPECT_DOUBLE_EQ(easeInOut(0), 0);
+    EXPECT_NEAR(easeInOut(0.5), 0.5, 1e-9);
+    EXPECT_NEAR(easeInOut(0.25), 0.1291, 0.001);
+    EXPECT_NEAR(easeInOut(0.75), 1 - easeInOut(0.25), 1e-9);
+    EXPECT_DOUBLE_EQ(Animation::easeInOut(2).progress(3), 1);
+    EXPECT_DOUBLE_EQ(Animation::linear(2).progress(0.5), 0.25);
+}
+
 TEST_F(HostFixture, TimelinesFollowReduceMotion)
 {
     host.setBody([&](Context& context) {
