@@ -1,9 +1,11 @@
 #include "tools/standin/AccountBackend.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
+#include "tools/standin/TelemetryBackend.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace {
@@ -15,6 +17,17 @@ bool readCount(const QCommandLineParser& parser, const QString& name, qint64& ou
     bool ok = false;
     out = parser.value(name).toLongLong(&ok);
     return ok && out > 0;
+}
+
+// Where the app's telemetry build settings can point to reach this server.
+void printTelemetrySettings(const standin::Server& server, const standin::TelemetryBackend& telemetry)
+{
+    QUrl dsn = server.baseUrl();
+    dsn.setUserName(telemetry.reportKey());
+    dsn.setPath(dsn.path() + "/1");
+    std::printf("analytics endpoint: %s\n", qPrintable(server.baseUrl().toString()));
+    std::printf("analytics project key: %s\n", qPrintable(telemetry.projectKey()));
+    std::printf("error DSN: %s\n", qPrintable(dsn.toString()));
 }
 
 } // namespace
@@ -31,6 +44,9 @@ int main(int argc, char** argv)
     parser.addOption({"device-token", "A device token to accept (repeatable).", "token"});
     parser.addOption({"ping-seconds", "Seconds between pings.", "seconds"});
     parser.addOption({"impression-seconds", "Eligible seconds per impression.", "seconds"});
+    parser.addOption({"project-key", "Analytics project key to accept.", "key", "standin-project-key"});
+    parser.addOption({"report-key", "Error-report key to accept (32 lower-case hex digits).", "key",
+                      "0123456789abcdef0123456789abcdef"});
     parser.process(app);
 
     bool portOk = false;
@@ -40,6 +56,13 @@ int main(int argc, char** argv)
     if (!portOk || port > 65535 || !readCount(parser, "ping-seconds", pingSeconds)
         || !readCount(parser, "impression-seconds", impressionSeconds)) {
         std::fprintf(stderr, "tallomar-standin: a port and positive whole numbers of seconds are expected\n");
+        return 2;
+    }
+    const QString projectKey = parser.value("project-key");
+    const QString reportKey = parser.value("report-key");
+    static const QRegularExpression reportKeyForm("^[0-9a-f]{32}$");
+    if (projectKey.isEmpty() || !reportKeyForm.match(reportKey).hasMatch()) {
+        std::fprintf(stderr, "tallomar-standin: a project key and a report key of 32 lower-case hex digits are expected\n");
         return 2;
     }
 
@@ -56,12 +79,14 @@ int main(int argc, char** argv)
     }
     for (const auto& token : tokens)
         session.addDeviceToken(token);
+    const auto& telemetry = server.add<standin::TelemetryBackend>(projectKey, reportKey);
 
     if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
         std::fprintf(stderr, "tallomar-standin: cannot listen on port %u\n", port);
         return 1;
     }
     std::printf("%s\n", qPrintable(server.baseUrl().toString()));
+    printTelemetrySettings(server, telemetry);
     std::fflush(stdout);
     return app.exec();
 }
