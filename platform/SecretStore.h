@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// The user's secret storage, one item per account name under a service fixed by the backend.
+// Every answer says whether the store really answered: a definite "not there" is kept apart
+// from a locked store, a refusal and any other failure, so a caller never mistakes a failure
+// for an absent secret.
+class SecretStore {
+public:
+    enum class Status {
+        ok,
+        notFound, // the store answered: no such item
+        locked,   // the item or its collection is locked; no prompt is shown
+        denied,   // the store refused access
+        failed,   // anything else: no store, a broken connection, a protocol error
+    };
+
+    struct ReadResult {
+        Status status = Status::failed;
+        QByteArray secret; // only with Status::ok
+    };
+
+    virtual ~SecretStore() = default;
+
+    virtual ReadResult read(const QString& account) = 0;
+    // Replaces the item's secret in place when it exists, else creates it.
+    virtual Status write(const QString& account, const QByteArray& secret) = 0;
+    // notFound when there was nothing to delete.
+    virtual Status remove(const QString& account) = 0;
+
+    static QString statusName(Status status);
+};
+
+} // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+namespace platform::native {
+
+// Generic items of the desktop's Secret Service, matched by the attributes "service" and
+// "account". It never asks the user to unlock anything: a locked item or collection answers
+// Status::locked, so no call waits on a prompt.
+class SecretServiceStore final : public SecretStore {
+public:
+    explicit SecretServiceStore(QString service);
+
+    ReadResult read(const QString& account) override;
+    Status write(const QString& account, const QByteArray& secret) override;
+    Status remove(const QString& account) override;
+
+private:
+    QString service_;
+};
+
+} // namespace platform::native
