@@ -2,11 +2,16 @@
 function(tallomar_sources out)
   set(found)
   foreach(dir IN LISTS ARGN)
-    # Headers too, so that moc sees a new Q_OBJECT header without a stale build.
     file(GLOB dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
     list(APPEND found ${dir_sources})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Ninja's autogen step only re-runs for headers it already knew, so a new Q_OBJECT header
+# would go unmoc'd until a clean build. Every re-configure (a new file is one) forgets it.
+function(tallomar_refresh_autogen target)
+  file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
 endfunction()
 
 # One test program per folder under tests/, every *Test.cpp in it.
@@ -20,6 +25,7 @@ function(tallomar_test)
   set(target test_${T_NAME})
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${test_sources})
+  tallomar_refresh_autogen(${target})
   target_link_libraries(${target} PRIVATE test_support ${T_LIBS} GTest::gtest GTest::gmock)
   add_test(NAME ${T_NAME} COMMAND ${target})
   set_tests_properties(${T_NAME} PROPERTIES
@@ -34,6 +40,7 @@ function(tallomar_library name)
   tallomar_sources(sources ${L_DIRS})
   if(sources)
     add_library(${name} STATIC ${sources})
+    tallomar_refresh_autogen(${name})
     target_link_libraries(${name} PUBLIC ${L_LIBS})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   else()

@@ -2,10 +2,10 @@
 
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
+#include "platform/SecureEndpoint.h"
 #include "tallomar/shell/Deployment.h"
 
 #include <QDir>
-#include <QHostAddress>
 
 namespace tallomar {
 
@@ -36,26 +36,13 @@ QUrl Config::productionPanelBaseURL() const { return fixed().productionPanelBase
 QUrl Config::apiBaseURL() const { return overriddenURL("apiBaseURL", productionAPIBaseURL()); }
 QUrl Config::panelBaseURL() const { return overriddenURL("panelBaseURL", productionPanelBaseURL()); }
 
-bool Config::acceptsOverride(const QUrl& url)
-{
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == "https")
-        return true;
-    if (scheme != "http")
-        return false;
-    const QString host = url.host().toLower();
-    return host == "localhost" || QHostAddress(host).isLoopback();
-}
-
 QUrl Config::overriddenURL(const QString& key, const QUrl& builtIn) const
 {
     const auto stored = defaults_.string(key);
     if (!stored || stored->isEmpty())
         return builtIn;
     const QUrl url(*stored, QUrl::StrictMode);
-    return acceptsOverride(url) ? url : builtIn;
+    return platform::isSecureEndpoint(url) ? url : builtIn;
 }
 
 QString Config::supportDirectory() const

@@ -26,7 +26,7 @@ public:
     QUrl productionAPIBaseURL() const;
     QUrl productionPanelBaseURL() const;
 
-    // Always a value: an override only when it is safe (see acceptsOverride), else built-in.
+    // Always a value: an override only when it is safe (platform::isSecureEndpoint), else built-in.
     QUrl apiBaseURL() const;
     QUrl panelBaseURL() const;
     // $XDG_DATA_HOME/tallomar (else ~/.local/share/tallomar), created on every read.
@@ -37,9 +37,6 @@ public:
 
     platform::Defaults& defaults() const { return defaults_; }
     const platform::Environment& environment() const { return environment_; }
-
-    // An absolute http(s) URL with a host; plain http only for a loopback host.
-    static bool acceptsOverride(const QUrl& url);
 
 private:
     struct Fixed {

@@ -1,0 +1,7 @@
+#include "platform/PowerEvents.h"
+
+namespace platform {
+
+PowerEvents::~PowerEvents() = default;
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Rect.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// The window server's windows, as the window server stacks them.
+class WindowList {
+public:
+    // Layers in the window server's terms: a higher layer always stands in front of a lower one.
+    static constexpr int normalLayer = 0;
+    static constexpr int floatingLayer = 3; // keeps itself above normal windows
+    static constexpr int dockLayer = 25;
+    static constexpr int popUpLayer = 101;  // menus, tooltips, notifications
+
+    struct Window {
+        quint32 number = 0;
+        std::optional<qint64> ownerPid;
+        QString ownerName;
+        QString name;
+        int layer = normalLayer;
+        std::optional<Rect> bounds;
+        bool isOnScreen = false;
+
+        bool operator==(const Window&) const = default;
+    };
+
+    virtual ~WindowList() = default;
+    // Front to back, desktop elements (wallpaper, desktop icons) left out; nothing when the
+    // window server cannot be read.
+    virtual std::optional<std::vector<Window>> windows() const = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/RunningApps.h"
+
+namespace platform::native {
+
+// The user's processes from /proc. A process's application identifier is the one the
+// application uses for the same program (see the alias table), else its desktop id when the
+// desktop launched it in a scope of its own.
+class ProcRunningApps final : public RunningApps {
+public:
+    explicit ProcRunningApps(QString procRoot = "/proc");
+
+    std::vector<App> applications() const override;
+
+    // The desktop id named by a process's cgroup ("app-flatpak-us.zoom.Zoom-12.scope",
+    // "app-gnome-slack-40.scope", "app-org.gnome.Terminal@3.service"), if any.
+    static std::optional<QString> desktopIdFromCgroup(const QString& cgroupFile);
+    // The application's identifier for a Linux desktop id or executable name of one of the
+    // programs it knows by another name elsewhere.
+    static std::optional<QString> aliasFor(const QString& linuxName);
+
+private:
+    std::optional<App> read(qint64 pid) const;
+
+    QString procRoot_;
+};
+
+} // namespace platform::native

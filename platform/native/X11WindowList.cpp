@@ -1,0 +1,295 @@
+#include "platform/native/X11WindowList.h"
+
+#include "platform/native/XConnection.h"
+
+#include <QFile>
+#include <QRect>
+#include <QSet>
+#include <algorithm>
+#include <cstdlib>
+#include <xcb/randr.h>
+#include <xcb/res.h>
+
+namespace platform::native {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+constexpr quint32 allDesktops = 0xFFFFFFFF;
+
+struct Requests {
+    xcb_window_t window = XCB_NONE;
+    xcb_get_window_attributes_cookie_t attributes{};
+    xcb_get_geometry_cookie_t geometry{};
+    xcb_translate_coordinates_cookie_t position{};
+    xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{}, name{}, windowClass{}, pid{};
+    std::optional<xcb_res_query_client_ids_cookie_t> client;
+};
+
+// The window manager's stacking, bottom to top, when a live one publishes it.
+std::optional<std::vector<xcb_window_t>> managedStacking(XConnection& x)
+{
+    xcb_ewmh_connection_t* ewmh = x.ewmh();
+    xcb_window_t check = XCB_NONE;
+    if (!xcb_ewmh_get_supporting_wm_check_reply(ewmh, xcb_ewmh_get_supporting_wm_check(ewmh, x.root()), &check, nullptr))
+        return std::nullopt;
+    // A window manager that died leaves the root's property behind, but not its check window.
+    xcb_window_t self = XCB_NONE;
+    if (!xcb_ewmh_get_supporting_wm_check_reply(ewmh, xcb_ewmh_get_supporting_wm_check(ewmh, check), &self, nullptr)
+        || self != check)
+        return std::nullopt;
+    xcb_ewmh_get_windows_reply_t list;
+    if (!xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, x.screenNumber()), &list,
+                                                 nullptr))
+        return std::nullopt;
+    std::vector<xcb_window_t> windows(list.windows, list.windows + list.windows_len);
+    xcb_ewmh_get_windows_reply_wipe(&list);
+    return windows;
+}
+
+std::optional<std::vector<xcb_window_t>> rootChildren(xcb_connection_t* c, xcb_window_t root)
+{
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+std::optional<QRect> crtcArea(xcb_connection_t* c, xcb_randr_output_t output)
+{
+    Reply<xcb_randr_get_output_info_reply_t> info(
+        xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
+    if (!info || info->crtc == XCB_NONE)
+        return std::nullopt;
+    Reply<xcb_randr_get_crtc_info_reply_t> crtc(
+        xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, info->crtc, XCB_CURRENT_TIME), nullptr));
+    if (!crtc || crtc->width == 0 || crtc->height == 0)
+        return std::nullopt;
+    return QRect(crtc->x, crtc->y, crtc->width, crtc->height);
+}
+
+// The primary display in X's pixels: RandR's primary output, else its first lit output (as
+// Qt chooses), else the whole root window.
+QRect primaryArea(XConnection& x)
+{
+    xcb_connection_t* c = x.get();
+    if (x.hasExtension(&xcb_randr_id)) {
+        Reply<xcb_randr_get_output_primary_reply_t> primary(
+            xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, x.root()), nullptr));
+        if (primary && primary->output != XCB_NONE)
+            if (const auto area = crtcArea(c, primary->output))
+                return *area;
+        Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, x.root()), nullptr));
+        if (resources) {
+            const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+            const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+            for (int i = 0; i < count; ++i)
+                if (const auto area = crtcArea(c, outputs[i]))
+                    return *area;
+        }
+    }
+    Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, x.root()), nullptr));
+    return root ? QRect(0, 0, root->width, root->height) : QRect();
+}
+
+Requests request(XConnection& x, xcb_window_t window, bool hasXRes)
+{
+    xcb_connection_t* c = x.get();
+    xcb_ewmh_connection_t* ewmh = x.ewmh();
+    Requests r;
+    r.window = window;
+    r.attributes = xcb_get_window_attributes(c, window);
+    r.geometry = xcb_get_geometry(c, window);
+    r.position = xcb_translate_coordinates(c, window, x.root(), 0, 0);
+    r.type = xcb_ewmh_get_wm_window_type(ewmh, window);
+    r.state = xcb_ewmh_get_wm_state(ewmh, window);
+    r.desktop = xcb_ewmh_get_wm_desktop(ewmh, window);
+    r.netName = xcb_ewmh_get_wm_name(ewmh, window);
+    r.name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+    r.windowClass = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
+    r.pid = xcb_ewmh_get_wm_pid(ewmh, window);
+    if (hasXRes) {
+        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        r.client = xcb_res_query_client_ids(c, 1, &spec);
+    }
+    return r;
+}
+
+std::vector<xcb_atom_t> atomsReply(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie, bool isType)
+{
+    xcb_ewmh_get_atoms_reply_t atoms;
+    const bool ok = isType ? xcb_ewmh_get_wm_window_type_reply(ewmh, cookie, &atoms, nullptr)
+                           : xcb_ewmh_get_wm_state_reply(ewmh, cookie, &atoms, nullptr);
+    if (!ok)
+        return {};
+    std::vector<xcb_atom_t> result(atoms.atoms, atoms.atoms + atoms.atoms_len);
+    xcb_ewmh_get_atoms_reply_wipe(&atoms);
+    return result;
+}
+
+QByteArray propertyBytes(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t* type = nullptr)
+{
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    if (type)
+        *type = reply->type;
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+QString windowName(XConnection& x, const Requests& r)
+{
+    xcb_ewmh_get_utf8_strings_reply_t utf8;
+    if (xcb_ewmh_get_wm_name_reply(x.ewmh(), r.netName, &utf8, nullptr)) {
+        const QString name = QString::fromUtf8(utf8.strings, utf8.strings_len);
+        xcb_ewmh_get_utf8_strings_reply_wipe(&utf8);
+        return name;
+    }
+    xcb_atom_t type = XCB_NONE;
+    const QByteArray bytes = propertyBytes(x.get(), r.name, &type);
+    if (type == x.ewmh()->UTF8_STRING)
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+// WM_CLASS holds the instance and then the class, each ended by a NUL.
+QString windowClass(xcb_connection_t* c, const Requests& r)
+{
+    const QList<QByteArray> parts = propertyBytes(c, r.windowClass).split('\0');
+    return parts.size() >= 2 && !parts[1].isEmpty() ? QString::fromLatin1(parts[1]) : QString();
+}
+
+std::optional<qint64> ownerPid(XConnection& x, const Requests& r)
+{
+    std::optional<qint64> fromServer;
+    if (r.client) {
+        Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(x.get(), *r.client, nullptr));
+        if (reply) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                    && xcb_res_client_id_value_value_length(it.data) >= 1)
+                    fromServer = *xcb_res_client_id_value_value(it.data);
+            }
+        }
+    }
+    uint32_t declared = 0;
+    const bool hasDeclared = xcb_ewmh_get_wm_pid_reply(x.ewmh(), r.pid, &declared, nullptr);
+    // The server knows a local client's process; a pid the client declares itself is taken only
+    // where the server cannot tell (a remote client's pid would name another machine's process).
+    if (r.client)
+        return fromServer;
+    return hasDeclared && declared > 0 ? std::optional<qint64>(declared) : std::nullopt;
+}
+
+QString processName(qint64 pid)
+{
+    QFile comm(QString("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.readAll()).trimmed();
+}
+
+bool contains(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom)
+{
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+int layerOf(xcb_ewmh_connection_t* ewmh, bool overrideRedirect, const std::vector<xcb_atom_t>& types,
+            const std::vector<xcb_atom_t>& states)
+{
+    const xcb_atom_t popUps[] = {ewmh->_NET_WM_WINDOW_TYPE_DROPDOWN_MENU, ewmh->_NET_WM_WINDOW_TYPE_POPUP_MENU,
+                                 ewmh->_NET_WM_WINDOW_TYPE_TOOLTIP,       ewmh->_NET_WM_WINDOW_TYPE_NOTIFICATION,
+                                 ewmh->_NET_WM_WINDOW_TYPE_COMBO,         ewmh->_NET_WM_WINDOW_TYPE_DND};
+    if (overrideRedirect || std::any_of(std::begin(popUps), std::end(popUps), [&](xcb_atom_t t) { return contains(types, t); }))
+        return WindowList::popUpLayer;
+    if (contains(types, ewmh->_NET_WM_WINDOW_TYPE_DOCK))
+        return WindowList::dockLayer;
+    if (contains(states, ewmh->_NET_WM_STATE_ABOVE))
+        return WindowList::floatingLayer;
+    return WindowList::normalLayer;
+}
+
+} // namespace
+
+X11WindowList::X11WindowList(std::shared_ptr<XConnection> x) : x_(std::move(x)) {}
+
+std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
+{
+    xcb_connection_t* c = x_->get();
+    if (!c)
+        return std::nullopt;
+    xcb_ewmh_connection_t* ewmh = x_->ewmh();
+    const auto children = rootChildren(c, x_->root());
+    if (!children)
+        return std::nullopt;
+    const auto managed = managedStacking(*x_);
+
+    // Bottom to top. With a window manager the root's children are its frames, and only the
+    // unmanaged (override-redirect) ones among them are windows of their own.
+    std::vector<xcb_window_t> stack = managed.value_or(std::vector<xcb_window_t>{});
+    const QSet<xcb_window_t> managedSet(stack.begin(), stack.end());
+    for (xcb_window_t child : *children)
+        if (!managedSet.contains(child))
+            stack.push_back(child);
+
+    const bool hasXRes = x_->hasExtension(&xcb_res_id);
+    xcb_get_property_cookie_t currentDesktopCookie = xcb_ewmh_get_current_desktop(ewmh, x_->screenNumber());
+    std::vector<Requests> pending;
+    pending.reserve(stack.size());
+    for (xcb_window_t window : stack)
+        pending.push_back(request(*x_, window, hasXRes));
+    uint32_t currentDesktop = 0;
+    const bool knowsDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, currentDesktopCookie, &currentDesktop, nullptr);
+    const QRect primary = primaryArea(*x_);
+
+    std::vector<Window> windows;
+    for (const Requests& r : pending) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, r.position, nullptr));
+        const auto types = atomsReply(ewmh, r.type, true);
+        const auto states = atomsReply(ewmh, r.state, false);
+        uint32_t desktop = 0;
+        const bool hasDesktop = xcb_ewmh_get_wm_desktop_reply(ewmh, r.desktop, &desktop, nullptr);
+        const QString name = windowName(*x_, r);
+        const QString className = windowClass(c, r);
+        const std::optional<qint64> pid = ownerPid(*x_, r);
+
+        const bool gone = !attributes;
+        const bool managedWindow = managedSet.contains(r.window);
+        if (gone || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY
+            || (managed && !managedWindow && !attributes->override_redirect)
+            || contains(types, ewmh->_NET_WM_WINDOW_TYPE_DESKTOP))
+            continue;
+
+        Window window;
+        window.number = r.window;
+        window.ownerPid = pid;
+        window.ownerName = !className.isEmpty() ? className : pid ? processName(*pid) : QString();
+        window.name = name;
+        window.layer = layerOf(ewmh, attributes->override_redirect, types, states);
+        if (geometry && position) {
+            const int lowerEdge = position->dst_y + geometry->height; // y grows downwards in X
+            window.bounds = Rect{double(position->dst_x - primary.x()), double(primary.y() + primary.height() - lowerEdge),
+                                 double(geometry->width), double(geometry->height)};
+        }
+        const bool onCurrentDesktop = !hasDesktop || !knowsDesktop || desktop == allDesktops || desktop == currentDesktop;
+        window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE
+            && !contains(states, ewmh->_NET_WM_STATE_HIDDEN) && onCurrentDesktop;
+        windows.push_back(std::move(window));
+    }
+
+    std::reverse(windows.begin(), windows.end());
+    std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.layer > b.layer; });
+    return windows;
+}
+
+} // namespace platform::native

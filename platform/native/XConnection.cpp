@@ -1,0 +1,69 @@
+#include "platform/native/XConnection.h"
+
+#include <cstdlib>
+
+namespace platform::native {
+
+XConnection::XConnection(QByteArray displayName) : displayName_(std::move(displayName)) {}
+
+XConnection::~XConnection() { close(); }
+
+xcb_connection_t* XConnection::get()
+{
+    if (connection_ && xcb_connection_has_error(connection_))
+        close();
+    if (!connection_ && !open())
+        return nullptr;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+        std::free(event);
+    return connection_;
+}
+
+bool XConnection::hasExtension(xcb_extension_t* extension)
+{
+    xcb_connection_t* c = get();
+    if (!c)
+        return false;
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
+    return data && data->present;
+}
+
+bool XConnection::open()
+{
+    int screenNumber = 0;
+    connection_ = xcb_connect(displayName_.isEmpty() ? nullptr : displayName_.constData(), &screenNumber);
+    screenNumber_ = screenNumber;
+    if (xcb_connection_has_error(connection_)) {
+        close();
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem) {
+        close();
+        return false;
+    }
+    root_ = screens.data->root;
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
+    ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr);
+    if (!ewmhReady_) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void XConnection::close()
+{
+    if (ewmhReady_)
+        xcb_ewmh_connection_wipe(&ewmh_);
+    ewmhReady_ = false;
+    ewmh_ = {};
+    if (connection_)
+        xcb_disconnect(connection_);
+    connection_ = nullptr;
+    root_ = XCB_NONE;
+}
+
+} // namespace platform::native

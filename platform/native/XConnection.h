@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+namespace platform::native {
+
+// Our own connection to the X server, for the readings Qt does not give. Opened on first use
+// and again after the server dropped it.
+class XConnection {
+public:
+    // An empty display name takes $DISPLAY.
+    explicit XConnection(QByteArray displayName = {});
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    // Null while no server can be reached. Readers pass no error pointer to their replies:
+    // errors land in the event queue, which this empties.
+    xcb_connection_t* get();
+    // The three below belong to the connection that get() last returned.
+    xcb_window_t root() const { return root_; }
+    int screenNumber() const { return screenNumber_; }
+    xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
+    bool hasExtension(xcb_extension_t* extension);
+
+private:
+    bool open();
+    void close();
+
+    QByteArray displayName_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_ewmh_connection_t ewmh_{};
+    bool ewmhReady_ = false;
+    xcb_window_t root_ = XCB_NONE;
+    int screenNumber_ = 0;
+};
+
+} // namespace platform::native

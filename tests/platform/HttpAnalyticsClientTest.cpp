@@ -1,0 +1,116 @@
+#include "platform/HttpAnalyticsClient.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+#include "support/LoopbackReceiver.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::HttpAnalyticsClient;
+using nlohmann::json;
+
+namespace {
+
+struct AnalyticsFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString identityPath = dir.filePath("state/analytics.json");
+    QNetworkAccessManager network;
+    platform::sim::ManualClock clock;
+    platform::sim::ManualScheduler scheduler{clock};
+    support::LoopbackReceiver receiver;
+
+    std::unique_ptr<HttpAnalyticsClient> makeClient()
+    {
+        auto client = std::make_unique<HttpAnalyticsClient>(network, clock, scheduler, identityPath);
+        platform::AnalyticsOptions options;
+        options.projectKey = "k7";
+        options.endpoint = receiver.url("/ingest/");
+        client->setup(options);
+        return client;
+    }
+    // Lets replies arrive; a flush that waited for one runs as soon as it is due.
+    bool received(std::size_t count)
+    {
+        return QTest::qWaitFor([&] {
+            scheduler.runDue();
+            return receiver.requests.size() >= count;
+        }, 5000);
+    }
+};
+
+} // namespace
+
+TEST_F(AnalyticsFixture, IdentitySurvivesARestartAndResetStartsAnew)
+{
+    QString anonymous;
+    {
+        auto client = makeClient();
+        anonymous = client->distinctId();
+        EXPECT_FALSE(anonymous.isEmpty());
+    }
+    auto client = makeClient();
+    EXPECT_EQ(client->distinctId(), anonymous);
+    client->identify("u1");
+    EXPECT_EQ(makeClient()->distinctId(), "u1");
+    client->reset();
+    EXPECT_NE(client->distinctId(), "u1");
+    EXPECT_NE(client->distinctId(), anonymous);
+    EXPECT_EQ(makeClient()->distinctId(), client->distinctId());
+}
+
+TEST_F(AnalyticsFixture, EventsGoInOneBatchWithTheSuperPropertiesAndTheKeyInAHeader)
+{
+    auto client = makeClient();
+    client->registerSuperProperties({{"surface", "mac_app"}, {"environment", "development"}});
+    client->capture("first");
+    client->identify("u1");
+    client->capture("mac_app_active");
+    scheduler.advance(HttpAnalyticsClient::flushDelaySeconds);
+    ASSERT_TRUE(receiver.waitForRequests(1));
+
+    const auto& request = receiver.requests[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/ingest/batch");
+    EXPECT_EQ(request.headers.value("x-project-key"), "k7");
+    const json body = request.json();
+    EXPECT_EQ(body["geolocate"], false);
+    ASSERT_EQ(body["batch"].size(), 2u);
+    const json& anonymous = body["batch"][0];
+    const json& active = body["batch"][1];
+    EXPECT_EQ(anonymous["event"], "first");
+    EXPECT_EQ(anonymous["person_profile"], false);
+    EXPECT_EQ(active["event"], "mac_app_active");
+    EXPECT_EQ(active["distinct_id"], "u1");
+    EXPECT_EQ(active["person_profile"], true);
+    EXPECT_EQ(active["timestamp"], "2026-03-02T09:00:00.000Z");
+    EXPECT_EQ(active["properties"]["surface"], "mac_app");
+    EXPECT_EQ(active["properties"]["environment"], "development");
+
+    client->reset();
+    client->capture("after_reset");
+    scheduler.advance(HttpAnalyticsClient::flushDelaySeconds);
+    ASSERT_TRUE(received(2));
+    const json after = receiver.requests[1].json()["batch"][0];
+    EXPECT_FALSE(after["properties"].contains("surface"));
+}
+
+TEST_F(AnalyticsFixture, AFailedUploadIsSentAgainLater)
+{
+    auto client = makeClient();
+    receiver.status = 503;
+    client->capture("mac_app_active");
+    scheduler.advance(HttpAnalyticsClient::flushDelaySeconds);
+    ASSERT_TRUE(receiver.waitForRequests(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.activeCount() == 1; })) << "a retry is planned";
+
+    receiver.status = 200;
+    client->capture("later");
+    scheduler.advance(HttpAnalyticsClient::retryDelaySeconds);
+    ASSERT_TRUE(receiver.waitForRequests(2));
+    const json batch = receiver.requests[1].json()["batch"];
+    ASSERT_EQ(batch.size(), 2u);
+    EXPECT_EQ(batch[0]["event"], "mac_app_active");
+    EXPECT_EQ(batch[1]["event"], "later");
+}

@@ -1,0 +1,116 @@
+#include "platform/native/HttpErrorReporter.h"
+#include "platform/sim/ManualClock.h"
+#include "support/LoopbackReceiver.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using platform::ErrorReporterOptions;
+using platform::native::HttpErrorReporter;
+
+namespace {
+
+const QString publicKey = "0123456789abcdef0123456789abcdef";
+
+struct ReporterFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString reports = dir.filePath("reports");
+    QNetworkAccessManager network;
+    platform::sim::ManualClock clock;
+    support::LoopbackReceiver receiver;
+
+    ErrorReporterOptions options(bool withDsn) const
+    {
+        ErrorReporterOptions options;
+        if (withDsn)
+            options.dsn = QString("http://%1@127.0.0.1:%2/42").arg(publicKey).arg(receiver.port());
+        options.environment = "development";
+        options.release = "2.3.0";
+        options.beforeSend = [](platform::ErrorEvent& event) {
+            for (auto& exception : event.exceptions)
+                exception.value = "hooked: " + exception.value.value_or("");
+        };
+        return options;
+    }
+    QStringList stored() const { return QDir(reports).entryList({"*.json"}, QDir::Files); }
+    bool settled() // every answer seen by the reporter
+    {
+        return QTest::qWaitFor([&] { return stored().isEmpty(); }, 5000);
+    }
+};
+
+} // namespace
+
+TEST_F(ReporterFixture, ReportsWaitOnDiskUntilAnEndpointTakesThem)
+{
+    {
+        HttpErrorReporter offline(network, clock, reports);
+        offline.start(options(false));
+        offline.setUser("u1");
+        qWarning("[inicio] no se pudo leer el perfil");
+        offline.captureError("app.tallomar.desktop.test", 7, "Error de prueba (handled)");
+    }
+    ASSERT_EQ(stored().size(), 1);
+
+    receiver.status = 500;
+    {
+        QSignalSpy answered(&network, &QNetworkAccessManager::finished);
+        HttpErrorReporter failing(network, clock, reports);
+        failing.start(options(true));
+        ASSERT_TRUE(answered.wait(5000));
+    }
+    EXPECT_EQ(stored().size(), 1) << "a refused report is kept";
+
+    receiver.status = 200;
+    HttpErrorReporter online(network, clock, reports);
+    online.start(options(true));
+    ASSERT_TRUE(receiver.waitForRequests(2));
+    ASSERT_TRUE(settled());
+
+    const auto& request = receiver.requests[1];
+    EXPECT_EQ(request.path, "/api/42/reports");
+    EXPECT_EQ(request.headers.value("x-report-key"), publicKey.toUtf8());
+    const auto body = request.json();
+    EXPECT_EQ(body["level"], "error");
+    EXPECT_EQ(body["environment"], "development");
+    EXPECT_EQ(body["release"], "2.3.0");
+    EXPECT_EQ(body["user"]["id"], "u1");
+    EXPECT_EQ(body["timestamp"], "2026-03-02T09:00:00.000Z");
+    const auto& exception = body["exceptions"][0];
+    EXPECT_EQ(exception["type"], "app.tallomar.desktop.test");
+    EXPECT_EQ(exception["code"], 7);
+    EXPECT_EQ(exception["value"], "hooked: Error de prueba (handled)") << "the hook runs once, before storing";
+    EXPECT_EQ(exception["mechanism"], "handled");
+    EXPECT_FALSE(exception["stacktrace"]["frames"].empty());
+    EXPECT_FALSE(body["debug_images"].empty());
+    EXPECT_EQ(body["breadcrumbs"].back()["message"], "[inicio] no se pudo leer el perfil");
+}
+
+TEST_F(ReporterFixture, AFatalSignalIsReportedAtTheNextStart)
+{
+    {
+        HttpErrorReporter crashing(network, clock, reports);
+        crashing.start(options(false));
+        crashing.setUser("u9");
+        EXPECT_DEATH(std::raise(SIGSEGV), "");
+    }
+    HttpErrorReporter next(network, clock, reports);
+    next.start(options(true));
+    ASSERT_TRUE(receiver.waitForRequests(1));
+    const auto body = receiver.requests[0].json();
+    EXPECT_EQ(body["level"], "fatal");
+    EXPECT_EQ(body["user"]["id"], "u9");
+    EXPECT_EQ(body["release"], "2.3.0");
+    EXPECT_EQ(body["exceptions"][0]["type"], "SIGSEGV");
+    EXPECT_EQ(body["exceptions"][0]["mechanism"], "signal");
+    EXPECT_EQ(body["exceptions"][0]["value"], "hooked: Fatal signal");
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(body["timestamp"]), Qt::ISODateWithMs).isValid());
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(QFile::exists(next.crashReportPath()));
+}

@@ -1,0 +1,64 @@
+#include "tools/standin/Server.h"
+#include "tools/standin/SessionBackend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+bool readCount(const QCommandLineParser& parser, const QString& name, qint64& out)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    out = parser.value(name).toLongLong(&ok);
+    return ok && out > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tallomar-standin");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Stand-in earnings server on loopback.");
+    parser.addHelpOption();
+    parser.addOption({"port", "Port to listen on (0 picks a free one).", "port", "8787"});
+    parser.addOption({"device-token", "A device token to accept (repeatable).", "token"});
+    parser.addOption({"ping-seconds", "Seconds between pings.", "seconds"});
+    parser.addOption({"impression-seconds", "Eligible seconds per impression.", "seconds"});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value("port").toUInt(&portOk);
+    qint64 pingSeconds = 60;
+    qint64 impressionSeconds = 60;
+    if (!portOk || port > 65535 || !readCount(parser, "ping-seconds", pingSeconds)
+        || !readCount(parser, "impression-seconds", impressionSeconds)) {
+        std::fprintf(stderr, "tallomar-standin: a port and positive whole numbers of seconds are expected\n");
+        return 2;
+    }
+
+    standin::Server server;
+    auto& session = server.add<standin::SessionBackend>();
+    session.setPingSeconds(pingSeconds);
+    session.setImpressionSeconds(impressionSeconds);
+    QStringList tokens = parser.values("device-token");
+    if (tokens.isEmpty()) {
+        tokens << "standin-device-token";
+        std::fprintf(stderr, "no --device-token given: accepting \"standin-device-token\"\n");
+    }
+    for (const auto& token : tokens)
+        session.addDeviceToken(token);
+
+    if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
+        std::fprintf(stderr, "tallomar-standin: cannot listen on port %u\n", port);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(server.baseUrl().toString()));
+    std::fflush(stdout);
+    return app.exec();
+}
