@@ -1,3 +1,4 @@
+#include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
 
     standin::Server server;
     auto& session = server.add<standin::SessionBackend>();
+    server.add<standin::EventsBackend>();
     session.setPingSeconds(pingSeconds);
     session.setImpressionSeconds(impressionSeconds);
     QStringList tokens = parser.values("device-token");
