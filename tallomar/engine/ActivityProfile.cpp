@@ -18,9 +18,20 @@ constexpr int savesEveryChanges = 30;
 
 // Keys are always Gregorian with ASCII digits, whatever the user's locale, so that the
 // server and the file read the same text on every machine.
+// Without a time-zone database, the C library's local time.
+QDateTime inZone(const QDateTime& date, const QTimeZone& zone)
+{
+    return zone.isValid() ? date.toTimeZone(zone) : date.toLocalTime();
+}
+
+QString zoneIdentifier(const QTimeZone& zone)
+{
+    return QString::fromUtf8(zone.isValid() ? zone.id() : QTimeZone::systemTimeZoneId());
+}
+
 QString hourKey(const QDateTime& date, const QTimeZone& zone)
 {
-    const QDateTime local = date.toTimeZone(zone);
+    const QDateTime local = inZone(date, zone);
     const QDate day = local.date();
     return QString::asprintf("%04d-%02d-%02d-%02d", day.year(), day.month(), day.day(), local.time().hour());
 }
@@ -35,7 +46,7 @@ struct Parts {
 
 Parts partsOf(const QDateTime& date, const QTimeZone& zone)
 {
-    const QDateTime local = date.toTimeZone(zone);
+    const QDateTime local = inZone(date, zone);
     if (!local.isValid())
         return {};
     return {sundayFirstWeekday(local.date()), local.time().hour()};
@@ -97,44 +108,47 @@ QTimeZone ActivityProfile::currentZone() const
 
 void ActivityProfile::recordEligibleSecond(const QDateTime& at)
 {
-    rollHourIfNeeded(at);
+    const QTimeZone zone = currentZone();
+    rollHourIfNeeded(at, zone);
     openHourStats_.eligibleSeconds += 1;
-    mutate(at, [](HourStats& stats) { stats.eligibleSeconds += 1; });
+    mutate(at, zone, [](HourStats& stats) { stats.eligibleSeconds += 1; });
     // After the change count on purpose: a save started by this second leaves this count
     // to the next save.
-    weekdayHour_[weekdayHourKey(partsOf(at, currentZone()))] += 1;
+    weekdayHour_[weekdayHourKey(partsOf(at, zone))] += 1;
     Q_EMIT changed();
 }
 
 void ActivityProfile::recordImpression(const QDateTime& at)
 {
-    rollHourIfNeeded(at);
+    const QTimeZone zone = currentZone();
+    rollHourIfNeeded(at, zone);
     openHourStats_.impressions += 1;
-    mutate(at, [](HourStats& stats) { stats.impressions += 1; });
+    mutate(at, zone, [](HourStats& stats) { stats.impressions += 1; });
 }
 
 void ActivityProfile::recordClick(const QDateTime& at)
 {
-    rollHourIfNeeded(at);
+    const QTimeZone zone = currentZone();
+    rollHourIfNeeded(at, zone);
     openHourStats_.clicks += 1;
-    mutate(at, [](HourStats& stats) { stats.clicks += 1; });
+    mutate(at, zone, [](HourStats& stats) { stats.clicks += 1; });
 }
 
-void ActivityProfile::rollHourIfNeeded(const QDateTime& at)
+void ActivityProfile::rollHourIfNeeded(const QDateTime& at, const QTimeZone& zone)
 {
-    const QString key = hourKey(at, currentZone());
+    const QString key = hourKey(at, zone);
     if (openHourKey_ && *openHourKey_ != key)
         flushOpenHour(openHourKey_);
     openHourKey_ = key;
 }
 
-void ActivityProfile::mutate(const QDateTime& at, const std::function<void(HourStats&)>& change)
+void ActivityProfile::mutate(const QDateTime& at, const QTimeZone& zone, const std::function<void(HourStats&)>& change)
 {
     if (!firstSeen_) {
         firstSeen_ = at;
         Q_EMIT changed();
     }
-    const int hour = partsOf(at, currentZone()).hour;
+    const int hour = partsOf(at, zone).hour;
     HourStats stats = hours_[hour];
     change(stats);
     hours_[hour] = stats;
@@ -159,7 +173,7 @@ void ActivityProfile::flushOpenHour(const std::optional<QString>& key)
         {"hour_key", reported->toStdString()},
         {"hour", hourOfKey(*reported)},
         {"weekday", weekday},
-        {"timezone", QString::fromUtf8(zone.id()).toStdString()},
+        {"timezone", zoneIdentifier(zone).toStdString()},
         {"eligible_seconds", stats.eligibleSeconds},
         {"impressions", stats.impressions},
         {"clicks", stats.clicks},

@@ -68,8 +68,8 @@ private:
     };
 
     void load();
-    void rollHourIfNeeded(const QDateTime& at);
-    void mutate(const QDateTime& at, const std::function<void(HourStats&)>& change);
+    void rollHourIfNeeded(const QDateTime& at, const QTimeZone& zone);
+    void mutate(const QDateTime& at, const QTimeZone& zone, const std::function<void(HourStats&)>& change);
     QTimeZone currentZone() const;
 
     static nlohmann::json encode(const Snapshot& snapshot);

@@ -116,6 +116,12 @@ TEST_F(TrackerFixture, RecordsCarryTheBaseFieldsAndLogLinesHaveSortedKeys)
     EXPECT_EQ(records[2], click);
 
     EXPECT_NE(makeTracker()->sessionID(), tracker->sessionID());
+
+    for (const standin::Request& request : server.requestsTo("events")) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.header("Content-Type"), "application/json");
+        EXPECT_FALSE(request.hasHeader("Authorization"));
+    }
 }
 
 TEST_F(TrackerFixture, FailedUploadsKeepEverythingUntilTheNextEventSendsIt)
