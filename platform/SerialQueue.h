@@ -1,43 +1,39 @@
 #pragma once
 
-#include <QString>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform {
 
-// One worker thread that runs the jobs handed to it one at a time, in the order given.
-// Owners keep their worker-side state to jobs on it and hand it copies, never references.
+// One worker thread that runs jobs in the order they were posted. Jobs get values, never
+// references to main-thread state. Destruction runs what is still queued, then joins.
 class SerialQueue {
 public:
-    explicit SerialQueue(QString label);
-    // Runs every job already queued, then ends the thread.
+    explicit SerialQueue(std::string name);
     ~SerialQueue();
-
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    const QString& label() const { return label_; }
+    const std::string& name() const { return name_; }
 
-    void async(std::function<void()> job);
-    // Runs `job` on the worker and returns when it has run. Not from the worker itself.
-    void sync(const std::function<void()>& job);
-    // Returns once every job queued so far has run. Not from the worker itself.
-    void waitForIdle();
-    bool isWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    void post(std::function<void()> job);
+    // Blocks until every job posted before this call has run.
+    void flush();
 
 private:
     void run();
 
-    QString label_;
+    std::string name_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable idle_;
+    std::condition_variable drained_;
     std::deque<std::function<void()>> jobs_;
-    bool busy_ = false;
+    unsigned long long posted_ = 0;
+    unsigned long long finished_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };

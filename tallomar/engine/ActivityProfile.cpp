@@ -186,7 +186,7 @@ void ActivityProfile::saveNow()
 {
     unsavedChanges_ = 0;
     Snapshot snapshot{hours_, weekdayHour_, firstSeen_};
-    writer_.async([directory = directory_, snapshot = std::move(snapshot)] { write(directory, snapshot); });
+    writer_.post([directory = directory_, snapshot = std::move(snapshot)] { write(directory, snapshot); });
 }
 
 void ActivityProfile::write(const QString& directory, const Snapshot& snapshot)

@@ -53,7 +53,7 @@ public:
     void saveNow();
 
     // Returns once every save started so far is on disk (or has failed).
-    void waitForSaves() { writer_.waitForIdle(); }
+    void waitForSaves() { writer_.flush(); }
 
     static QString fileName() { return QStringLiteral("activity.json"); }
 
@@ -86,7 +86,7 @@ private:
     int unsavedChanges_ = 0;
     std::optional<QString> openHourKey_;
     HourStats openHourStats_;
-    platform::SerialQueue writer_{QStringLiteral("tallomar.profile")};
+    platform::SerialQueue writer_{"tallomar.profile"};
 };
 
 } // namespace tallomar

@@ -52,7 +52,7 @@ nlohmann::json EventTracker::makeRecord(EventName name, const nlohmann::json& pr
 
 void EventTracker::track(EventName name, const nlohmann::json& properties)
 {
-    worker_.async([this, record = makeRecord(name, properties)]() mutable {
+    worker_.post([this, record = makeRecord(name, properties)]() mutable {
         appendToDisk(record);
         enqueueForUpload(std::move(record));
     });
@@ -136,7 +136,7 @@ QCoro::Task<> EventTracker::upload(quint64 lastSentSerial, QByteArray body)
         co_return;
     const auto* response = std::get_if<HttpResponse>(&result);
     const bool succeeded = response && response->isSuccess();
-    worker_.async([this, lastSentSerial, succeeded] { finishUpload(lastSentSerial, succeeded); });
+    worker_.post([this, lastSentSerial, succeeded] { finishUpload(lastSentSerial, succeeded); });
 }
 
 void EventTracker::finishUpload(quint64 lastSentSerial, bool succeeded)
@@ -153,17 +153,19 @@ void EventTracker::finishUpload(quint64 lastSentSerial, bool succeeded)
 std::vector<QString> EventTracker::pendingEventIDs()
 {
     std::vector<QString> ids;
-    worker_.sync([&] {
+    worker_.post([&] {
         for (const Pending& event : pending_)
             ids.push_back(QString::fromStdString(event.record.value("event_id", std::string())));
     });
+    worker_.flush();
     return ids;
 }
 
 bool EventTracker::isUploading()
 {
     bool uploading = false;
-    worker_.sync([&] { uploading = isFlushing_; });
+    worker_.post([&] { uploading = isFlushing_; });
+    worker_.flush();
     return uploading;
 }
 

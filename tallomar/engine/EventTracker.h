@@ -47,7 +47,7 @@ public:
     const QString& sessionID() const { return sessionID_; }
 
     // For tests: returns once the worker has run everything handed to it so far.
-    void waitForIdle() { worker_.waitForIdle(); }
+    void waitForIdle() { worker_.flush(); }
     // For tests, after the worker's queued work: the waiting events' "event_id", oldest first.
     std::vector<QString> pendingEventIDs();
     // For tests, after the worker's queued work: whether an upload has not finished yet.
@@ -83,7 +83,7 @@ private:
     quint64 nextSerial_ = 0;
     bool isFlushing_ = false;
 
-    platform::SerialQueue worker_{QStringLiteral("tallomar.events")};
+    platform::SerialQueue worker_{"tallomar.events"};
 };
 
 } // namespace tallomar

@@ -1,3 +1,4 @@
+#include "tools/standin/AccountBackend.h"
 #include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("tallomar-standin");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Stand-in earnings server on loopback.");
+    parser.setApplicationDescription("Stand-in account and earnings server on loopback.");
     parser.addHelpOption();
     parser.addOption({"port", "Port to listen on (0 picks a free one).", "port", "8787"});
     parser.addOption({"device-token", "A device token to accept (repeatable).", "token"});
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
 
     standin::Server server;
     auto& session = server.add<standin::SessionBackend>();
+    auto& accounts = server.add<standin::AccountBackend>();
+    accounts.onDeviceRegistered = [&session](const QString& token) { session.addDeviceToken(token); };
     server.add<standin::EventsBackend>();
     session.setPingSeconds(pingSeconds);
     session.setImpressionSeconds(impressionSeconds);
