@@ -1,4 +1,5 @@
 #include "tools/standin/AccountBackend.h"
+#include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
 #include "tools/standin/TelemetryBackend.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     auto& session = server.add<standin::SessionBackend>();
     auto& accounts = server.add<standin::AccountBackend>();
     accounts.onDeviceRegistered = [&session](const QString& token) { session.addDeviceToken(token); };
+    server.add<standin::EventsBackend>();
     session.setPingSeconds(pingSeconds);
     session.setImpressionSeconds(impressionSeconds);
     QStringList tokens = parser.values("device-token");
