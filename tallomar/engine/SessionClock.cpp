@@ -325,12 +325,16 @@ QString SessionClock::debugLine() const
              QString::number(serverPendingSeconds_), QString::number(balanceMicros_));
 }
 
+// A cap belongs to the capped phase alone: both are stored before anyone hears of either.
 void SessionClock::setPhase(Phase phase)
 {
     phase_ = phase;
+    const bool clearsCap = phase != Phase::capped;
+    if (clearsCap)
+        cappedAt_.reset();
     Q_EMIT changed();
-    if (phase != Phase::capped)
-        setCappedAt(std::nullopt);
+    if (clearsCap)
+        Q_EMIT changed();
 }
 
 void SessionClock::setCappedAt(std::optional<QDateTime> cappedAt)
