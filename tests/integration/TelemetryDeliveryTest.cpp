@@ -5,9 +5,10 @@
 #include "platform/sim/FakeEnvironment.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
-#include "support/LoopbackReceiver.h"
 #include "tallomar/shell/Config.h"
 #include "tallomar/shell/Telemetry.h"
+#include "tools/standin/Server.h"
+#include "tools/standin/TelemetryBackend.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -28,20 +29,20 @@ struct DeliveryFixture : ::testing::Test {
     QNetworkAccessManager network;
     platform::sim::ManualClock clock;
     platform::sim::ManualScheduler scheduler{clock};
-    support::LoopbackReceiver receiver;
-    TelemetryKeys keys{"k7", receiver.url("/"),
-                       QString("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(receiver.port())};
+    standin::Server server{""};
+    standin::TelemetryBackend& backend = server.add<standin::TelemetryBackend>("k7", "0123456789abcdef0123456789abcdef");
+    bool listening = server.listen();
+    TelemetryKeys keys{"k7", QUrl(server.origin().toString() + "/"),
+                       QString("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(server.port())};
     platform::HttpAnalyticsClient analytics{network, clock, scheduler, dir.filePath("analytics.json")};
     platform::native::HttpErrorReporter errors{network, clock, dir.filePath("reports")};
 
     DeliveryFixture() { defaults.set("apiBaseURL", QString("http://127.0.0.1:8787/v1")); }
 
-    const support::LoopbackReceiver::Request* requestTo(const QByteArray& path) const
+    void SetUp() override { ASSERT_TRUE(listening); }
+    bool arrived(qsizetype count)
     {
-        for (const auto& request : receiver.requests)
-            if (request.path == path)
-                return &request;
-        return nullptr;
+        return QTest::qWaitFor([&] { return server.requests().size() >= count; }, 5000);
     }
 };
 
@@ -56,20 +57,20 @@ TEST_F(DeliveryFixture, ActiveEventAndHandledTestErrorArriveScrubbedWithTheSuper
     telemetry.setUser("u1");
     telemetry.appIsActive(clock.now());
     scheduler.advance(platform::HttpAnalyticsClient::flushDelaySeconds);
-    ASSERT_TRUE(receiver.waitForRequests(2));
+    ASSERT_TRUE(arrived(2));
 
-    const auto* batch = requestTo("/batch");
-    ASSERT_TRUE(batch);
-    const json event = batch->json()["batch"][0];
+    ASSERT_FALSE(backend.events().empty());
+    const json event = backend.events()[0];
     EXPECT_EQ(event["event"], "mac_app_active");
     EXPECT_EQ(event["distinct_id"], "u1");
     EXPECT_EQ(event["properties"]["surface"], "mac_app");
     EXPECT_EQ(event["properties"]["environment"], "development");
     EXPECT_EQ(event["properties"]["app_version"], "2.3.0");
 
-    const auto* report = requestTo("/api/42/reports");
-    ASSERT_TRUE(report);
-    const json error = report->json();
+    const auto report = server.requestsTo("api/42/reports");
+    ASSERT_FALSE(report.isEmpty());
+    ASSERT_FALSE(backend.reports().empty());
+    const json error = backend.reports()[0];
     EXPECT_EQ(error["exceptions"][0]["type"], "app.tallomar.desktop.test");
     EXPECT_EQ(error["exceptions"][0]["code"], 1);
     EXPECT_EQ(error["exceptions"][0]["value"], "Error de prueba (handled)");
@@ -77,7 +78,7 @@ TEST_F(DeliveryFixture, ActiveEventAndHandledTestErrorArriveScrubbedWithTheSuper
     EXPECT_EQ(error["release"], "2.3.0");
     EXPECT_EQ(error["breadcrumbs"].back()["message"],
               "[inicio] no se pudo escribir /home/~/.local/share/tallomar/activity.json");
-    EXPECT_EQ(report->body.indexOf("/home/ana"), -1);
+    EXPECT_EQ(report[0].body.indexOf("/home/ana"), -1);
 }
 
 TEST_F(DeliveryFixture, CrashSwitchEndsTheAppAndTheCrashIsSentAtTheNextStart)
@@ -96,8 +97,9 @@ TEST_F(DeliveryFixture, CrashSwitchEndsTheAppAndTheCrashIsSentAtTheNextStart)
     env.unset("TALLOMAR_TEST_ERROR");
     Telemetry next(config, analytics, errors, scheduler, keys);
     next.start();
-    ASSERT_TRUE(receiver.waitForRequests(1));
-    const json crash = receiver.requests[0].json();
+    ASSERT_TRUE(arrived(1));
+    ASSERT_FALSE(backend.reports().empty());
+    const json crash = backend.reports()[0];
     EXPECT_EQ(crash["level"], "fatal");
     EXPECT_EQ(crash["user"]["id"], "u1");
     EXPECT_EQ(crash["exceptions"][0]["type"], "std::runtime_error");

@@ -1,7 +1,8 @@
 #include "platform/HttpAnalyticsClient.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
-#include "support/LoopbackReceiver.h"
+#include "tools/standin/Server.h"
+#include "tools/standin/TelemetryBackend.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -19,23 +20,30 @@ struct AnalyticsFixture : ::testing::Test {
     QNetworkAccessManager network;
     platform::sim::ManualClock clock;
     platform::sim::ManualScheduler scheduler{clock};
-    support::LoopbackReceiver receiver;
+    standin::Server server{"/ingest"};
+    standin::TelemetryBackend& backend = server.add<standin::TelemetryBackend>("k7", QString());
+
+    void SetUp() override { ASSERT_TRUE(server.listen()); }
 
     std::unique_ptr<HttpAnalyticsClient> makeClient()
     {
         auto client = std::make_unique<HttpAnalyticsClient>(network, clock, scheduler, identityPath);
         platform::AnalyticsOptions options;
         options.projectKey = "k7";
-        options.endpoint = receiver.url("/ingest/");
+        options.endpoint = QUrl(server.baseUrl().toString() + "/");
         client->setup(options);
         return client;
     }
+    bool arrived(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return server.requests().size() >= count; }, 5000);
+    }
     // Lets replies arrive; a flush that waited for one runs as soon as it is due.
-    bool received(std::size_t count)
+    bool received(qsizetype count)
     {
         return QTest::qWaitFor([&] {
             scheduler.runDue();
-            return receiver.requests.size() >= count;
+            return server.requests().size() >= count;
         }, 5000);
     }
 };
@@ -68,13 +76,14 @@ TEST_F(AnalyticsFixture, EventsGoInOneBatchWithTheSuperPropertiesAndTheKeyInAHea
     client->identify("u1");
     client->capture("mac_app_active");
     scheduler.advance(HttpAnalyticsClient::flushDelaySeconds);
-    ASSERT_TRUE(receiver.waitForRequests(1));
+    ASSERT_TRUE(arrived(1));
 
-    const auto& request = receiver.requests[0];
+    const auto& request = server.requests()[0];
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/ingest/batch");
-    EXPECT_EQ(request.headers.value("x-project-key"), "k7");
-    const json body = request.json();
+    EXPECT_EQ(request.header("x-project-key"), "k7");
+    ASSERT_EQ(backend.batches().size(), 1u);
+    const json body = backend.batches()[0];
     EXPECT_EQ(body["geolocate"], false);
     ASSERT_EQ(body["batch"].size(), 2u);
     const json& anonymous = body["batch"][0];
@@ -92,24 +101,26 @@ TEST_F(AnalyticsFixture, EventsGoInOneBatchWithTheSuperPropertiesAndTheKeyInAHea
     client->capture("after_reset");
     scheduler.advance(HttpAnalyticsClient::flushDelaySeconds);
     ASSERT_TRUE(received(2));
-    const json after = receiver.requests[1].json()["batch"][0];
+    ASSERT_EQ(backend.batches().size(), 2u);
+    const json after = backend.batches()[1]["batch"][0];
     EXPECT_FALSE(after["properties"].contains("surface"));
 }
 
 TEST_F(AnalyticsFixture, AFailedUploadIsSentAgainLater)
 {
     auto client = makeClient();
-    receiver.status = 503;
+    server.script("batch", {.status = 503});
     client->capture("mac_app_active");
     scheduler.advance(HttpAnalyticsClient::flushDelaySeconds);
-    ASSERT_TRUE(receiver.waitForRequests(1));
+    ASSERT_TRUE(arrived(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.activeCount() == 1; })) << "a retry is planned";
 
-    receiver.status = 200;
+    server.clearScript("batch");
     client->capture("later");
     scheduler.advance(HttpAnalyticsClient::retryDelaySeconds);
-    ASSERT_TRUE(receiver.waitForRequests(2));
-    const json batch = receiver.requests[1].json()["batch"];
+    ASSERT_TRUE(arrived(2));
+    ASSERT_EQ(backend.batches().size(), 1u) << "the refused batch was not taken";
+    const json batch = backend.batches()[0]["batch"];
     ASSERT_EQ(batch.size(), 2u);
     EXPECT_EQ(batch[0]["event"], "mac_app_active");
     EXPECT_EQ(batch[1]["event"], "later");

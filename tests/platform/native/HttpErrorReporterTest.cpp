@@ -1,6 +1,7 @@
 #include "platform/native/HttpErrorReporter.h"
 #include "platform/sim/ManualClock.h"
-#include "support/LoopbackReceiver.h"
+#include "tools/standin/Server.h"
+#include "tools/standin/TelemetryBackend.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -23,13 +24,16 @@ struct ReporterFixture : ::testing::Test {
     QString reports = dir.filePath("reports");
     QNetworkAccessManager network;
     platform::sim::ManualClock clock;
-    support::LoopbackReceiver receiver;
+    standin::Server server{""};
+    standin::TelemetryBackend& backend = server.add<standin::TelemetryBackend>(QString(), publicKey);
+
+    void SetUp() override { ASSERT_TRUE(server.listen()); }
 
     ErrorReporterOptions options(bool withDsn) const
     {
         ErrorReporterOptions options;
         if (withDsn)
-            options.dsn = QString("http://%1@127.0.0.1:%2/42").arg(publicKey).arg(receiver.port());
+            options.dsn = QString("http://%1@127.0.0.1:%2/42").arg(publicKey).arg(server.port());
         options.environment = "development";
         options.release = "2.3.0";
         options.beforeSend = [](platform::ErrorEvent& event) {
@@ -39,6 +43,10 @@ struct ReporterFixture : ::testing::Test {
         return options;
     }
     QStringList stored() const { return QDir(reports).entryList({"*.json"}, QDir::Files); }
+    bool arrived(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return server.requests().size() >= count; }, 5000);
+    }
     bool settled() // every answer seen by the reporter
     {
         return QTest::qWaitFor([&] { return stored().isEmpty(); }, 5000);
@@ -58,7 +66,7 @@ TEST_F(ReporterFixture, ReportsWaitOnDiskUntilAnEndpointTakesThem)
     }
     ASSERT_EQ(stored().size(), 1);
 
-    receiver.status = 500;
+    server.script("api/42/reports", {.status = 500});
     {
         QSignalSpy answered(&network, &QNetworkAccessManager::finished);
         HttpErrorReporter failing(network, clock, reports);
@@ -67,16 +75,17 @@ TEST_F(ReporterFixture, ReportsWaitOnDiskUntilAnEndpointTakesThem)
     }
     EXPECT_EQ(stored().size(), 1) << "a refused report is kept";
 
-    receiver.status = 200;
+    server.clearScript("api/42/reports");
     HttpErrorReporter online(network, clock, reports);
     online.start(options(true));
-    ASSERT_TRUE(receiver.waitForRequests(2));
+    ASSERT_TRUE(arrived(2));
     ASSERT_TRUE(settled());
 
-    const auto& request = receiver.requests[1];
+    const auto& request = server.requests()[1];
     EXPECT_EQ(request.path, "/api/42/reports");
-    EXPECT_EQ(request.headers.value("x-report-key"), publicKey.toUtf8());
-    const auto body = request.json();
+    EXPECT_EQ(request.header("x-report-key"), publicKey.toUtf8());
+    ASSERT_EQ(backend.reports().size(), 1u);
+    const auto body = backend.reports()[0];
     EXPECT_EQ(body["level"], "error");
     EXPECT_EQ(body["environment"], "development");
     EXPECT_EQ(body["release"], "2.3.0");
@@ -102,8 +111,9 @@ TEST_F(ReporterFixture, AFatalSignalIsReportedAtTheNextStart)
     }
     HttpErrorReporter next(network, clock, reports);
     next.start(options(true));
-    ASSERT_TRUE(receiver.waitForRequests(1));
-    const auto body = receiver.requests[0].json();
+    ASSERT_TRUE(arrived(1));
+    ASSERT_EQ(backend.reports().size(), 1u);
+    const auto body = backend.reports()[0];
     EXPECT_EQ(body["level"], "fatal");
     EXPECT_EQ(body["user"]["id"], "u9");
     EXPECT_EQ(body["release"], "2.3.0");

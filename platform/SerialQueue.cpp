@@ -1,0 +1,59 @@
+#include "platform/SerialQueue.h"
+
+#include <pthread.h>
+
+namespace platform {
+
+SerialQueue::SerialQueue(std::string name)
+    : name_(std::move(name))
+    , thread_([this] { run(); })
+{
+    // The kernel keeps 15 bytes of a thread's name.
+    pthread_setname_np(thread_.native_handle(), name_.substr(0, 15).c_str());
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void SerialQueue::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        ++posted_;
+    }
+    wake_.notify_one();
+}
+
+void SerialQueue::flush()
+{
+    std::unique_lock lock(mutex_);
+    const auto target = posted_;
+    drained_.wait(lock, [&] { return finished_ >= target; });
+}
+
+void SerialQueue::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            return;
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+        ++finished_;
+        drained_.notify_all();
+    }
+}
+
+} // namespace platform

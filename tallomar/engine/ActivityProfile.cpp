@@ -1,0 +1,275 @@
+#include "tallomar/engine/ActivityProfile.h"
+
+#include "platform/Clock.h"
+#include "platform/ReferenceDate.h"
+#include "tallomar/shell/Config.h"
+#include "tallomar/shell/DecodeError.h"
+#include "tallomar/shell/StrictJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace tallomar {
+namespace {
+
+constexpr int savesEveryChanges = 30;
+
+// Keys are always Gregorian with ASCII digits, whatever the user's locale, so that the
+// server and the file read the same text on every machine.
+// Without a time-zone database, the C library's local time.
+QDateTime inZone(const QDateTime& date, const QTimeZone& zone)
+{
+    return zone.isValid() ? date.toTimeZone(zone) : date.toLocalTime();
+}
+
+QString zoneIdentifier(const QTimeZone& zone)
+{
+    return QString::fromUtf8(zone.isValid() ? zone.id() : QTimeZone::systemTimeZoneId());
+}
+
+QString hourKey(const QDateTime& date, const QTimeZone& zone)
+{
+    const QDateTime local = inZone(date, zone);
+    const QDate day = local.date();
+    return QString::asprintf("%04d-%02d-%02d-%02d", day.year(), day.month(), day.day(), local.time().hour());
+}
+
+// Qt counts Monday as 1; the profile counts Sunday as 1.
+int sundayFirstWeekday(const QDate& day) { return day.dayOfWeek() % 7 + 1; }
+
+struct Parts {
+    int weekday = 1;
+    int hour = 0;
+};
+
+Parts partsOf(const QDateTime& date, const QTimeZone& zone)
+{
+    const QDateTime local = inZone(date, zone);
+    if (!local.isValid())
+        return {};
+    return {sundayFirstWeekday(local.date()), local.time().hour()};
+}
+
+QString weekdayHourKey(const Parts& parts) { return QString::asprintf("%d-%d", parts.weekday, parts.hour); }
+
+// The day an hour key names, when it is one.
+std::optional<QDate> dayOfHourKey(const QString& key)
+{
+    static const QRegularExpression pattern(R"(^([0-9]{4,})-([0-9]{2})-([0-9]{2})-([0-9]{2})\z)");
+    const auto match = pattern.match(key);
+    if (!match.hasMatch() || match.captured(4).toInt() > 23)
+        return std::nullopt;
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+// The last non-empty part of the key as a decimal integer; 0 when there is none.
+qint64 hourOfKey(const QString& key)
+{
+    const QStringList parts = key.split('-', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return 0;
+    static const QRegularExpression decimal(R"(^[+-]?[0-9]+\z)");
+    if (!decimal.match(parts.last()).hasMatch())
+        return 0;
+    bool ok = false;
+    const qint64 hour = parts.last().toLongLong(&ok);
+    return ok ? hour : 0;
+}
+
+// A decimal integer member name, as the hours are written.
+std::optional<int> hourOfMemberName(const std::string& name)
+{
+    static const QRegularExpression decimal(R"(^[+-]?[0-9]+\z)");
+    const QString text = QString::fromStdString(name);
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int hour = text.toInt(&ok);
+    return ok ? std::optional<int>(hour) : std::nullopt;
+}
+
+} // namespace
+
+ActivityProfile::ActivityProfile(const Config& config, const platform::Clock& clock, TimeZoneSource timeZone)
+    : clock_(clock), timeZone_(std::move(timeZone)), directory_(config.supportDirectory())
+{
+    load();
+}
+
+ActivityProfile::~ActivityProfile() = default;
+
+QTimeZone ActivityProfile::currentZone() const
+{
+    return timeZone_ ? timeZone_() : QTimeZone::systemTimeZone();
+}
+
+void ActivityProfile::recordEligibleSecond(const QDateTime& at)
+{
+    const QTimeZone zone = currentZone();
+    rollHourIfNeeded(at, zone);
+    openHourStats_.eligibleSeconds += 1;
+    mutate(at, zone, [](HourStats& stats) { stats.eligibleSeconds += 1; });
+    // After the change count on purpose: a save started by this second leaves this count
+    // to the next save.
+    weekdayHour_[weekdayHourKey(partsOf(at, zone))] += 1;
+    Q_EMIT changed();
+}
+
+void ActivityProfile::recordImpression(const QDateTime& at)
+{
+    const QTimeZone zone = currentZone();
+    rollHourIfNeeded(at, zone);
+    openHourStats_.impressions += 1;
+    mutate(at, zone, [](HourStats& stats) { stats.impressions += 1; });
+}
+
+void ActivityProfile::recordClick(const QDateTime& at)
+{
+    const QTimeZone zone = currentZone();
+    rollHourIfNeeded(at, zone);
+    openHourStats_.clicks += 1;
+    mutate(at, zone, [](HourStats& stats) { stats.clicks += 1; });
+}
+
+void ActivityProfile::rollHourIfNeeded(const QDateTime& at, const QTimeZone& zone)
+{
+    const QString key = hourKey(at, zone);
+    if (openHourKey_ && *openHourKey_ != key)
+        flushOpenHour(openHourKey_);
+    openHourKey_ = key;
+}
+
+void ActivityProfile::mutate(const QDateTime& at, const QTimeZone& zone, const std::function<void(HourStats&)>& change)
+{
+    if (!firstSeen_) {
+        firstSeen_ = at;
+        Q_EMIT changed();
+    }
+    const int hour = partsOf(at, zone).hour;
+    HourStats stats = hours_[hour];
+    change(stats);
+    hours_[hour] = stats;
+    Q_EMIT changed();
+    unsavedChanges_ += 1;
+    if (unsavedChanges_ >= savesEveryChanges)
+        saveNow();
+}
+
+void ActivityProfile::flushOpenHour(const std::optional<QString>& key)
+{
+    const std::optional<QString> reported = key ? key : openHourKey_;
+    const HourStats stats = openHourStats_;
+    openHourStats_ = {};
+    if (!reported || stats.isEmpty())
+        return;
+
+    const QTimeZone zone = currentZone();
+    const std::optional<QDate> day = dayOfHourKey(*reported);
+    const int weekday = day ? sundayFirstWeekday(*day) : partsOf(clock_.now(), zone).weekday;
+    const nlohmann::json properties{
+        {"hour_key", reported->toStdString()},
+        {"hour", hourOfKey(*reported)},
+        {"weekday", weekday},
+        {"timezone", zoneIdentifier(zone).toStdString()},
+        {"eligible_seconds", stats.eligibleSeconds},
+        {"impressions", stats.impressions},
+        {"clicks", stats.clicks},
+    };
+    if (trackEvent)
+        trackEvent(EventName::activity_hour, properties);
+}
+
+void ActivityProfile::saveNow()
+{
+    unsavedChanges_ = 0;
+    Snapshot snapshot{hours_, weekdayHour_, firstSeen_};
+    writer_.post([directory = directory_, snapshot = std::move(snapshot)] { write(directory, snapshot); });
+}
+
+void ActivityProfile::write(const QString& directory, const Snapshot& snapshot)
+{
+    std::string bytes;
+    try {
+        bytes = encode(snapshot).dump();
+    } catch (const nlohmann::json::exception&) {
+        return;
+    }
+    QDir().mkpath(directory);
+    QSaveFile file(QDir(directory).filePath(fileName()));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(bytes.data(), qint64(bytes.size()));
+    file.commit();
+}
+
+void ActivityProfile::load()
+{
+    QFile file(QDir(directory_).filePath(fileName()));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    Snapshot snapshot;
+    try {
+        snapshot = decode(strict::parse(file.readAll()));
+    } catch (const DecodeError&) {
+        return;
+    }
+    hours_ = std::move(snapshot.hours);
+    Q_EMIT changed();
+    weekdayHour_ = std::move(snapshot.weekdayHour);
+    Q_EMIT changed();
+    firstSeen_ = snapshot.firstSeen;
+    Q_EMIT changed();
+}
+
+nlohmann::json ActivityProfile::encode(const Snapshot& snapshot)
+{
+    using namespace strict;
+    Json hours = Json::object();
+    for (const auto& [hour, stats] : snapshot.hours)
+        hours[std::to_string(hour)] = stats.toJson();
+    Json weekdayHour = Json::object();
+    for (const auto& [key, seconds] : snapshot.weekdayHour)
+        put(weekdayHour, key.toStdString(), seconds);
+
+    Json object = Json::object();
+    object["hours"] = std::move(hours);
+    object["weekdayHour"] = std::move(weekdayHour);
+    if (snapshot.firstSeen)
+        put(object, "firstSeen", platform::secondsSinceReferenceDate(*snapshot.firstSeen));
+    return object;
+}
+
+ActivityProfile::Snapshot ActivityProfile::decode(const nlohmann::json& object)
+{
+    using namespace strict;
+    if (!object.is_object())
+        throw DecodeError({}, "expected an object");
+    const Json* hours = field(object, "hours");
+    const Json* weekdayHour = field(object, "weekdayHour");
+    if (!hours)
+        throw DecodeError("hours", "missing");
+    if (!weekdayHour)
+        throw DecodeError("weekdayHour", "missing");
+    if (!hours->is_object())
+        throw DecodeError("hours", "expected an object");
+    if (!weekdayHour->is_object())
+        throw DecodeError("weekdayHour", "expected an object");
+
+    Snapshot snapshot;
+    for (const auto& [name, value] : hours->items()) {
+        const std::optional<int> hour = hourOfMemberName(name);
+        if (!hour)
+            throw DecodeError("hours." + name, "not an hour");
+        snapshot.hours[*hour] = required<HourStats>(*hours, name);
+    }
+    for (const auto& [name, value] : weekdayHour->items())
+        snapshot.weekdayHour[QString::fromStdString(name)] = required<qint64>(*weekdayHour, name);
+    if (const auto seconds = optional<double>(object, "firstSeen"))
+        snapshot.firstSeen = platform::dateFromReferenceSeconds(*seconds);
+    return snapshot;
+}
+
+} // namespace tallomar

@@ -1,0 +1,172 @@
+#include "tallomar/engine/EventTracker.h"
+
+#include "platform/Clock.h"
+#include "tallomar/shell/Ad.h"
+#include "tallomar/shell/Config.h"
+#include "tallomar/shell/HttpClient.h"
+#include "tallomar/shell/IsoDate.h"
+#include "tallomar/shell/UrlPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace tallomar {
+namespace {
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+} // namespace
+
+EventTracker::EventTracker(const Config& config, const platform::Clock& clock, HttpClient& http, QString deviceID,
+                           nlohmann::json devicePayload)
+    : config_(config),
+      clock_(clock),
+      http_(http),
+      deviceID_(std::move(deviceID)),
+      devicePayload_(std::move(devicePayload)),
+      sessionID_(newUuid()),
+      directory_(config.supportDirectory())
+{
+}
+
+EventTracker::~EventTracker() = default;
+
+nlohmann::json EventTracker::makeRecord(EventName name, const nlohmann::json& properties) const
+{
+    nlohmann::json record{
+        {"event_id", newUuid().toStdString()},
+        {"event", rawValue(name).toStdString()},
+        {"timestamp", formatIsoDate(clock_.now()).toStdString()},
+        {"device_id", deviceID_.toStdString()},
+        {"session", sessionID_.toStdString()},
+    };
+    if (properties.is_object()) {
+        for (const auto& [key, value] : properties.items())
+            record[key] = value;
+    }
+    return record;
+}
+
+void EventTracker::track(EventName name, const nlohmann::json& properties)
+{
+    worker_.post([this, record = makeRecord(name, properties)]() mutable {
+        appendToDisk(record);
+        enqueueForUpload(std::move(record));
+    });
+}
+
+void EventTracker::trackClick(const Ad& ad, const QString& surface)
+{
+    nlohmann::json properties = devicePayload_.is_object() ? devicePayload_ : nlohmann::json::object();
+    properties["ad_id"] = ad.id.toStdString();
+    properties["sponsor_name"] = ad.sponsorName.toStdString();
+    properties["click_url"] = ad.clickURL.toString(QUrl::FullyEncoded).toStdString();
+    properties["surface"] = surface.toStdString();
+    track(EventName::sponsor_click, properties);
+}
+
+void EventTracker::appendToDisk(const nlohmann::json& record) const
+{
+    std::string line;
+    try {
+        // nlohmann's objects keep their keys sorted.
+        line = record.dump() + '\n';
+    } catch (const nlohmann::json::exception&) {
+        return;
+    }
+    QDir().mkpath(directory_);
+    const QString path = QDir(directory_).filePath(logFileName());
+    if (QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(line.data(), qint64(line.size()));
+        return;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(line.data(), qint64(line.size()));
+        file.commit();
+    }
+}
+
+void EventTracker::enqueueForUpload(nlohmann::json record)
+{
+    pending_.push_back({nextSerial_++, std::move(record)});
+    while (pending_.size() > std::size_t(maxPending))
+        pending_.pop_front();
+    flush();
+}
+
+void EventTracker::flush()
+{
+    if (isFlushing_ || pending_.empty())
+        return;
+    isFlushing_ = true;
+    const quint64 lastSentSerial = pending_.back().serial;
+    QByteArray body;
+    try {
+        nlohmann::json events = nlohmann::json::array();
+        for (const Pending& event : pending_)
+            events.push_back(event.record);
+        body = QByteArray::fromStdString(nlohmann::json{{"events", std::move(events)}}.dump());
+    } catch (const nlohmann::json::exception&) {
+        // An upload without its events would only look like success.
+        finishUpload(lastSentSerial, false);
+        return;
+    }
+    // The HTTP client lives on the main thread.
+    QMetaObject::invokeMethod(
+        this, [this, lastSentSerial, body = std::move(body)] { upload(lastSentSerial, body); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> EventTracker::upload(quint64 lastSentSerial, QByteArray body)
+{
+    HttpRequest request{
+        .kind = CallKind::events,
+        .method = "POST",
+        .url = UrlPath::appending(config_.apiBaseURL(), "events"),
+        .body = std::move(body),
+    };
+    const QPointer<EventTracker> self(this);
+    const HttpResult result = co_await http_.send(std::move(request));
+    if (!self)
+        co_return;
+    const auto* response = std::get_if<HttpResponse>(&result);
+    const bool succeeded = response && response->isSuccess();
+    worker_.post([this, lastSentSerial, succeeded] { finishUpload(lastSentSerial, succeeded); });
+}
+
+void EventTracker::finishUpload(quint64 lastSentSerial, bool succeeded)
+{
+    isFlushing_ = false;
+    if (!succeeded)
+        return;
+    // The batch was the whole list when it left: every event still waiting with a serial up to
+    // its last one was sent, whatever was trimmed from the front meanwhile.
+    while (!pending_.empty() && pending_.front().serial <= lastSentSerial)
+        pending_.pop_front();
+}
+
+std::vector<QString> EventTracker::pendingEventIDs()
+{
+    std::vector<QString> ids;
+    worker_.post([&] {
+        for (const Pending& event : pending_)
+            ids.push_back(QString::fromStdString(event.record.value("event_id", std::string())));
+    });
+    worker_.flush();
+    return ids;
+}
+
+bool EventTracker::isUploading()
+{
+    bool uploading = false;
+    worker_.post([&] { uploading = isFlushing_; });
+    worker_.flush();
+    return uploading;
+}
+
+} // namespace tallomar

@@ -1,0 +1,203 @@
+// Renders every face glyph, the artwork and a composed sample view to PNG files in
+// <build>/tests/renders, to be looked at.
+
+#include "tallomar/menubar/CutFace.h"
+#include "tallomar/shell/Assets.h"
+#include "tallomar/shell/Theme.h"
+
+#include "ui/Layout.h"
+#include "ui/PathBuilder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace tallomar;
+using namespace ui;
+
+namespace {
+
+const Face faces[] = {Face::b1, Face::b2, Face::d1, Face::d9, Face::c1, Face::play, Face::x, Face::c8, Face::b5};
+
+QDir rendersFolder()
+{
+    QDir folder(QCoreApplication::applicationDirPath());
+    folder.mkpath(QStringLiteral("renders"));
+    folder.cd(QStringLiteral("renders"));
+    return folder;
+}
+
+void save(const QImage& image, const QString& name)
+{
+    const QString path = rendersFolder().filePath(name);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+TextStyle style(double size, Weight weight, const QColor& color) { return TextStyle{.font = {size, weight}, .color = color}; }
+
+// A plate hanging from the top edge: square top corners, rounded bottom ones.
+Shape hanging(double radius)
+{
+    return Shape([radius](const QRectF& rect) {
+        PathBuilder path;
+        path.moveTo(rect.topLeft())
+            .lineTo(rect.topRight())
+            .tangentArc(rect.bottomRight(), rect.bottomLeft(), radius)
+            .tangentArc(rect.bottomLeft(), rect.topLeft(), radius)
+            .close();
+        return path.path();
+    });
+}
+
+View clearPill(Face face, const QString& status, const QString& side, double progress)
+{
+    const View edge = shape(Shape([](const QRectF& rect) {
+                                QPainterPath path(QPointF(rect.left() + 6, rect.bottom() - 0.375));
+                                PathBuilder builder;
+                                builder.moveTo(path.currentPosition())
+                                    .tangentArc({rect.right() - 0.375, rect.bottom() - 0.375}, {rect.right() - 0.375, rect.top()}, 5.625)
+                                    .lineTo({rect.right() - 0.375, rect.top()});
+                                return builder.path();
+                            }),
+                            ShapeStyle{.stroke = Paint(QColor(255, 255, 255, 128)), .strokeStyle = {.width = 0.75}, .trimTo = progress});
+    return hstack({CutFace(face).body(Qt::white).frame(22, 20).padding(Insets{0, 9, 0, 0}),
+                   hstack({text(status, style(11.5, Weight::semibold, Qt::white)), spacer(),
+                           text(side, style(11.5, Weight::regular, QColor(255, 255, 255, 191))).fixedSize()},
+                          9)
+                       .padding(Insets{0, 9, 0, 10})},
+                  0)
+        .frame(236, 22, Alignment::leading())
+        .background(fill(QColor(0, 0, 0, 1)))
+        .overlay(edge)
+        .clip(hanging(5));
+}
+
+View yellowPill(Assets& assets, Face face, const QString& message)
+{
+    const auto artwork = assets.face(face, FaceMode::away);
+    const View chevron = shape(Shape([](const QRectF&) {
+                                   QPainterPath path(QPointF(1.5, 1.5));
+                                   path.lineTo(5.5, 5.5);
+                                   path.lineTo(1.5, 9.5);
+                                   return path;
+                               }),
+                               ShapeStyle{.stroke = Paint(Theme::warnInk()),
+                                          .strokeStyle = {.width = 1.6, .cap = Qt::RoundCap, .join = Qt::RoundJoin}});
+    return hstack({(artwork ? image(*artwork, true) : View()).frame(22, 22),
+                   hstack({text(message, style(11.5, Weight::semibold, Theme::warnInk())), spacer(),
+                           canvas([](QPainter& painter, QSizeF) {
+                               painter.setPen(QPen(Theme::warnInk(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                               painter.drawPolyline(QPolygonF({{1.5, 1.5}, {5.5, 5.5}, {1.5, 9.5}}));
+                           }).frame(7, 11)},
+                          0)
+                       .padding(Insets{0, 9, 0, 10})},
+                  0)
+        .frame(236, 22, Alignment::leading())
+        .background(zstack({fill(Theme::warn()), fill(Qt::black).frame(16, 22)}, Alignment::leading()))
+        .clip(hanging(5));
+}
+
+View card()
+{
+    const View ring = zstack({shape(Shape::circle(), {.stroke = Paint(QColor(255, 255, 255, 20)), .strokeStyle = {.width = 3}}),
+                              shape(Shape([](const QRectF& rect) {
+                                        return QTransform()
+                                            .translate(rect.center().x(), rect.center().y())
+                                            .rotate(-90)
+                                            .translate(-rect.center().x(), -rect.center().y())
+                                            .map(PathBuilder::circle(rect));
+                                    }),
+                                    {.stroke = Paint(Theme::accent()), .strokeStyle = {.width = 3, .cap = Qt::RoundCap}, .trimTo = 0.62}),
+                              symbol("lock", 12, Theme::icon())})
+                           .padding(3)
+                           .frame(44, 44);
+    std::vector<View> symbols;
+    for (const char* name : {"pause", "lock", "arrow.up.right", "wifi", "xmark", "power", "chevron.down",
+                             "square.grid.2x2", "slider.horizontal.3", "battery.100", "music.note",
+                             "bubble.left.fill", "cloud.fill", "bolt.fill", "moon.fill", "speaker.wave.2.fill"})
+        symbols.push_back(symbol(name, 13, Theme::icon()));
+    const View tooltip = text("US$0.42", style(11.5, Weight::semibold, Theme::tooltip()))
+                             .padding(Insets{0, 8, 0, 8})
+                             .frame(std::nullopt, 22)
+                             .background(shape(Shape::roundedRect(7), {.fill = Paint(Theme::surface()), .stroke = Paint(Theme::stroke()), .inner = true}))
+                             .shadow(QColor(0, 0, 0, 153), 10, 0, 8);
+    const View chart = zstack({shape(Shape([](const QRectF& rect) {
+                                         QPainterPath path(QPointF(rect.left(), rect.bottom() - 10));
+                                         path.lineTo(rect.left() + rect.width() * 0.3, rect.bottom() - 25);
+                                         path.lineTo(rect.left() + rect.width() * 0.6, rect.bottom() - 18);
+                                         path.lineTo(rect.right(), rect.top() + 10);
+                                         path.lineTo(rect.bottomRight());
+                                         path.lineTo(rect.bottomLeft());
+                                         path.closeSubpath();
+                                         return path;
+                                     }),
+                                     {.fill = Paint::linear({{0, QColor(148, 71, 209, 72)}, {1, QColor(148, 71, 209, 0)}})}),
+                               tooltip.frame(FrameBounds{.maxWidth = Proposal::infinity, .alignment = Alignment::topTrailing()})},
+                              Alignment::topLeading())
+                           .frame(320, 70);
+    const View action = button(hstack({symbol("pause", 12, Theme::icon()), text("Pausar", style(12.5, Weight::medium, Theme::text())),
+                                       symbol("chevron.down", 7.5, Theme::muted())},
+                                      6)
+                                   .frame(FrameBounds{.maxWidth = Proposal::infinity})
+                                   .frame(std::nullopt, 34)
+                                   .background(shape(Shape::roundedRect(10), {.fill = Paint(Theme::surface()), .stroke = Paint(Theme::stroke()), .inner = true})),
+                               [] {}, Shape::roundedRect(10));
+    TextStyle body = style(13, Weight::regular, Theme::cardText());
+    body.lineHeight = 18;
+    return vstack({hstack({vstack({text("TU BALANCE", TextStyle{.font = {10.5, Weight::semibold, 0.63}, .color = Theme::muted()}),
+                                  text("US$4.20", style(40, Weight::semibold, Theme::text())).fixedSize()},
+                                 4, HAlign::leading),
+                           spacer(8), ring},
+                          8),
+                   text("Tu sesión vence pronto y una descripción larga que se parte en varias líneas.", body),
+                   hstack(symbols, 6),
+                   chart,
+                   text("Un mensaje demasiado largo para su espacio", TextStyle{.font = {12, Weight::medium}, .color = Theme::warnInk(), .lineLimit = 1, .minimumScale = 0.7})
+                       .frame(FrameBounds{.maxWidth = Proposal::infinity, .alignment = Alignment::leading()})
+                       .padding(Insets{0, 10, 0, 8})
+                       .frame(std::nullopt, 40)
+                       .background(shape(Shape::roundedRect(10), {.fill = Paint(Theme::warn())})),
+                   action},
+                  12, HAlign::leading)
+        .padding(14)
+        .frame(348, std::nullopt)
+        .background(shape(Shape::roundedRect(18), {.fill = Paint(Theme::card()), .stroke = Paint(Theme::stroke()), .inner = true}));
+}
+
+} // namespace
+
+TEST(RenderedSamples, EveryFaceGlyph)
+{
+    for (Face face : faces) {
+        const View glyph = zstack({fill(QColor("#2A2A2E")), CutFace(face).body(Qt::white).frame(22, 20)});
+        save(render(glyph, {22, 20}, 8), QStringLiteral("face-%1.png").arg(rawValue(face)));
+    }
+}
+
+TEST(RenderedSamples, ArtworkAndComposedView)
+{
+    Assets assets(TALLOMAR_RESOURCES);
+    std::vector<View> rows;
+    for (FaceMode mode : {FaceMode::notch, FaceMode::away, FaceMode::flat, FaceMode::tile}) {
+        std::vector<View> row;
+        for (Face face : faces) {
+            const auto picture = assets.face(face, mode);
+            ASSERT_TRUE(picture);
+            row.push_back(image(*picture, true).frame(48, 48));
+        }
+        rows.push_back(hstack(row, 8));
+    }
+    save(render(vstack(rows, 8).padding(8).background(fill(Theme::warn())), {8 + 9 * 48 + 8 * 8 + 8, 8 + 4 * 48 + 3 * 8 + 8}, 2),
+         QStringLiteral("artwork.png"));
+
+    const View sample = vstack({clearPill(Face::c1, "Sin actividad", "5 min", 0.6), clearPill(Face::b5, "Preparando tu barra...", "", 1),
+                                yellowPill(assets, Face::play, "Conecta esta Mac"), card()},
+                               10)
+                            .padding(12)
+                            .background(fill(Theme::panel()));
+    Layout layout;
+    const QSizeF size = layout.size(sample, Proposal::ideal());
+    const QImage picture = render(sample, size, 3);
+    save(picture, QStringLiteral("sample.png"));
+    EXPECT_EQ(picture.size(), (size * 3).toSize());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Defaults.h"
+#include "platform/sim/FakeEnvironment.h"
+#include "platform/sim/FakeSecretStore.h"
+#include "platform/sim/FakeSystemInfo.h"
+#include "platform/sim/ManualClock.h"
+#include "tallomar/shell/Config.h"
+#include "tallomar/shell/DeviceInfo.h"
+#include "tallomar/shell/HttpClient.h"
+#include "tallomar/shell/Keychain.h"
+#include "tools/standin/AccountBackend.h"
+#include "tools/standin/Server.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The stand-in server on loopback with its account endpoints, and the application's side as
+// the composition root would build it: settings pointing at the server, a keychain over an
+// in-memory secret store, fake time shared by both sides, a support folder of its own.
+struct AccountServerFixture : ::testing::Test {
+    QTemporaryDir dir;
+    platform::Defaults defaults{dir.filePath("defaults.json")};
+    platform::sim::FakeEnvironment environment;
+    tallomar::Config config{defaults, environment, "1.4.0"};
+    platform::sim::ManualClock clock;
+    platform::sim::FakeSystemInfo system;
+    platform::sim::FakeSecretStore secrets;
+    tallomar::Keychain keychain{secrets};
+    tallomar::HttpClient http;
+    standin::Server server;
+    standin::AccountBackend& accounts = server.add<standin::AccountBackend>([this] { return clock.now(); });
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(server.listen());
+        environment.set("HOME", dir.path());
+        environment.set("XDG_DATA_HOME", dir.filePath("data"));
+        ASSERT_TRUE(defaults.set("apiBaseURL", server.baseUrl().toString()));
+    }
+
+    tallomar::DeviceInfo device() { return tallomar::DeviceInfo::collect(config, defaults, system); }
+};

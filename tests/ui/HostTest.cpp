@@ -1,0 +1,148 @@
+#include "ui/Host.h"
+#include "ui/Node.h"
+
+#include "platform/sim/FakeReduceMotion.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+struct HostFixture : ::testing::Test {
+    platform::sim::ManualClock clock;
+    platform::sim::ManualScheduler scheduler{clock};
+    platform::sim::FakeReduceMotion reduceMotion;
+    Host host{clock, scheduler, reduceMotion};
+};
+
+View box(double width, double height) { return fill(Qt::black).frame(width, height); }
+
+} // namespace
+
+TEST_F(HostFixture, ReportsFittingSizeChangesAboveHalfAPoint)
+{
+    double width = 100;
+    std::vector<QSizeF> reported;
+    host.onFittingSizeChanged = [&](QSizeF size) { reported.push_back(size); };
+    host.setBody([&](Context&) { return box(width, 20); });
+    ASSERT_EQ(reported, std::vector<QSizeF>{QSizeF(100, 20)});
+    width = 100.5;
+    host.refresh();
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(host.fittingSize(), QSizeF(100, 20));
+    width = 101;
+    host.refresh();
+    EXPECT_EQ(reported.back(), QSizeF(101, 20));
+    EXPECT_EQ(host.sizeHint(), QSize(101, 20));
+}
+
+TEST_F(HostFixture, DrawsAgainOnlyWhileSomethingMoves)
+{
+    double target = 0;
+    double shown = -1;
+    host.resize(200, 20);
+    host.setBody([&](Context& context) {
+        shown = context.animated("edge", target, Animation::linear(1));
+        return box(shown, 10);
+    });
+    host.grab();
+    EXPECT_FALSE(host.isWaitingForFrame());
+
+    target = 100;
+    host.refresh();
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(host.isWaitingForFrame());
+    clock.advance(0.5);
+    host.grab();
+    EXPECT_DOUBLE_EQ(shown, 50);
+    // A change in flight starts from where the value stands.
+    target = 0;
+    host.refresh();
+    clock.advance(0.25);
+    host.grab();
+    EXPECT_DOUBLE_EQ(shown, 37.5);
+    clock.advance(1);
+    scheduler.runDue();
+    host.grab();
+    EXPECT_EQ(shown, 0);
+    scheduler.runDue();
+    host.grab();
+    EXPECT_FALSE(host.isWaitingForFrame());
+    EXPECT_EQ(scheduler.activeCount(), 0);
+}
+
+TEST(Animation, EasesInAndOut)
+{
+    EXPECT_DOUBLE_EQ(easeInOut(0), 0);
+    EXPECT_NEAR(easeInOut(0.5), 0.5, 1e-9);
+    EXPECT_NEAR(easeInOut(0.25), 0.1291, 0.001);
+    EXPECT_NEAR(easeInOut(0.75), 1 - easeInOut(0.25), 1e-9);
+    EXPECT_DOUBLE_EQ(Animation::easeInOut(2).progress(3), 1);
+    EXPECT_DOUBLE_EQ(Animation::linear(2).progress(0.5), 0.25);
+}
+
+TEST_F(HostFixture, TimelinesFollowReduceMotion)
+{
+    host.setBody([&](Context& context) {
+        const double opacity = context.reduceMotion() ? 1 : 0.5 + 0.5 * std::sin(context.timeline(1.0 / 30));
+        return box(10, 10).opacity(opacity);
+    });
+    host.grab();
+    EXPECT_TRUE(host.isWaitingForFrame());
+    scheduler.advance(1.0 / 30);
+    reduceMotion.set(true);
+    host.grab();
+    EXPECT_FALSE(host.isWaitingForFrame());
+}
+
+TEST_F(HostFixture, ForgetsTheStateOfViewsThatWentAway)
+{
+    bool showsFilm = true;
+    double start = 0;
+    host.setBody([&](Context& context) {
+        if (showsFilm)
+            start = context.store().value<double>("film.start", context.now());
+        return box(10, 10);
+    });
+    clock.advance(5);
+    host.refresh();
+    EXPECT_EQ(start, 0);
+    showsFilm = false;
+    host.refresh();
+    showsFilm = true;
+    host.refresh();
+    EXPECT_EQ(start, 5);
+}
+
+TEST_F(HostFixture, ClicksRunTheButtonUnderThePointer)
+{
+    int dashboard = 0, settings = 0;
+    host.resize(100, 40);
+    host.setBody([&](Context&) {
+        return hstack({button(box(40, 40), [&] { ++dashboard; }, Shape::rectangle(), true, box(36, 36)),
+                       button(box(40, 40), [&] { ++settings; }, Shape::circle(), false)},
+                      20);
+    });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    QTest::mousePress(&host, Qt::LeftButton, {}, QPoint(20, 20));
+    const Placed* pressed = host.placed().find(host.placed().buttonAt({20, 20})->identity);
+    EXPECT_EQ(pressed->children[0].rect.size(), QSizeF(36, 36));
+    QTest::mouseRelease(&host, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(dashboard, 1);
+    EXPECT_EQ(host.placed().buttonAt({20, 20})->children[0].rect.size(), QSizeF(40, 40));
+
+    // Released away from the button: no action.
+    QTest::mousePress(&host, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(&host, QPoint(50, 20));
+    QTest::mouseRelease(&host, Qt::LeftButton, {}, QPoint(50, 20));
+    EXPECT_EQ(dashboard, 1);
+
+    QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(80, 20));
+    EXPECT_EQ(settings, 0);
+}

@@ -1,0 +1,132 @@
+#include "ui/Layout.h"
+#include "ui/PathBuilder.h"
+#include "ui/Symbols.h"
+#include "ui/View.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+constexpr double scale = 4;
+
+// The colour at a point (in points) of an image rendered at `scale`.
+QColor at(const QImage& image, double x, double y) { return image.pixelColor(int(x * scale), int(y * scale)); }
+
+int alphaAt(const QImage& image, double x, double y) { return at(image, x, y).alpha(); }
+
+QImage draw(const View& view, QSizeF size) { return render(view, size, scale); }
+
+} // namespace
+
+TEST(Render, ContinuousCornersBendEarlierThanCircularOnes)
+{
+    const auto plate = [](bool continuous) {
+        return shape(Shape::roundedRect(40, continuous), ShapeStyle{.fill = Paint(Qt::black)});
+    };
+    const QImage smooth = draw(plate(true), {300, 200});
+    const QImage circular = draw(plate(false), {300, 200});
+    // Where a circular corner only begins (40 from the corner), the continuous one has already
+    // left the edge; it begins at 1.53 × 40 = 61.
+    EXPECT_GT(alphaAt(circular, 260, 0), 250);
+    EXPECT_LT(alphaAt(smooth, 260, 0), 30);
+    EXPECT_GT(alphaAt(smooth, 238, 0), 250);
+    for (const QImage* image : {&smooth, &circular}) {
+        EXPECT_EQ(alphaAt(*image, 299.5, 0.5), 0);
+        EXPECT_EQ(alphaAt(*image, 150, 100), 255);
+    }
+    // Too round to fit, continuous corners fall back to circular ones.
+    EXPECT_EQ(draw(plate(true), {200, 80}), draw(plate(false), {200, 80}));
+}
+
+TEST(Render, TrimmedCircleRunsClockwiseFromThreeOClock)
+{
+    ShapeStyle ring{.stroke = Paint(Qt::black), .strokeStyle = StrokeStyle{.width = 4}, .trimTo = 0.25};
+    const QImage image = draw(shape(Shape::circle(), ring), {40, 40});
+    const auto onRing = [&](double degrees) {
+        const double radians = degrees * M_PI / 180;
+        return alphaAt(image, 20 + 19 * std::cos(radians), 20 + 19 * std::sin(radians)); // y down
+    };
+    EXPECT_EQ(onRing(45), 255);  // between 3 and 6 o'clock
+    EXPECT_EQ(onRing(135), 0);
+    EXPECT_EQ(onRing(-45), 0);
+    EXPECT_NEAR(PathBuilder::length(PathBuilder::trimmed(PathBuilder::circle({0, 0, 40, 40}), 0.25, 0.75)),
+                M_PI * 20, 0.05);
+}
+
+TEST(Render, ClipAndMaskKeepOnlyTheirShape)
+{
+    const QImage clipped = draw(fill(Qt::red).frame(40, 40).clip(Shape::circle()), {40, 40});
+    EXPECT_EQ(at(clipped, 20, 20), QColor(Qt::red));
+    EXPECT_EQ(alphaAt(clipped, 2, 2), 0);
+
+    const View half = hstack({fill(Qt::black).frame(20, 40), spacer()}, 0);
+    const QImage masked = draw(fill(Qt::blue).frame(40, 40).mask(half), {40, 40});
+    EXPECT_EQ(at(masked, 10, 20), QColor(Qt::blue));
+    EXPECT_EQ(alphaAt(masked, 30, 20), 0);
+}
+
+TEST(Render, GroupEffectsActOnTheGroup)
+{
+    // Two overlapping opaque squares at half opacity: the overlap is not darker.
+    const View pair = zstack({fill(Qt::black).frame(30, 30), fill(Qt::black).frame(20, 20)}, Alignment::topLeading());
+    const QImage faded = draw(pair.opacity(0.5), {30, 30});
+    EXPECT_NEAR(alphaAt(faded, 10, 10), 128, 1);
+    EXPECT_NEAR(alphaAt(faded, 25, 25), 128, 1);
+
+    // Destination-out erases what lies beneath it; a canvas is a layer of its own, so erasing
+    // inside it spares what lies beneath the canvas.
+    const View hole = shape(Shape::circle(), {.fill = Paint(Qt::black)}).frame(20, 20).blend(Blend::destinationOut);
+    const QImage punched = draw(zstack({fill(Qt::yellow), hole}).frame(40, 40), {40, 40});
+    EXPECT_EQ(alphaAt(punched, 20, 20), 0);
+    EXPECT_EQ(at(punched, 2, 2), QColor(Qt::yellow));
+    const View visor = canvas([](QPainter& painter, QSizeF size) {
+        painter.fillRect(QRectF(QPointF(), size), Qt::yellow);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.fillRect(QRectF(10, 10, 20, 20), Qt::black);
+    });
+    const QImage isolated = draw(zstack({fill(Qt::blue), visor}).frame(40, 40), {40, 40});
+    EXPECT_EQ(at(isolated, 20, 20), QColor(Qt::blue));
+    EXPECT_EQ(at(isolated, 2, 2), QColor(Qt::yellow));
+
+    // Source-in paints only where the group below it has coverage.
+    const View tinted = zstack({shape(Shape::circle(), {.fill = Paint(Qt::black)}), fill(Qt::green).blend(Blend::sourceIn)});
+    const QImage tint = draw(tinted.frame(40, 40), {40, 40});
+    EXPECT_EQ(at(tint, 20, 20), QColor(Qt::green));
+    EXPECT_EQ(alphaAt(tint, 2, 2), 0);
+}
+
+TEST(Render, GradientsStrokesAndShadows)
+{
+    const QImage gradient = draw(fill(Paint::linear({{0, Qt::red}, {1, Qt::blue}})), {10, 40});
+    EXPECT_GT(at(gradient, 5, 1).red(), 240);
+    EXPECT_GT(at(gradient, 5, 39).blue(), 240);
+
+    // An inner stroke lies within the edge; a plain stroke straddles it.
+    const View frameShape = shape(Shape::rectangle(), {.stroke = Paint(Qt::black), .strokeStyle = {.width = 4}, .inner = true});
+    const QImage inner = draw(frameShape.frame(20, 20).padding(10), {40, 40});
+    EXPECT_EQ(alphaAt(inner, 11, 20), 255);
+    EXPECT_EQ(alphaAt(inner, 9, 20), 0);
+
+    const QImage shadowed = draw(fill(Qt::black).frame(20, 10).shadow(QColor(0, 0, 0, 153), 4, 0, 8).frame(40, 40), {40, 40});
+    const int below = alphaAt(shadowed, 20, 29);
+    EXPECT_GT(below, 40);
+    EXPECT_LT(below, 153);
+    EXPECT_EQ(alphaAt(shadowed, 20, 39), 0);
+}
+
+TEST(Render, SymbolsAreTintedAndUnknownOnesDrawNothing)
+{
+    const QSizeF size = Symbols::size("pause", 26);
+    EXPECT_EQ(size, QSizeF(20, 24));
+    const QImage pause = draw(symbol("pause", 26, Qt::red), size);
+    EXPECT_EQ(at(pause, 5, 12), QColor(Qt::red)); // the left bar
+    EXPECT_EQ(alphaAt(pause, 10, 12), 0);         // between the bars
+
+    EXPECT_TRUE(Symbols::size("no.such.symbol", 12).isEmpty());
+    const QImage nothing = draw(symbol("no.such.symbol", 12, Qt::red, true).frame(10, 10), {10, 10});
+    for (int y = 0; y < nothing.height(); ++y)
+        for (int x = 0; x < nothing.width(); ++x)
+            ASSERT_EQ(nothing.pixelColor(x, y).alpha(), 0);
+}

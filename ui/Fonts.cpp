@@ -1,0 +1,231 @@
+#include "ui/Fonts.h"
+
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+namespace {
+
+QFont::Weight qtWeight(Weight weight)
+{
+    switch (weight) {
+    case Weight::regular: return QFont::Normal;
+    case Weight::medium: return QFont::Medium;
+    case Weight::semibold: return QFont::DemiBold;
+    case Weight::bold: return QFont::Bold;
+    }
+    return QFont::Normal;
+}
+
+// Points per reference unit.
+double factor(const Font& font) { return std::max(font.size, 0.01) / Fonts::referenceSize; }
+
+QTextOption options(bool wraps)
+{
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    return option;
+}
+
+QString plain(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QChar('\n'), QChar::LineSeparator);
+    text.replace(QChar('\r'), QChar::LineSeparator);
+    return text;
+}
+
+struct Range {
+    int start;
+    int length;
+    double width;
+};
+
+std::vector<Range> breakLines(const QString& text, const Font& font, std::optional<double> width)
+{
+    const double scale = factor(font);
+    QTextLayout layout(text, Fonts::referenceFont(font));
+    layout.setTextOption(options(width.has_value()));
+    std::vector<Range> ranges;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width ? std::max(0.0, *width) / scale : 1e7);
+        ranges.push_back({line.textStart(), line.textLength(), line.naturalTextWidth() * scale});
+    }
+    layout.endLayout();
+    return ranges;
+}
+
+} // namespace
+
+QString Fonts::family() { return QStringLiteral("Inter"); }
+
+QFont Fonts::referenceFont(const Font& font)
+{
+    QFont result(family());
+    result.setPixelSize(int(referenceSize));
+    result.setWeight(qtWeight(font.weight));
+    result.setHintingPreference(QFont::PreferNoHinting);
+    result.setKerning(true);
+    if (font.tracking != 0)
+        result.setLetterSpacing(QFont::AbsoluteSpacing, font.tracking / factor(font));
+    return result;
+}
+
+double Fonts::width(const QString& text, const Font& font)
+{
+    double widest = 0;
+    for (const Range& range : breakLines(plain(text), font, std::nullopt))
+        widest = std::max(widest, range.width);
+    return widest;
+}
+
+double Fonts::lineHeight(const Font& font)
+{
+    return QFontMetricsF(referenceFont(font)).lineSpacing() * factor(font);
+}
+
+double Fonts::ascent(const Font& font)
+{
+    return QFontMetricsF(referenceFont(font)).ascent() * factor(font);
+}
+
+void Fonts::draw(QPainter& painter, const QString& line, const Font& font, QPointF topLeft)
+{
+    QTextLayout layout(line, referenceFont(font));
+    layout.setTextOption(options(false));
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1e7);
+    layout.endLayout();
+    painter.save();
+    painter.translate(topLeft);
+    painter.scale(factor(font), factor(font));
+    layout.draw(&painter, QPointF());
+    painter.restore();
+}
+
+QString Fonts::prefix(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+QString Fonts::truncated(const QString& text, const Font& font, double width)
+{
+    if (Fonts::width(text, font) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    std::vector<int> boundaries;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() != -1)
+        boundaries.push_back(finder.position());
+    const auto cutAt = [&](int boundary) {
+        QString kept = text.left(boundary);
+        while (kept.endsWith(QChar(' ')))
+            kept.chop(1);
+        return kept + ellipsis;
+    };
+    // The longest prefix that fits with the ellipsis; widths grow with the prefix.
+    int low = 0, high = int(boundaries.size()) - 1, best = -1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const QString candidate = cutAt(boundaries[middle]);
+        if (Fonts::width(candidate, font) <= width) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best < 0 ? ellipsis : cutAt(boundaries[best]);
+}
+
+namespace {
+
+// One line: shrinks towards the minimum scale, then cuts with "…".
+TextLines singleLine(const QString& text, const TextStyle& style, std::optional<double> width)
+{
+    TextLines result;
+    result.font = style.font;
+    TextLines::Line line;
+    line.text = QString(text).replace(QChar::LineSeparator, QChar(' '));
+    line.width = Fonts::width(line.text, result.font);
+    if (width && line.width > *width && style.minimumScale < 1) {
+        double scale = 1;
+        for (int step = 0; step < 3 && line.width > *width && line.width > 0; ++step) {
+            scale = std::max(style.minimumScale, scale * *width / line.width);
+            result.font = style.font.scaled(scale);
+            line.width = Fonts::width(line.text, result.font);
+        }
+    }
+    if (width && line.width > *width) {
+        line.text = Fonts::truncated(line.text, result.font, *width);
+        line.width = Fonts::width(line.text, result.font);
+    }
+    result.lines.push_back(line);
+    return result;
+}
+
+TextLines wrapped(const QString& text, const TextStyle& style, std::optional<double> width)
+{
+    TextLines result;
+    result.font = style.font;
+    std::vector<Range> ranges = breakLines(text, style.font, width);
+    const int limit = std::max(style.lineLimit.value_or(int(ranges.size())), 1);
+    const bool cut = int(ranges.size()) > limit;
+    if (cut)
+        ranges.resize(limit);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        TextLines::Line line;
+        line.text = text.mid(ranges[i].start, ranges[i].length);
+        while (line.text.endsWith(QChar::LineSeparator) || line.text.endsWith(QChar(' ')))
+            line.text.chop(1);
+        if (cut && i + 1 == ranges.size()) {
+            const QString rest = text.mid(ranges[i].start).replace(QChar::LineSeparator, QChar(' '));
+            line.text = width ? Fonts::truncated(rest, style.font, *width) : line.text + QStringLiteral("…");
+        }
+        line.width = Fonts::width(line.text, style.font);
+        result.lines.push_back(line);
+    }
+    return result;
+}
+
+} // namespace
+
+TextLines Fonts::layout(const QString& source, const TextStyle& style, std::optional<double> width)
+{
+    const QString text = plain(source);
+    if (width && std::isinf(*width))
+        width.reset();
+    if (width)
+        width = std::max(*width, 0.0);
+    TextLines result = style.lineLimit == 1 ? singleLine(text, style, width) : wrapped(text, style, width);
+    const double natural = lineHeight(result.font);
+    result.lineBox = std::max(natural, style.lineHeight.value_or(0));
+    double widest = 0;
+    for (const auto& line : result.lines)
+        widest = std::max(widest, line.width);
+    for (size_t i = 0; i < result.lines.size(); ++i) {
+        auto& line = result.lines[i];
+        line.top = i * result.lineBox + (result.lineBox - natural) / 2;
+        if (style.alignment == HAlign::center)
+            line.x = (widest - line.width) / 2;
+        else if (style.alignment == HAlign::trailing)
+            line.x = widest - line.width;
+    }
+    result.size = QSizeF(widest, result.lines.size() * result.lineBox);
+    return result;
+}
+
+} // namespace ui

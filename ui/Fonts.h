@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/TextStyle.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+// A text laid out for drawing: the font it ended at and its lines, in the text's own frame.
+struct TextLines {
+    struct Line {
+        QString text;
+        double x = 0;
+        double top = 0;
+        double width = 0;
+    };
+    Font font;
+    std::vector<Line> lines;
+    double lineBox = 0;
+    QSizeF size;
+};
+
+// The one way text is measured and drawn, so that a fit computed in a test is the fit painted.
+// The system font is Inter; sizes are points (one point = one device-independent pixel).
+// Qt rounds font sizes to whole pixels, so text is shaped at a reference size and scaled: the
+// advances of an unhinted font scale exactly and the glyphs are rasterised at the final size.
+class Fonts {
+public:
+    static constexpr double referenceSize = 100;
+    static QString family();
+    // The Qt font at the reference size, tracking scaled to match.
+    static QFont referenceFont(const Font& font);
+    // Advance of `text` on one line, tracking included.
+    static double width(const QString& text, const Font& font);
+    // Ascent + descent + leading: how far apart lines stand by default.
+    static double lineHeight(const Font& font);
+    static double ascent(const Font& font);
+    // The first `count` user-perceived characters (grapheme clusters) of `text`.
+    static QString prefix(const QString& text, int count);
+    // `text` cut at a character boundary and ended with "…" so that it fits `width`.
+    static QString truncated(const QString& text, const Font& font, double width);
+
+    // One line of text with the top of its line box at `topLeft`, in the painter's pen.
+    static void draw(QPainter& painter, const QString& line, const Font& font, QPointF topLeft);
+
+    // Plain text only: line breaks wrap, nothing is interpreted. `width` absent or infinite
+    // lays each paragraph on one line.
+    static TextLines layout(const QString& text, const TextStyle& style, std::optional<double> width);
+};
+
+} // namespace ui

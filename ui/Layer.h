@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+
+namespace ui {
+
+// A transparent offscreen layer over part of a target painter, at the target's pixel density,
+// painted in the target's coordinates. Group opacity, masks, clips, blends and shadows are
+// drawn through layers so that they act on the group and not on what lies beneath.
+class Layer {
+public:
+    Layer(QPainter& target, const QRectF& bounds);
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    QPainter& painter() { return painter_; }
+    // Combines another layer over the same bounds into this one (e.g. destination-in for a mask).
+    void combine(Layer& other, QPainter::CompositionMode mode);
+    // This layer's coverage in one colour, blurred by `blur` points (a Gaussian of σ = blur / 2).
+    QImage silhouette(const QColor& color, double blur);
+    // Ends painting and draws the layer (or `picture`, one of its size) onto the target.
+    void composite(double opacity = 1, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    void composite(const QImage& picture, QPointF offset);
+
+private:
+    QPainter& target_;
+    QRect pixels_;
+    double ratio_ = 1;
+    QImage image_;
+    QPainter painter_;
+};
+
+} // namespace ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/Proposal.h"
+#include "ui/Shape.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace ui {
+
+class Layout;
+struct Placed;
+
+// What a button offers the host: its hit shape in its placed rectangle, and its action.
+struct ButtonTarget {
+    Shape hitShape;
+    std::function<void()> action;
+    bool enabled = true;
+};
+
+// One kind of view. Nodes are immutable and shared by the views that hold them.
+class Node {
+public:
+    virtual ~Node() = default;
+    // First pass: the size this view takes when offered `proposal`.
+    virtual QSizeF size(const Proposal& proposal, Layout& layout) const = 0;
+    // Second pass: places the children inside `self.rect`, which has the size asked for.
+    virtual void place(Placed& self, Layout& layout) const;
+    virtual void paint(QPainter& painter, const Placed& self) const;
+
+    virtual std::optional<QString> identity() const { return std::nullopt; }
+    virtual const ButtonTarget* button() const { return nullptr; }
+    virtual const QString* tooltip() const { return nullptr; }
+    // A spacer stretches along its stack's axis and takes no room across it.
+    virtual std::optional<double> spacerMinimum() const { return std::nullopt; }
+};
+
+} // namespace ui
