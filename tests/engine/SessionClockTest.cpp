@@ -114,7 +114,7 @@ struct SessionClockFixture : ::testing::Test {
                 {"eligibleSeconds", eligibleSeconds},
                 {"interrupted", interrupted}};
     }
-    const standin::SessionBackend::Session serverSession(const QString& id) const
+    standin::SessionBackend::Session serverSession(const QString& id) const
     {
         return backend.session(id).value_or(standin::SessionBackend::Session{});
     }
@@ -194,7 +194,6 @@ TEST_F(SessionClockFixture, CountsSecondsAndPingsAtTheInterval)
 
 TEST_F(SessionClockFixture, RefusalsAndFailuresSetPhaseBackOffTokenAndCallbacks)
 {
-    const json ad = backend.ads()[0];
     struct Case {
         const char* name;
         QString endpoint;
