@@ -241,3 +241,35 @@ TEST_F(SessionBackendFixture, ScriptsWrapTheSessionEndpoints)
     EXPECT_EQ(json::parse(std::get<tallomar::HttpResponse>(released).body.toStdString())["sessionId"],
               backend.sessionIds().last().toStdString());
 }
+
+TEST_F(SessionBackendFixture, PingsWithoutAdsCreditOnlyWhatCompletesAnImpression)
+{
+    const QString session = start();
+    ASSERT_EQ(ping(session, 1, 4).status, 200);
+    const auto ads = backend.ads();
+    backend.setAds({});
+
+    // Nothing completed: nothing credited, the seconds are the client's to report again.
+    const Reply short_ = ping(session, 2, 5);
+    EXPECT_EQ(short_.status, 503);
+    EXPECT_EQ(short_.body["code"], "no_inventory");
+    EXPECT_EQ(short_.body["retryAfterSeconds"], 120);
+    EXPECT_EQ(short_.body["balanceMicros"], 0);
+    EXPECT_FALSE(short_.body.contains("impressionsCompleted"));
+    EXPECT_EQ(backend.session(session)->pendingSeconds, 4);
+
+    const Reply completing = ping(session, 3, 27);
+    EXPECT_EQ(completing.status, 503);
+    EXPECT_EQ(completing.body["impressionsCompleted"], 3);
+    EXPECT_EQ(completing.body["balanceMicros"], 7500);
+    EXPECT_EQ(backend.session(session)->pendingSeconds, 1);
+    EXPECT_EQ(backend.impressionsCompleted("device-1"), 3);
+
+    // With ads back, the next answer brings one, impressions or not.
+    backend.setAds(ads);
+    const Reply back = ping(session, 4, 2);
+    EXPECT_EQ(back.status, 200);
+    EXPECT_EQ(back.body["pendingSeconds"], 3);
+    ASSERT_TRUE(back.body.contains("ad"));
+    EXPECT_FALSE(ping(session, 5, 1).body.contains("ad"));
+}

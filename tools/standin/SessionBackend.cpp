@@ -14,6 +14,7 @@ using nlohmann::json;
 
 // No ping reports more than a day.
 constexpr qint64 maxSecondsPerPing = 24 * 60 * 60;
+constexpr qint64 noInventoryRetrySeconds = 120;
 
 std::vector<json> defaultAds()
 {
@@ -124,7 +125,7 @@ Response SessionBackend::start(const Request& request)
     if (!token)
         return Response::error(401, "unknown device", "invalid_device_token");
     if (ads_.empty())
-        return Response::error(503, "no sponsors right now", "no_inventory", {{"retryAfterSeconds", 120}});
+        return Response::error(503, "no sponsors right now", "no_inventory", {{"retryAfterSeconds", noInventoryRetrySeconds}});
 
     Session session;
     session.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -161,17 +162,25 @@ Response SessionBackend::ping(const Request& request)
     session->lastSeq = *seq;
 
     Device& device = devices_[*token];
-    if ((*body)["interrupted"].get<bool>())
-        session->pendingSeconds = 0;
+    qint64 pending = (*body)["interrupted"].get<bool>() ? 0 : session->pendingSeconds;
     const qint64 credited = capped_ ? 0 : *eligible;
     qint64 completed = 0;
     if (impressionSeconds_ > 0) {
-        session->pendingSeconds += credited;
-        completed = session->pendingSeconds / impressionSeconds_;
-        session->pendingSeconds %= impressionSeconds_;
+        pending += credited;
+        completed = pending / impressionSeconds_;
+        pending %= impressionSeconds_;
     }
+    if (ads_.empty()) {
+        session->adWithdrawn = true;
+        // Seconds that complete nothing are left for the client to report again.
+        if (completed == 0)
+            return noInventory(device, 0);
+    }
+    session->pendingSeconds = pending;
     device.impressions += completed;
     device.balanceMicros += completed * microsPerImpression_;
+    if (ads_.empty())
+        return noInventory(device, completed);
 
     json reply = {
         {"creditedSeconds", credited},
@@ -181,11 +190,21 @@ Response SessionBackend::ping(const Request& request)
         {"capped", capped_},
         {"nextPingSeconds", pingSeconds_},
     };
-    if (completed > 0 && ads_.size() > 1) {
+    if (completed > 0 && ads_.size() > 1)
         device.adIndex += completed;
+    if ((completed > 0 && ads_.size() > 1) || session->adWithdrawn) {
+        session->adWithdrawn = false;
         reply["ad"] = currentAd(device);
     }
     return Response::json(200, reply);
+}
+
+Response SessionBackend::noInventory(const Device& device, qint64 completed) const
+{
+    json extra = {{"retryAfterSeconds", noInventoryRetrySeconds}, {"balanceMicros", device.balanceMicros}};
+    if (completed > 0)
+        extra["impressionsCompleted"] = completed;
+    return Response::error(503, "no sponsors right now", "no_inventory", extra);
 }
 
 Response SessionBackend::end(const Request& request)

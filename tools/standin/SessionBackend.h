@@ -25,6 +25,7 @@ public:
         qint64 lastSeq = 0;
         qint64 pendingSeconds = 0;
         bool ended = false;
+        bool adWithdrawn = false; // the last answer was "no inventory": the next ad goes with the next ping
     };
 
     SessionBackend();
@@ -39,7 +40,8 @@ public:
     void setMicrosPerImpression(qint64 micros) { microsPerImpression_ = micros; }
     // While capped, pings credit nothing and answer "capped": true.
     void setCapped(bool capped) { capped_ = capped; }
-    // Served in turn; an empty list answers every start with 503 (no inventory).
+    // Served in turn; an empty list answers every start with 503 (no inventory), and every ping
+    // too, after crediting the impressions its seconds complete.
     void setAds(std::vector<nlohmann::json> ads) { ads_ = std::move(ads); }
     const std::vector<nlohmann::json>& ads() const { return ads_; }
 
@@ -59,6 +61,7 @@ private:
     Response start(const Request& request);
     Response ping(const Request& request);
     Response end(const Request& request);
+    Response noInventory(const Device& device, qint64 completed) const;
     // The caller's device token, or none when the request is not from a known device.
     std::optional<QString> authorisedDevice(const Request& request) const;
     // The session named by the body's "sessionId", owned by `token`; none when unknown.
