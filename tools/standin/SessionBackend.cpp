@@ -179,6 +179,8 @@ Response SessionBackend::ping(const Request& request)
     session->pendingSeconds = pending;
     device.impressions += completed;
     device.balanceMicros += completed * microsPerImpression_;
+    if (completed > 0 && onCredited)
+        onCredited(*token, completed, completed * microsPerImpression_);
     if (ads_.empty())
         return noInventory(device, completed);
 

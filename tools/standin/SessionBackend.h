@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     // too, after crediting the impressions its seconds complete.
     void setAds(std::vector<nlohmann::json> ads) { ads_ = std::move(ads); }
     const std::vector<nlohmann::json>& ads() const { return ads_; }
+
+    // Told of the impressions each ping completes, so that an account may be credited too.
+    std::function<void(const QString& deviceToken, qint64 impressions, qint64 micros)> onCredited;
 
     qint64 balanceMicros(const QString& deviceToken) const { return devices_.value(deviceToken).balanceMicros; }
     qint64 impressionsCompleted(const QString& deviceToken) const { return devices_.value(deviceToken).impressions; }
