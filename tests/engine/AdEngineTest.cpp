@@ -17,15 +17,18 @@ namespace tallomar {
 // Readable failures: "sponsor(standin-aurora 0.0333)", "capped(2026-03-02T14:00:00Z)".
 void PrintTo(const BarState& state, std::ostream* out)
 {
+    auto utc = [](const QDateTime& date) { return date.toUTC().toString(Qt::ISODate).toStdString(); };
     switch (state.kind()) {
     case BarState::Kind::sponsor:
         *out << "sponsor(" << state.asSponsor()->ad.id.toStdString() << " " << state.asSponsor()->progress << ")";
         return;
-    case BarState::Kind::noActivity: *out << "noActivity(" << rawValue(state.asNoActivity()->reason).toStdString() << ")"; return;
-    case BarState::Kind::snoozed:
-        *out << "snoozed(" << (state.asSnoozed()->until ? state.asSnoozed()->until->toUTC().toString(Qt::ISODate).toStdString() : "none") << ")";
+    case BarState::Kind::noActivity:
+        *out << "noActivity(" << rawValue(state.asNoActivity()->reason).toStdString() << ")";
         return;
-    case BarState::Kind::capped: *out << "capped(" << state.asCapped()->resumesAt.toUTC().toString(Qt::ISODate).toStdString() << ")"; return;
+    case BarState::Kind::snoozed:
+        *out << "snoozed(" << (state.asSnoozed()->until ? utc(*state.asSnoozed()->until) : "none") << ")";
+        return;
+    case BarState::Kind::capped: *out << "capped(" << utc(state.asCapped()->resumesAt) << ")"; return;
     default: *out << "kind " << int(state.kind()); return;
     }
 }
@@ -470,8 +473,12 @@ TEST(AdEngine, StartRecordsTheLaunchTicksAtOnceAndEverySecondUntilStopped)
     w.seconds(3);
     EXPECT_EQ(changes.count(), 12);
 
+    // Telemetry hears of activity from the first present second on.
+    EXPECT_TRUE(w.analytics.captured.empty());
     w.input.displayServerSeconds = 0;
     w.second();
+    ASSERT_EQ(w.analytics.captured.size(), 1u);
+    EXPECT_EQ(w.analytics.captured[0].event, "mac_app_active");
     w.second();
     const QString sessionId = w.sessionClock().sessionID().value();
     w.engine->stop();

@@ -81,8 +81,11 @@ struct EngineWorld {
         device.modelIdentifier = "MacBookPro18,3";
         device.appVersion = "1.0.0";
 
-        telemetry = std::make_unique<tallomar::Telemetry>(settings.config, analytics, errors, scheduler,
-                                                          tallomar::TelemetryKeys{});
+        telemetry = std::make_unique<tallomar::Telemetry>(
+            settings.config, analytics, errors, scheduler,
+            tallomar::TelemetryKeys{"project-key", QUrl("https://analytics.example.org"), ""});
+        telemetry->start();
+        telemetry->setUser(QString(standin::AccountBackend::defaultUserId));
         activity = std::make_unique<tallomar::ActivityMonitor>(settings.config, input, session, display, power);
         profile = std::make_unique<tallomar::ActivityProfile>(settings.config, clock, [this] { return zone; });
         earnings = std::make_unique<tallomar::EarningsStore>(settings.config, keychain, http, clock,
