@@ -40,7 +40,9 @@ void eyes(QPainter& painter, double firstX, const QColor& ink)
         painter.fillPath(ui::PathBuilder::roundedRect(QRectF(x, 298, 104, 204), 52), ink);
 }
 
-void features(QPainter& painter, Face face, const QColor& ink)
+} // namespace
+
+void CutFace::drawFeatures(QPainter& painter, Face face, const QColor& ink)
 {
     switch (face) {
     case Face::b1:
@@ -85,8 +87,6 @@ void features(QPainter& painter, Face face, const QColor& ink)
     }
 }
 
-} // namespace
-
 ui::View CutFace::body(const QColor& ink) const
 {
     const Face shown = face;
@@ -107,7 +107,7 @@ void CutFace::draw(QPainter& painter, QSizeF size, Face face, const QColor& ink)
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     painter.fillPath(visor(), Qt::black);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    features(painter, face, ink);
+    drawFeatures(painter, face, ink);
     painter.restore();
 }
 

@@ -17,6 +17,8 @@ public:
     // A view that fills the frame it is given.
     ui::View body(const QColor& ink) const;
     static void draw(QPainter& painter, QSizeF size, Face face, const QColor& ink);
+    // The features alone, in the glyph's 1024-point design grid; faces without any draw nothing.
+    static void drawFeatures(QPainter& painter, Face face, const QColor& ink);
 
     Face face;
 };

@@ -1,5 +1,7 @@
 #include "tallomar/shell/HttpClient.h"
 
+#include "tallomar/shell/OneShotBody.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,31 +15,66 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
+bool isIdempotent(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD";
+}
+
 int defaultPort(const QUrl& url)
 {
     return url.port(url.scheme() == "https" ? 443 : url.scheme() == "http" ? 80 : -1);
 }
 
-HttpResponse responseOf(QNetworkReply& reply, bool withBody)
+constexpr int maxRedirects = 10;
+
+HttpResult resultOf(QNetworkReply& reply)
 {
+    const QNetworkReply::NetworkError error = reply.error();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt flags HTTP error statuses as errors above 200; they are replies all the same.
+    if (error != QNetworkReply::NoError && !(status.isValid() && int(error) > 200))
+        return HttpError::from(error);
     HttpResponse response;
-    response.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.status = status.toInt();
     response.headers = reply.rawHeaderPairs();
-    if (withBody)
-        response.body = reply.readAll();
+    response.body = reply.readAll();
     return response;
 }
 
-HttpResult resultOf(QNetworkReply& reply, bool redirectRefused)
+QUrl redirectTarget(const QNetworkReply& reply)
 {
-    if (redirectRefused)
-        return responseOf(reply, false);
-    const QNetworkReply::NetworkError error = reply.error();
-    const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    // Qt flags HTTP error statuses as errors above 200; they are replies all the same.
-    if (error == QNetworkReply::NoError || (hasStatus && int(error) > 200))
-        return responseOf(reply, true);
-    return HttpError::from(error);
+    static const QList<int> redirects{301, 302, 303, 307, 308};
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray location = reply.rawHeader("Location");
+    if (!redirects.contains(status) || location.isEmpty())
+        return {};
+    return reply.url().resolved(QUrl::fromEncoded(location));
+}
+
+// As browsers do: 307 and 308 repeat the request; the others go on as a GET without a body.
+HttpRequest redirected(HttpRequest request, const QUrl& target, int status)
+{
+    request.url = target;
+    if (status != 307 && status != 308 && request.method != "HEAD") {
+        request.method = "GET";
+        request.body.reset();
+    }
+    return request;
+}
+
+QNetworkReply* start(QNetworkAccessManager& manager, const HttpRequest& request,
+                     std::optional<std::chrono::milliseconds> timeout)
+{
+    QNetworkRequest wire = request.toNetworkRequest(timeout);
+    if (isIdempotent(request.method))
+        return manager.sendCustomRequest(wire, request.method);
+    const QByteArray body = request.body.value_or(QByteArray());
+    wire.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    wire.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* device = new OneShotBody(body);
+    QNetworkReply* reply = manager.sendCustomRequest(wire, request.method, device);
+    device->setParent(reply);
+    return reply;
 }
 
 } // namespace
@@ -58,24 +95,17 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         co_return HttpError(HttpError::Kind::invalidRequest);
     // Held by this frame, not by the client, so that the client may go first.
     const std::shared_ptr<QNetworkAccessManager> manager = manager_;
-    const QNetworkRequest wire = request.toNetworkRequest(timeoutOverride_);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(request.body
-        ? manager->sendCustomRequest(wire, request.method, *request.body)
-        : manager->sendCustomRequest(wire, request.method));
-
-    auto redirectRefused = std::make_shared<bool>(false);
-    QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, origin = request.url, redirectRefused](const QUrl& target) {
-        if (sameOrigin(origin, target)) {
-            Q_EMIT raw->redirectAllowed();
-        } else {
-            *redirectRefused = true;
-            raw->abort();
-        }
-    });
-
-    co_await raw;
-    co_return resultOf(*raw, *redirectRefused);
+    const QUrl origin = request.url;
+    for (int redirects = 0;; ++redirects) {
+        std::unique_ptr<QNetworkReply, DeleteLater> reply(start(*manager, request, timeoutOverride_));
+        co_await reply.get();
+        HttpResult result = resultOf(*reply);
+        const auto* response = std::get_if<HttpResponse>(&result);
+        const QUrl target = response ? redirectTarget(*reply) : QUrl();
+        if (target.isEmpty() || !sameOrigin(origin, target) || redirects == maxRedirects)
+            co_return result;
+        request = redirected(std::move(request), target, response->status);
+    }
 }
 
 } // namespace tallomar

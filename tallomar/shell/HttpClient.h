@@ -12,9 +12,11 @@ class QNetworkAccessManager;
 
 namespace tallomar {
 
-// Sends one request and awaits its reply, on the main thread. Never retries. Follows a
-// redirect only within the request's origin (scheme, host, port); a redirect elsewhere is not
-// followed and its 3xx reply is the answer, so no header ever leaves for another origin.
+// Sends one request and awaits its reply, on the main thread. Never retries: a request that
+// changes something is never sent twice, not even by Qt's own resend after a dropped
+// connection. Follows a redirect only within the request's origin (scheme, host, port); a
+// redirect elsewhere is not followed and its 3xx reply is the answer, so no header ever leaves
+// for another origin.
 //
 // The client may be destroyed while requests are in flight: each request keeps what it needs
 // and still completes. Whoever awaits must check that its owner is still there afterwards.

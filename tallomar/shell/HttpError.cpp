@@ -17,6 +17,7 @@ HttpError HttpError::from(QNetworkReply::NetworkError error)
         kind = Kind::cannotConnect;
         break;
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
     case QNetworkReply::ProxyConnectionClosedError:
         kind = Kind::connectionLost;
         break;

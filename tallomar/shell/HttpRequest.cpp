@@ -26,7 +26,7 @@ QNetworkRequest HttpRequest::toNetworkRequest(std::optional<std::chrono::millise
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(int(timeout.value_or(timeoutFor(kind)).count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (!bearerToken.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + bearerToken.toUtf8());
     for (const auto& [name, value] : headers)

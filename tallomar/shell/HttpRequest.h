@@ -25,8 +25,8 @@ struct HttpRequest {
     // Set after Authorization, in this order (e.g. "X-App-Version").
     QList<QPair<QByteArray, QByteArray>> headers{};
 
-    // The kind's time-out unless `timeout` is given (tests inject short ones). Redirects wait
-    // for the client's same-origin check.
+    // The kind's time-out unless `timeout` is given (tests inject short ones). Redirects are
+    // left to the client's same-origin check.
     // False when a header name or value could end its line early (CR, LF, NUL, or a ":" in a name).
     bool hasSafeHeaders() const;
 

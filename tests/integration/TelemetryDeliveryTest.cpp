@@ -2,17 +2,16 @@
 #include "platform/HttpAnalyticsClient.h"
 #include "platform/QtScheduler.h"
 #include "platform/native/HttpErrorReporter.h"
-#include "platform/sim/FakeEnvironment.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "tallomar/shell/Config.h"
 #include "tallomar/shell/Telemetry.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/TelemetryBackend.h"
+#include "support/TestConfig.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,11 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-struct DeliveryFixture : ::testing::Test {
-    QTemporaryDir dir;
-    platform::Defaults defaults{dir.filePath("defaults.json")};
-    platform::sim::FakeEnvironment env;
-    Config config{defaults, env, "2.3.0"};
+struct DeliveryFixture : ::testing::Test, testing_support::TestConfig {
     QNetworkAccessManager network;
     platform::sim::ManualClock clock;
     platform::sim::ManualScheduler scheduler{clock};
@@ -34,10 +29,10 @@ struct DeliveryFixture : ::testing::Test {
     bool listening = server.listen();
     TelemetryKeys keys{"k7", QUrl(server.origin().toString() + "/"),
                        QString("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(server.port())};
-    platform::HttpAnalyticsClient analytics{network, clock, scheduler, dir.filePath("analytics.json")};
-    platform::native::HttpErrorReporter errors{network, clock, dir.filePath("reports")};
+    platform::HttpAnalyticsClient analytics{network, clock, scheduler, root.filePath("analytics.json")};
+    platform::native::HttpErrorReporter errors{network, clock, root.filePath("reports")};
 
-    DeliveryFixture() { defaults.set("apiBaseURL", QString("http://127.0.0.1:8787/v1")); }
+    DeliveryFixture() : TestConfig("2.3.0") { defaults.set("apiBaseURL", QString("http://127.0.0.1:8787/v1")); }
 
     void SetUp() override { ASSERT_TRUE(listening); }
     bool arrived(qsizetype count)
@@ -50,7 +45,7 @@ struct DeliveryFixture : ::testing::Test {
 
 TEST_F(DeliveryFixture, ActiveEventAndHandledTestErrorArriveScrubbedWithTheSuperProperties)
 {
-    env.set("TALLOMAR_TEST_ERROR", "handled");
+    environment.set("TALLOMAR_TEST_ERROR", "handled");
     qWarning("[inicio] no se pudo escribir /home/ana/.local/share/tallomar/activity.json");
     Telemetry telemetry(config, analytics, errors, scheduler, keys);
     telemetry.start();
@@ -83,7 +78,7 @@ TEST_F(DeliveryFixture, ActiveEventAndHandledTestErrorArriveScrubbedWithTheSuper
 
 TEST_F(DeliveryFixture, CrashSwitchEndsTheAppAndTheCrashIsSentAtTheNextStart)
 {
-    env.set("TALLOMAR_TEST_ERROR", "crash");
+    environment.set("TALLOMAR_TEST_ERROR", "crash");
     platform::QtScheduler mainLoop;
     EXPECT_DEATH(
         {
@@ -94,7 +89,7 @@ TEST_F(DeliveryFixture, CrashSwitchEndsTheAppAndTheCrashIsSentAtTheNextStart)
         },
         "Excepci");
 
-    env.unset("TALLOMAR_TEST_ERROR");
+    environment.unset("TALLOMAR_TEST_ERROR");
     Telemetry next(config, analytics, errors, scheduler, keys);
     next.start();
     ASSERT_TRUE(arrived(1));

@@ -1,11 +1,10 @@
 #include "platform/Defaults.h"
-#include "platform/sim/FakeEnvironment.h"
 #include "platform/sim/FakeSystemInfo.h"
 #include "tallomar/shell/Config.h"
 #include "tallomar/shell/DeviceInfo.h"
+#include "support/TestConfig.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -13,11 +12,8 @@ using tallomar::DeviceInfo;
 
 namespace {
 
-struct DeviceInfoFixture : ::testing::Test {
-    QTemporaryDir dir;
-    platform::Defaults defaults{dir.filePath("defaults.json")};
-    platform::sim::FakeEnvironment env;
-    tallomar::Config config{defaults, env, "1.4.0"};
+struct DeviceInfoFixture : ::testing::Test, testing_support::TestConfig {
+    DeviceInfoFixture() : TestConfig("1.4.0") {}
     platform::sim::FakeSystemInfo system;
 
     DeviceInfo collect() { return DeviceInfo::collect(config, defaults, system); }

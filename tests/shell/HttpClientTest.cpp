@@ -120,6 +120,12 @@ TEST_F(HttpClientFixture, RedirectsAreFollowedWithinTheOriginOnly)
     EXPECT_EQ(server.requests()[1].header("Authorization"), "Bearer t");
     EXPECT_EQ(server.requests()[1].body, "{}");
 
+    // 303 goes on as a GET without the body.
+    server.script("seeOther", {.status = 303, .headers = {{"Location", url("echo").toEncoded()}}});
+    EXPECT_EQ(response(call({.method = "POST", .url = url("seeOther"), .body = "{}"})).body, "got it");
+    EXPECT_EQ(server.requests().last().method, "GET");
+    EXPECT_TRUE(server.requests().last().body.isEmpty());
+
     // Another port is another origin: the redirect is the answer and nothing goes there.
     const QByteArray away = UrlPath::appending(elsewhere.baseUrl(), "steal").toEncoded();
     server.script("away", {.status = 307, .headers = {{"Location", away}}});
@@ -163,6 +169,23 @@ TEST_F(HttpClientFixture, TransportFailuresAreErrors)
     const HttpResult dropped = call({.url = url("echo")});
     ASSERT_TRUE(std::holds_alternative<HttpError>(dropped));
     EXPECT_EQ(std::get<HttpError>(dropped).kind(), HttpError::Kind::connectionLost);
+
+    // Qt would quietly send a request again when the connection closes before any reply;
+    // for a ping or a start that could count seconds twice on the server. A GET may go twice.
+    server.clearRequests();
+    for (const char* method : {"POST", "GET"}) {
+        server.clearScript("echo");
+        ASSERT_TRUE(std::holds_alternative<HttpResponse>(call({.method = method, .url = url("echo")})));
+        server.script("echo", {.drop = true});
+        const HttpResult once = call({.method = method, .url = url("echo"),
+                                      .body = method == QByteArray("POST") ? std::optional<QByteArray>("{}") : std::nullopt});
+        ASSERT_TRUE(std::holds_alternative<HttpError>(once)) << method;
+        EXPECT_EQ(std::get<HttpError>(once).kind(), HttpError::Kind::connectionLost) << method;
+    }
+    const HttpResult emptyPost = call({.method = "POST", .url = url("echo")});
+    ASSERT_TRUE(std::holds_alternative<HttpError>(emptyPost));
+    EXPECT_EQ(server.requestsTo("echo").size(), 6);
+    server.clearScript("echo");
 
     QUrl nobody;
     {

@@ -1,5 +1,4 @@
 #include "platform/Defaults.h"
-#include "platform/sim/FakeEnvironment.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "platform/sim/RecordingAnalyticsClient.h"
@@ -8,8 +7,8 @@
 #include "tallomar/shell/Telemetry.h"
 #include "tallomar/shell/TelemetryEnvironment.h"
 #include "tallomar/shell/UserTransition.h"
+#include "support/TestConfig.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tallomar;
@@ -19,11 +18,8 @@ using Opt = std::optional<QString>;
 
 namespace {
 
-struct TelemetryFixture : ::testing::Test {
-    QTemporaryDir dir;
-    platform::Defaults defaults{dir.filePath("defaults.json")};
-    platform::sim::FakeEnvironment env;
-    Config config{defaults, env, "2.3.0"};
+struct TelemetryFixture : ::testing::Test, testing_support::TestConfig {
+    TelemetryFixture() : TestConfig("2.3.0") {}
     platform::sim::ManualClock clock;
     platform::sim::ManualScheduler scheduler{clock};
     platform::sim::RecordingAnalyticsClient analytics;
@@ -293,7 +289,7 @@ TEST_F(TelemetryFixture, BeforeSendStripsQueriesAndScrubsHomeFolders)
 TEST_F(TelemetryFixture, TestErrorSwitch)
 {
     const auto callsAfterStart = [&](const char* value) {
-        env.set("TALLOMAR_TEST_ERROR", value);
+        environment.set("TALLOMAR_TEST_ERROR", value);
         errors.calls.clear();
         telemetry = std::make_unique<Telemetry>(config, analytics, errors, scheduler, keys);
         telemetry->start();

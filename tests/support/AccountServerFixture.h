@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/Defaults.h"
-#include "platform/sim/FakeEnvironment.h"
 #include "platform/sim/FakeSecretStore.h"
 #include "platform/sim/FakeSystemInfo.h"
 #include "platform/sim/ManualClock.h"
@@ -11,18 +10,15 @@
 #include "tallomar/shell/Keychain.h"
 #include "tools/standin/AccountBackend.h"
 #include "tools/standin/Server.h"
+#include "support/TestConfig.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // The stand-in server on loopback with its account endpoints, and the application's side as
 // the composition root would build it: settings pointing at the server, a keychain over an
 // in-memory secret store, fake time shared by both sides, a support folder of its own.
-struct AccountServerFixture : ::testing::Test {
-    QTemporaryDir dir;
-    platform::Defaults defaults{dir.filePath("defaults.json")};
-    platform::sim::FakeEnvironment environment;
-    tallomar::Config config{defaults, environment, "1.4.0"};
+struct AccountServerFixture : ::testing::Test, testing_support::TestConfig {
+    AccountServerFixture() : TestConfig("1.4.0") {}
     platform::sim::ManualClock clock;
     platform::sim::FakeSystemInfo system;
     platform::sim::FakeSecretStore secrets;
@@ -33,10 +29,8 @@ struct AccountServerFixture : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(server.listen());
-        environment.set("HOME", dir.path());
-        environment.set("XDG_DATA_HOME", dir.filePath("data"));
         ASSERT_TRUE(defaults.set("apiBaseURL", server.baseUrl().toString()));
     }
 

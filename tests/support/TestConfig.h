@@ -14,9 +14,13 @@ struct TestConfig {
     QTemporaryDir root;
     platform::Defaults defaults{root.filePath("defaults.json")};
     platform::sim::FakeEnvironment environment;
-    tallomar::Config config{defaults, environment, "1.0.0"};
+    tallomar::Config config;
 
-    TestConfig() { environment.set("XDG_DATA_HOME", root.filePath("data")); }
+    explicit TestConfig(const QString& version = "1.0.0") : config(defaults, environment, version)
+    {
+        environment.set("HOME", root.filePath("home"));
+        environment.set("XDG_DATA_HOME", root.filePath("data"));
+    }
 
     QString supportFile(const QString& name) const { return QDir(config.supportDirectory()).filePath(name); }
 };

@@ -3,6 +3,7 @@
 //
 //   tallomar-artwork [output folder, default: the resources folder]
 
+#include "tallomar/menubar/CutFace.h"
 #include "tallomar/menubar/Face.h"
 #include "ui/PathBuilder.h"
 
@@ -31,12 +32,6 @@ constexpr double grid = 1024;
 // The features are designed in the glyph's visor box and scaled into each drawing's visor.
 const QRectF featureBox(127, 242, 770, 369);
 
-void eyes(QPainter& painter, double firstX)
-{
-    for (double x : {firstX, firstX + 258})
-        painter.fillPath(ui::PathBuilder::roundedRect(QRectF(x, 298, 104, 204), 52), featureColor);
-}
-
 void features(QPainter& painter, Face face)
 {
     QPen line(featureColor, 44, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -51,7 +46,9 @@ void features(QPainter& painter, Face face)
         return;
     }
     case Face::b2: // looking left, towards the notch
-        return eyes(painter, 221);
+        for (double x : {221, 479})
+            painter.fillPath(ui::PathBuilder::roundedRect(QRectF(x, 298, 104, 204), 52), featureColor);
+        return;
     case Face::d1: // a link
         painter.setPen(line);
         painter.setBrush(Qt::NoBrush);
@@ -64,35 +61,8 @@ void features(QPainter& painter, Face face)
         painter.drawEllipse(QPointF(512, 352), 64, 64);
         painter.drawChord(QRectF(392, 440, 240, 200), 0, 180 * 16);
         return;
-    case Face::c1:
-        return eyes(painter, 331);
-    case Face::c8:
-        return eyes(painter, 441);
-    case Face::play: {
-        QPainterPath triangle;
-        triangle.moveTo(322, 336);
-        triangle.lineTo(322, 524);
-        triangle.lineTo(474, 430);
-        triangle.closeSubpath();
-        painter.fillPath(triangle, featureColor);
-        painter.strokePath(triangle, QPen(featureColor, 30, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        for (double x : {560, 678})
-            painter.fillPath(ui::PathBuilder::roundedRect(QRectF(x, 322, 62, 216), 14), featureColor);
-        return;
-    }
-    case Face::x:
-        painter.setPen(QPen(featureColor, 58, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(315, 340), QPointF(451, 476));
-        painter.drawLine(QPointF(451, 340), QPointF(315, 476));
-        painter.drawLine(QPointF(573, 340), QPointF(709, 476));
-        painter.drawLine(QPointF(709, 340), QPointF(573, 476));
-        return;
-    case Face::b5:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(featureColor);
-        for (double x : {314, 458, 602})
-            painter.drawEllipse(QRectF(x, 376, 108, 108));
-        return;
+    default: // the same features as the status pills' glyph
+        return tallomar::CutFace::drawFeatures(painter, face, featureColor);
     }
 }
 
