@@ -134,3 +134,12 @@ TEST_F(AccountBackendFixture, DailyRowsEndTodayInTheAskedZone)
     EXPECT_EQ(call("GET", "me/earnings/daily?days=0&tz=UTC", token).status, 400);
     EXPECT_EQ(call("GET", "me/earnings/daily?days=7&tz=Nowhere/Atlantis", token).status, 400);
 }
+
+TEST_F(AccountBackendFixture, AnAccountDeviceThatNeverRegisteredIsListedByItsIdAlone)
+{
+    const QString token = accounts.issueUserToken();
+    accounts.user(AccountBackend::defaultUserId)->deviceIds = {"D-unregistered"};
+    const Reply me = call("GET", "me", token);
+    ASSERT_EQ(me.status, 200);
+    EXPECT_EQ(me.body["devices"], (json::array({{{"deviceUuid", "D-unregistered"}}})));
+}

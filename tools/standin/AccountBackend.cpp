@@ -210,7 +210,8 @@ json AccountBackend::accountRecord(const User& owner) const
 
     json devices = json::array();
     for (const QString& deviceId : owner.deviceIds) {
-        const json described = descriptions_.value(deviceId);
+        // A device set up by a test without registering has no description.
+        const json described = descriptions_.value(deviceId, json::object());
         json device{{"deviceUuid", deviceId.toStdString()}};
         for (const char* key : {"marketingName", "chip", "memoryGb", "osVersion", "appVersion"})
             putOptional(device, key, described.value(key, json()));
