@@ -2,6 +2,7 @@
 
 #include "platform/Environment.h"
 #include "platform/ReferenceDate.h"
+#include "platform/XdgBaseDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,10 +61,7 @@ Defaults::Defaults(QString filePath) : filePath_(std::move(filePath)) {}
 
 QString Defaults::standardPath(const Environment& environment)
 {
-    QString base = environment.value("XDG_CONFIG_HOME").value_or(QString());
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = environment.value("HOME").value_or(QDir::homePath()) + "/.config";
-    return base + "/tallomar/defaults.json";
+    return xdgBaseDirectory(environment, "XDG_CONFIG_HOME", ".config") + "/tallomar/defaults.json";
 }
 
 QString Defaults::typeName(const Value& value)

@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
 #include "platform/SecureEndpoint.h"
+#include "platform/XdgBaseDirectory.h"
 #include "tallomar/shell/Deployment.h"
 
 #include <QDir>
@@ -47,10 +48,7 @@ QUrl Config::overriddenURL(const QString& key, const QUrl& builtIn) const
 
 QString Config::supportDirectory() const
 {
-    QString base = environment_.value("XDG_DATA_HOME").value_or(QString());
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = environment_.value("HOME").value_or(QDir::homePath()) + "/.local/share";
-    const QString path = base + "/tallomar";
+    const QString path = platform::xdgBaseDirectory(environment_, "XDG_DATA_HOME", ".local/share") + "/tallomar";
     QDir().mkpath(path);
     return path;
 }
