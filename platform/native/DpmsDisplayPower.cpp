@@ -11,9 +11,9 @@ DpmsDisplayPower::DpmsDisplayPower(std::shared_ptr<XConnection> x) : x_(std::mov
 
 bool DpmsDisplayPower::isMainDisplayAsleep() const
 {
-    if (!x_->hasExtension(&xcb_dpms_id))
+    xcb_connection_t* c = x_->connect();
+    if (!c || !x_->hasExtension(&xcb_dpms_id))
         return false;
-    xcb_connection_t* c = x_->get();
     auto* info = xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr);
     if (!info)
         return false;

@@ -21,9 +21,9 @@ X11InputIdle::X11InputIdle(std::shared_ptr<XConnection> x, QDBusConnection sessi
 
 std::optional<double> X11InputIdle::displayServerIdleSeconds() const
 {
-    if (!x_->hasExtension(&xcb_screensaver_id))
+    xcb_connection_t* c = x_->connect();
+    if (!c || !x_->hasExtension(&xcb_screensaver_id))
         return std::nullopt;
-    xcb_connection_t* c = x_->get();
     auto* reply = xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, x_->root()), nullptr);
     if (!reply)
         return std::nullopt;

@@ -223,7 +223,7 @@ X11WindowList::X11WindowList(std::shared_ptr<XConnection> x) : x_(std::move(x)) 
 
 std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
 {
-    xcb_connection_t* c = x_->get();
+    xcb_connection_t* c = x_->connect();
     if (!c)
         return std::nullopt;
     xcb_ewmh_connection_t* ewmh = x_->ewmh();

@@ -8,7 +8,7 @@ XConnection::XConnection(QByteArray displayName) : displayName_(std::move(displa
 
 XConnection::~XConnection() { close(); }
 
-xcb_connection_t* XConnection::get()
+xcb_connection_t* XConnection::connect()
 {
     if (connection_ && xcb_connection_has_error(connection_))
         close();
@@ -22,7 +22,7 @@ xcb_connection_t* XConnection::get()
 bool XConnection::hasExtension(xcb_extension_t* extension)
 {
     xcb_connection_t* c = get();
-    if (!c)
+    if (!c || xcb_connection_has_error(c))
         return false;
     const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
     return data && data->present;

@@ -16,10 +16,14 @@ public:
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
 
-    // Null while no server can be reached. Readers pass no error pointer to their replies:
-    // errors land in the event queue, which this empties.
-    xcb_connection_t* get();
-    // The three below belong to the connection that get() last returned.
+    // Called once at the start of each reading: reopens a connection the server dropped and
+    // empties the event queue (readers pass no error pointer to their replies, so errors land
+    // there). Null while no server can be reached.
+    xcb_connection_t* connect();
+    // The connection connect() gave, unchanged for the rest of the reading: a reading never
+    // has its connection closed under it. Null when connect() found none.
+    xcb_connection_t* get() const { return connection_; }
+    // The three below belong to that same connection.
     xcb_window_t root() const { return root_; }
     int screenNumber() const { return screenNumber_; }
     xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
