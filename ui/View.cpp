@@ -124,7 +124,12 @@ private:
         }
         std::vector<size_t> order(children_.size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return flexibility[a] < flexibility[b]; });
+        // Spacers after every view, also after a view that stretches without bound.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const bool spacerA = children_[a].node().spacerMinimum().has_value();
+            const bool spacerB = children_[b].node().spacerMinimum().has_value();
+            return spacerA != spacerB ? spacerB : flexibility[a] < flexibility[b];
+        });
         double remaining = *along - (children_.empty() ? 0 : spacing_ * (children_.size() - 1));
         size_t left = children_.size();
         for (size_t i : order) {

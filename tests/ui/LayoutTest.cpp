@@ -55,6 +55,15 @@ TEST(Layout, FlexibleChildrenShareWhatRigidOnesLeave)
     const Placed row = placeIn(hstack({status, spacer(4), text("5 min", style).fixedSize()}, 9), {line.width() + 60, 30});
     EXPECT_EQ(row.children[0].rect.size(), line);
 
+    // Spacers give way wherever they stand, also to a view that stretches without bound, and
+    // the row fills what it is offered.
+    for (const View& stretching : {hstack({spacer(10), fill(Qt::red)}, 0), hstack({fill(Qt::red), spacer(10)}, 0)}) {
+        const Placed filled = placeIn(stretching, {100, 10});
+        EXPECT_EQ(filled.rect, QRectF(0, 0, 100, 10));
+        EXPECT_EQ(filled.children[0].rect.width() + filled.children[1].rect.width(), 100);
+        EXPECT_EQ(filled.find("root/0")->rect.width(), filled.children[0].node->spacerMinimum() ? 10 : 90);
+    }
+
     // At its ideal size a spacer keeps its minimum length.
     Layout layout;
     EXPECT_EQ(layout.size(hstack({box(20, 10), spacer(8), box(30, 10)}, 0), Proposal::ideal()), QSizeF(58, 10));
