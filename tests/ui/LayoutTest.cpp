@@ -69,6 +69,32 @@ TEST(Layout, FlexibleChildrenShareWhatRigidOnesLeave)
     EXPECT_EQ(layout.size(hstack({box(20, 10), spacer(8), box(30, 10)}, 0), Proposal::ideal()), QSizeF(58, 10));
 }
 
+TEST(Layout, PlacingGivesTheSizesOfTheFirstPass)
+{
+    // Two wrapping texts share a row: placed, each keeps the lines it was measured with, so
+    // nothing stands outside the row, also inside a modifier or another stack.
+    const TextStyle style{.font = Font{13}};
+    const QString words[] = {"Una descripción bastante larga del patrocinador",
+                             "Entra con tu correo y conecta esta Mac allá."};
+    const View row = hstack({text(words[0], style), text(words[1], style)}, 8);
+    for (double width = 60; width < 300; width += 1.3) {
+        for (const View& view : {row, row.id("row"), zstack({row}), row.padding(2)}) {
+            Layout layout;
+            const Placed root = layout.place(view, QRectF(0, 0, width, 400));
+            const Placed* placedRow = &root;
+            while (placedRow->children.size() == 1)
+                placedRow = &placedRow->children[0];
+            ASSERT_EQ(placedRow->children.size(), 2u);
+            const QRectF bounds = placedRow->rect.adjusted(-1e-9, -1e-9, 1e-9, 1e-9);
+            for (size_t i = 0; i < 2; ++i) {
+                const Placed& child = placedRow->children[i];
+                EXPECT_TRUE(bounds.contains(child.rect)) << "at width " << width;
+                EXPECT_EQ(child.rect.size(), Fonts::layout(words[i], style, child.proposal.width).size);
+            }
+        }
+    }
+}
+
 TEST(Layout, FramesFixedFlexibleAndIdeal)
 {
     const Placed fixed = placeIn(box(10, 10).frame(40, 20, Alignment::bottomTrailing()), {100, 100});
