@@ -27,7 +27,8 @@ public:
     virtual ~Node() = default;
     // First pass: the size this view takes when offered `proposal`.
     virtual QSizeF size(const Proposal& proposal, Layout& layout) const = 0;
-    // Second pass: places the children inside `self.rect`, which has the size asked for.
+    // Second pass: places the children inside `self.rect`, which has the size asked for. Children
+    // are offered what they were offered in the first pass, so they take the same sizes.
     virtual void place(Placed& self, Layout& layout) const;
     virtual void paint(QPainter& painter, const Placed& self) const;
 

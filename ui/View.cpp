@@ -67,7 +67,7 @@ public:
 
     void place(Placed& self, Layout& layout) const override
     {
-        const auto sizes = distribute(Proposal::of(self.rect.size()), layout);
+        const auto sizes = distribute(self.proposal, layout);
         double at = horizontal_ ? self.rect.x() : self.rect.y();
         for (size_t i = 0; i < children_.size(); ++i) {
             const QSizeF size = sizes[i].first;
@@ -124,7 +124,12 @@ private:
         }
         std::vector<size_t> order(children_.size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return flexibility[a] < flexibility[b]; });
+        // Spacers after every view, also after a view that stretches without bound.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const bool spacerA = children_[a].node().spacerMinimum().has_value();
+            const bool spacerB = children_[b].node().spacerMinimum().has_value();
+            return spacerA != spacerB ? spacerB : flexibility[a] < flexibility[b];
+        });
         double remaining = *along - (children_.empty() ? 0 : spacing_ * (children_.size() - 1));
         size_t left = children_.size();
         for (size_t i : order) {
@@ -159,7 +164,7 @@ public:
 
     void place(Placed& self, Layout& layout) const override
     {
-        const Proposal offered = Proposal::of(self.rect.size());
+        const Proposal& offered = self.proposal;
         for (size_t i = 0; i < children_.size(); ++i)
             layout.placeChild(self, children_[i], aligned(layout.size(children_[i], offered), self.rect, alignment_),
                               int(i), offered);
@@ -190,7 +195,7 @@ public:
     QSizeF size(const Proposal& proposal, Layout& layout) const override { return layout.size(child_, proposal); }
     void place(Placed& self, Layout& layout) const override
     {
-        layout.placeChild(self, child_, self.rect, 0, Proposal::of(self.rect.size()));
+        layout.placeChild(self, child_, self.rect, 0, self.proposal);
     }
 
 protected:
@@ -209,7 +214,7 @@ public:
     }
     void place(Placed& self, Layout& layout) const override
     {
-        const Proposal offer = offered(Proposal::of(self.rect.size()));
+        const Proposal offer = offered(self.proposal);
         layout.placeChild(self, child_, aligned(layout.size(child_, offer), self.rect, alignment_), 0, offer);
     }
 
@@ -234,7 +239,7 @@ public:
     }
     void place(Placed& self, Layout& layout) const override
     {
-        const Proposal offer = offered(Proposal::of(self.rect.size()));
+        const Proposal offer = offered(self.proposal);
         layout.placeChild(self, child_, aligned(layout.size(child_, offer), self.rect, b_.alignment), 0, offer);
     }
 
@@ -282,7 +287,7 @@ public:
     }
     void place(Placed& self, Layout& layout) const override
     {
-        const Proposal offer = offered(Proposal::of(self.rect.size()));
+        const Proposal offer = offered(self.proposal);
         layout.placeChild(self, child_, aligned(layout.size(child_, offer), self.rect, {}), 0, offer);
     }
 
@@ -305,7 +310,7 @@ public:
     void place(Placed& self, Layout& layout) const override
     {
         const QRectF inner = self.rect.adjusted(insets_.leading, insets_.top, -insets_.trailing, -insets_.bottom);
-        layout.placeChild(self, child_, inner, 0, offered(Proposal::of(self.rect.size())));
+        layout.placeChild(self, child_, inner, 0, offered(self.proposal));
     }
 
 private:
@@ -321,7 +326,7 @@ public:
     OffsetNode(View child, QPointF by) : WrapperNode(std::move(child)), by_(by) {}
     void place(Placed& self, Layout& layout) const override
     {
-        layout.placeChild(self, child_, self.rect.translated(by_), 0, Proposal::of(self.rect.size()));
+        layout.placeChild(self, child_, self.rect.translated(by_), 0, self.proposal);
     }
 
 private:
@@ -339,7 +344,7 @@ public:
         const QRectF decorationRect = aligned(layout.size(decoration_, offered), self.rect, alignment_);
         if (behind_)
             layout.placeChild(self, decoration_, decorationRect, 1, offered);
-        layout.placeChild(self, child_, self.rect, 0, offered);
+        layout.placeChild(self, child_, self.rect, 0, self.proposal);
         if (!behind_)
             layout.placeChild(self, decoration_, decorationRect, 1, offered);
     }
@@ -357,7 +362,7 @@ public:
     void place(Placed& self, Layout& layout) const override
     {
         const Proposal offered = Proposal::of(self.rect.size());
-        layout.placeChild(self, child_, self.rect, 0, offered);
+        layout.placeChild(self, child_, self.rect, 0, self.proposal);
         layout.placeChild(self, mask_, aligned(layout.size(mask_, offered), self.rect, alignment_), 1, offered);
     }
     void paint(QPainter& painter, const Placed& self) const override

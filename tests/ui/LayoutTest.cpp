@@ -55,9 +55,44 @@ TEST(Layout, FlexibleChildrenShareWhatRigidOnesLeave)
     const Placed row = placeIn(hstack({status, spacer(4), text("5 min", style).fixedSize()}, 9), {line.width() + 60, 30});
     EXPECT_EQ(row.children[0].rect.size(), line);
 
+    // Spacers give way wherever they stand, also to a view that stretches without bound, and
+    // the row fills what it is offered.
+    for (const View& stretching : {hstack({spacer(10), fill(Qt::red)}, 0), hstack({fill(Qt::red), spacer(10)}, 0)}) {
+        const Placed filled = placeIn(stretching, {100, 10});
+        EXPECT_EQ(filled.rect, QRectF(0, 0, 100, 10));
+        EXPECT_EQ(filled.children[0].rect.width() + filled.children[1].rect.width(), 100);
+        EXPECT_EQ(filled.find("root/0")->rect.width(), filled.children[0].node->spacerMinimum() ? 10 : 90);
+    }
+
     // At its ideal size a spacer keeps its minimum length.
     Layout layout;
     EXPECT_EQ(layout.size(hstack({box(20, 10), spacer(8), box(30, 10)}, 0), Proposal::ideal()), QSizeF(58, 10));
+}
+
+TEST(Layout, PlacingGivesTheSizesOfTheFirstPass)
+{
+    // Two wrapping texts share a row: placed, each keeps the lines it was measured with, so
+    // nothing stands outside the row, also inside a modifier or another stack.
+    const TextStyle style{.font = Font{13}};
+    const QString words[] = {"Una descripción bastante larga del patrocinador",
+                             "Entra con tu correo y conecta esta Mac allá."};
+    const View row = hstack({text(words[0], style), text(words[1], style)}, 8);
+    for (double width = 60; width < 300; width += 1.3) {
+        for (const View& view : {row, row.id("row"), zstack({row}), row.padding(2)}) {
+            Layout layout;
+            const Placed root = layout.place(view, QRectF(0, 0, width, 400));
+            const Placed* placedRow = &root;
+            while (placedRow->children.size() == 1)
+                placedRow = &placedRow->children[0];
+            ASSERT_EQ(placedRow->children.size(), 2u);
+            const QRectF bounds = placedRow->rect.adjusted(-1e-9, -1e-9, 1e-9, 1e-9);
+            for (size_t i = 0; i < 2; ++i) {
+                const Placed& child = placedRow->children[i];
+                EXPECT_TRUE(bounds.contains(child.rect)) << "at width " << width;
+                EXPECT_EQ(child.rect.size(), Fonts::layout(words[i], style, child.proposal.width).size);
+            }
+        }
+    }
 }
 
 TEST(Layout, FramesFixedFlexibleAndIdeal)
