@@ -33,13 +33,8 @@ struct RoadFixture : ::testing::Test {
         w.sessions.setImpressionSeconds(30);
         w.sessions.setPingSeconds(10);
         // The server credits the account that owns the device with what its sessions earn.
-        w.sessions.onCredited = [this](const QString&, qint64 impressions, qint64 micros) {
-            auto& user = *w.accounts.user(standin::AccountBackend::defaultUserId);
-            user.balanceMicros += micros;
-            user.totalImpressions += impressions;
-            auto& today = user.daily[w.clock.now().toTimeZone(w.zone).date()];
-            today.amountMicros += micros;
-            today.impressions += impressions;
+        w.sessions.onCredited = [this](const QString& token, qint64 impressions, qint64 micros) {
+            w.accounts.credit(token, impressions, micros, w.zone);
             ++ledger.impressionReplies;
         };
         QObject::connect(w.earnings.get(), &EarningsStore::changed,

@@ -134,3 +134,20 @@ TEST_F(AccountBackendFixture, DailyRowsEndTodayInTheAskedZone)
     EXPECT_EQ(call("GET", "me/earnings/daily?days=0&tz=UTC", token).status, 400);
     EXPECT_EQ(call("GET", "me/earnings/daily?days=7&tz=Nowhere/Atlantis", token).status, 400);
 }
+
+TEST_F(AccountBackendFixture, SessionEarningsGoToTheUserTheDeviceIsConnectedTo)
+{
+    accounts.addUser({.id = "other", .email = "luis@example.com"});
+    const QString paired = registerDevice();
+    ASSERT_TRUE(accounts.approvePairing(openPairing(paired), "other"));
+    const QString unpaired = registerDevice({{"deviceId", "D-2"}});
+
+    accounts.credit(paired, 2, 3000, QTimeZone::utc());
+    accounts.credit(unpaired, 1, 1500, QTimeZone::utc());
+
+    const auto* other = accounts.user("other");
+    EXPECT_EQ(other->balanceMicros, 3000);
+    EXPECT_EQ(other->totalImpressions, 2);
+    EXPECT_EQ(other->daily.value(clock.now().toUTC().date()).impressions, 2);
+    EXPECT_EQ(accounts.user(AccountBackend::defaultUserId)->balanceMicros, 1500);
+}

@@ -110,6 +110,23 @@ bool AccountBackend::approvePairing(const QString& pairingId, const QString& use
     return true;
 }
 
+void AccountBackend::credit(const QString& deviceToken, qint64 impressions, qint64 micros, const QTimeZone& zone)
+{
+    QString userId = defaultUserId;
+    for (const Pairing& pairing : std::as_const(pairings_)) {
+        if (pairing.deviceToken == deviceToken && pairing.status == "connected")
+            userId = userTokens_.value(pairing.userToken, userId);
+    }
+    User* owner = user(userId);
+    if (!owner)
+        return;
+    owner->balanceMicros += micros;
+    owner->totalImpressions += impressions;
+    Day& today = owner->daily[now_().toTimeZone(zone).date()];
+    today.amountMicros += micros;
+    today.impressions += impressions;
+}
+
 QString AccountBackend::pairingStatus(const QString& pairingId) const
 {
     const auto found = pairings_.constFind(pairingId);

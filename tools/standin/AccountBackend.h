@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QTimeZone>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -64,6 +65,9 @@ public:
     // The user approves a waiting pairing; false when it is unknown, no longer waiting or
     // the user does not exist.
     bool approvePairing(const QString& pairingId, const QString& userId = defaultUserId);
+    // What a device's sessions earned goes to the user it is connected to (the default user
+    // when it was never paired), on the server's today in `zone`.
+    void credit(const QString& deviceToken, qint64 impressions, qint64 micros, const QTimeZone& zone);
     // "pending", "connected", "cancelled", "expired"; empty for an unknown id.
     QString pairingStatus(const QString& pairingId) const;
     QStringList pairingIds() const { return pairingOrder_; }

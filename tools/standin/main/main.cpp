@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <cstdio>
 
 namespace {
@@ -71,6 +72,9 @@ int main(int argc, char** argv)
     auto& session = server.add<standin::SessionBackend>();
     auto& accounts = server.add<standin::AccountBackend>();
     accounts.onDeviceRegistered = [&session](const QString& token) { session.addDeviceToken(token); };
+    session.onCredited = [&accounts](const QString& token, qint64 impressions, qint64 micros) {
+        accounts.credit(token, impressions, micros, QTimeZone::systemTimeZone());
+    };
     server.add<standin::EventsBackend>();
     session.setPingSeconds(pingSeconds);
     session.setImpressionSeconds(impressionSeconds);
