@@ -1,5 +1,6 @@
 #include "tallomar/engine/ActivityProfile.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/ReferenceDate.h"
 #include "tallomar/shell/Config.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tallomar {
 namespace {
@@ -197,12 +197,7 @@ void ActivityProfile::write(const QString& directory, const Snapshot& snapshot)
     } catch (const nlohmann::json::exception&) {
         return;
     }
-    QDir().mkpath(directory);
-    QSaveFile file(QDir(directory).filePath(fileName()));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes.data(), qint64(bytes.size()));
-    file.commit();
+    platform::writeAtomically(QDir(directory).filePath(fileName()), bytes);
 }
 
 void ActivityProfile::load()

@@ -1,5 +1,6 @@
 #include "tallomar/engine/EarningsStore.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/ReferenceDate.h"
 #include "tallomar/account/AccountResponse.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tallomar {
 namespace {
@@ -230,12 +230,7 @@ void EarningsStore::save()
         } catch (const std::exception&) {
             return;
         }
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(bytes);
-        file.commit();
+        platform::writeAtomically(path, bytes);
     });
 }
 

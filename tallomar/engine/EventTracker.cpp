@@ -1,5 +1,6 @@
 #include "tallomar/engine/EventTracker.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "tallomar/shell/Ad.h"
 #include "tallomar/shell/Config.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace tallomar {
@@ -77,7 +77,6 @@ void EventTracker::appendToDisk(const nlohmann::json& record) const
     } catch (const nlohmann::json::exception&) {
         return;
     }
-    QDir().mkpath(directory_);
     const QString path = QDir(directory_).filePath(logFileName());
     if (QFile::exists(path)) {
         QFile file(path);
@@ -85,11 +84,7 @@ void EventTracker::appendToDisk(const nlohmann::json& record) const
             file.write(line.data(), qint64(line.size()));
         return;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(line.data(), qint64(line.size()));
-        file.commit();
-    }
+    platform::writeAtomically(path, line);
 }
 
 void EventTracker::enqueueForUpload(nlohmann::json record)

@@ -139,12 +139,8 @@ QCoro::Task<> SessionClock::startSession()
         }
         co_return;
     }
-    if (outcome.refusal) {
-        handle(*outcome.refusal);
-        co_return;
-    }
     if (!outcome.reply) {
-        goOffline(outcome.failure);
+        fail(outcome.refusal, outcome.failure);
         co_return;
     }
     const StartResponse& started = *outcome.reply;
@@ -187,12 +183,8 @@ QCoro::Task<> SessionClock::sendPing()
     const auto outcome = co_await attempt<PingResponse>(api_, QStringLiteral("session/ping"), std::move(body), *token);
     if (!self || generation_ != sentInGeneration)
         co_return;
-    if (outcome.refusal) {
-        handle(*outcome.refusal);
-        co_return;
-    }
     if (!outcome.reply) {
-        goOffline(outcome.failure);
+        fail(outcome.refusal, outcome.failure);
         co_return;
     }
     const PingResponse& pinged = *outcome.reply;
@@ -237,6 +229,14 @@ void SessionClock::suspend()
     secondsSinceLastPing_ = 0;
     nextAttemptAt_.reset();
     setPhase(Phase::idle);
+}
+
+void SessionClock::fail(const std::optional<ClockError>& refusal, const QString& failure)
+{
+    if (refusal)
+        handle(*refusal);
+    else
+        goOffline(failure);
 }
 
 void SessionClock::handle(const ClockError& error)

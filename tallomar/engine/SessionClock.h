@@ -80,7 +80,8 @@ private:
     QCoro::Task<> startSession();
     QCoro::Task<> sendPing();
     QCoro::Task<> endSession(QString sessionId, QString deviceToken);
-    void endOpenSession();
+    // A refusal goes by its status; any other failure sends the clock offline.
+    void fail(const std::optional<ClockError>& refusal, const QString& failure);
     void handle(const ClockError& error);
     void dropSession();
     void goOffline(const QString& message);

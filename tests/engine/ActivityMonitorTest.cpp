@@ -1,27 +1,21 @@
-#include "platform/Defaults.h"
 #include "platform/sim/FakeDisplayPower.h"
-#include "platform/sim/FakeEnvironment.h"
 #include "platform/sim/FakeInputIdle.h"
 #include "platform/sim/FakePowerEvents.h"
 #include "platform/sim/FakeSessionState.h"
+#include "support/TestConfig.h"
 #include "tallomar/engine/ActivityMonitor.h"
-#include "tallomar/shell/Config.h"
 
-#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 
 using tallomar::ActivityMonitor;
-using tallomar::Config;
 using tallomar::IneligibilityReason;
 using Status = ActivityMonitor::Status;
 
 namespace {
 
-struct Desktop {
-    QTemporaryDir dir;
-    platform::Defaults defaults{dir.filePath("defaults.json")};
-    platform::sim::FakeEnvironment env;
+struct Desktop : testing_support::TestConfig {
+    Desktop() : TestConfig("") {}
     platform::sim::FakeInputIdle input;
     platform::sim::FakeSessionState session;
     platform::sim::FakeDisplayPower display;
@@ -30,8 +24,7 @@ struct Desktop {
 
 struct ActivityMonitorFixture : ::testing::Test {
     Desktop desktop;
-    Config config{desktop.defaults, desktop.env, ""};
-    ActivityMonitor monitor{config, desktop.input, desktop.session, desktop.display, desktop.power};
+    ActivityMonitor monitor{desktop.config, desktop.input, desktop.session, desktop.display, desktop.power};
     int visibilityQuestions = 0;
     bool barVisible = true;
 
@@ -100,9 +93,8 @@ TEST_F(ActivityMonitorFixture, FirstFailingTestDecidesAndTheLaterOnesAreNotAsked
 TEST(ActivityMonitor, IdleThresholdIsTwentySecondsInFastMode)
 {
     Desktop desktop;
-    desktop.env.set("TALLOMAR_FAST", "1");
-    Config config(desktop.defaults, desktop.env, "");
-    ActivityMonitor monitor(config, desktop.input, desktop.session, desktop.display, desktop.power);
+    desktop.environment.set("TALLOMAR_FAST", "1");
+    ActivityMonitor monitor(desktop.config, desktop.input, desktop.session, desktop.display, desktop.power);
 
     desktop.input.displayServerSeconds = 20;
     EXPECT_EQ(monitor.currentStatus(), notEligible(IneligibilityReason::idle, 20));
@@ -113,8 +105,7 @@ TEST(ActivityMonitor, IdleThresholdIsTwentySecondsInFastMode)
 TEST(ActivityMonitor, UnwiredVisibilityPasses)
 {
     Desktop desktop;
-    Config config(desktop.defaults, desktop.env, "");
-    ActivityMonitor monitor(config, desktop.input, desktop.session, desktop.display, desktop.power);
+    ActivityMonitor monitor(desktop.config, desktop.input, desktop.session, desktop.display, desktop.power);
     EXPECT_TRUE(monitor.currentStatus().isEligible);
     monitor.isBarVisible = nullptr;
     EXPECT_TRUE(monitor.currentStatus().isEligible);
@@ -162,9 +153,8 @@ TEST_F(ActivityMonitorFixture, SleepLastsFromTheSleepNoticeToTheWakeNotice)
 TEST(ActivityMonitor, NoticesAfterTheMonitorIsGoneAreHarmless)
 {
     Desktop desktop;
-    Config config(desktop.defaults, desktop.env, "");
     {
-        ActivityMonitor monitor(config, desktop.input, desktop.session, desktop.display, desktop.power);
+        ActivityMonitor monitor(desktop.config, desktop.input, desktop.session, desktop.display, desktop.power);
     }
     desktop.power.sleep();
     desktop.power.wake();

@@ -1,18 +1,14 @@
-#include "platform/Defaults.h"
-#include "platform/sim/FakeEnvironment.h"
 #include "platform/sim/FakeRunningApps.h"
 #include "platform/sim/FakeWindowList.h"
 #include "platform/sim/ManualScheduler.h"
+#include "support/TestConfig.h"
 #include "tallomar/engine/PresentationDetector.h"
-#include "tallomar/shell/Config.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using platform::Rect;
 using platform::RunningApps;
 using platform::WindowList;
-using tallomar::Config;
 using tallomar::PresentationDetector;
 using Detection = PresentationDetector::Detection;
 
@@ -42,11 +38,8 @@ WindowList::Window window(qint64 pid, int layer, std::optional<Rect> bounds = Re
     return w;
 }
 
-struct DetectorFixture : ::testing::Test {
-    QTemporaryDir dir;
-    platform::Defaults defaults{dir.filePath("defaults.json")};
-    platform::sim::FakeEnvironment env;
-    Config config{defaults, env, ""};
+struct DetectorFixture : ::testing::Test, testing_support::TestConfig {
+    DetectorFixture() : TestConfig("") {}
     platform::sim::ManualClock clock;
     platform::sim::ManualScheduler scheduler{clock};
     platform::sim::FakeRunningApps apps;

@@ -1,18 +1,15 @@
 #include "support/AwaitTask.h"
-#include "platform/Defaults.h"
-#include "platform/sim/FakeEnvironment.h"
+#include "support/TestConfig.h"
 #include "tallomar/engine/ClockError.h"
 #include "tallomar/engine/EndResponse.h"
 #include "tallomar/engine/PingResponse.h"
 #include "tallomar/engine/SessionApi.h"
 #include "tallomar/engine/StartResponse.h"
-#include "tallomar/shell/Config.h"
 #include "tallomar/shell/DecodeError.h"
 #include "tallomar/shell/HttpClient.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,11 +20,8 @@ using testsupport::awaitTask;
 
 namespace {
 
-struct SessionApiFixture : ::testing::Test {
-    QTemporaryDir dir;
-    platform::Defaults defaults{dir.filePath("defaults.json")};
-    platform::sim::FakeEnvironment environment;
-    Config config{defaults, environment, "2.3.4"};
+struct SessionApiFixture : ::testing::Test, testing_support::TestConfig {
+    SessionApiFixture() : TestConfig("2.3.4") {}
     standin::Server server;
     standin::SessionBackend& backend = server.add<standin::SessionBackend>();
     HttpClient client;

@@ -1,18 +1,15 @@
 #include "support/AwaitTask.h"
-#include "platform/Defaults.h"
-#include "platform/sim/FakeEnvironment.h"
+#include "support/TestConfig.h"
 #include "platform/sim/FakeSecretStore.h"
 #include "platform/sim/ManualClock.h"
 #include "tallomar/engine/SessionClock.h"
 #include "tallomar/engine/StartResponse.h"
-#include "tallomar/shell/Config.h"
 #include "tallomar/shell/HttpClient.h"
 #include "tallomar/shell/HttpError.h"
 #include "tallomar/shell/Keychain.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <limits>
@@ -25,11 +22,8 @@ namespace {
 
 constexpr qint64 largest = std::numeric_limits<qint64>::max();
 
-struct SessionClockFixture : ::testing::Test {
-    QTemporaryDir dir;
-    platform::Defaults defaults{dir.filePath("defaults.json")};
-    platform::sim::FakeEnvironment environment;
-    Config config{defaults, environment, "2.3.4"};
+struct SessionClockFixture : ::testing::Test, testing_support::TestConfig {
+    SessionClockFixture() : TestConfig("2.3.4") {}
     platform::sim::FakeSecretStore secrets;
     Keychain keychain{secrets};
     platform::sim::ManualClock time;
