@@ -3,12 +3,14 @@
 #include "tallomar/account/PairingPoll.h"
 #include "tallomar/account/PairingStart.h"
 #include "tallomar/shell/DecodeError.h"
+#include "support/DecodeFailure.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace tallomar;
 using Json = nlohmann::json;
+using testing_support::decodeFailure;
 
 namespace {
 
@@ -23,17 +25,6 @@ Json fullDevice()
 {
     return Json{{"deviceUuid", "D-1"}, {"marketingName", "Portátil"}, {"chip", "M9"}, {"memoryGb", 16},
                 {"osVersion", "15.1"}, {"appVersion", "1.4.0"}, {"lastSeen", "2026-03-01T10:00:00Z"}};
-}
-
-// The key the decoding failed on, or "ok".
-template <typename Record> std::string decodeFailure(const Json& json)
-{
-    try {
-        Record::fromJson(json);
-        return "ok";
-    } catch (const DecodeError& error) {
-        return error.key();
-    }
 }
 
 } // namespace

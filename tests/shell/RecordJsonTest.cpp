@@ -2,6 +2,7 @@
 #include "tallomar/shell/DayEarning.h"
 #include "tallomar/shell/IsoDate.h"
 #include "tallomar/shell/StrictJson.h"
+#include "support/DecodeFailure.h"
 
 #include <QTimeZone>
 #include <functional>
@@ -9,6 +10,7 @@
 
 using namespace tallomar;
 using Json = nlohmann::json;
+using testing_support::decodeFailure;
 
 namespace {
 
@@ -42,17 +44,6 @@ Ad fullAd()
     ad.body = "Un texto largo…";
     ad.media = AdMedia{"image", QUrl("https://rio.example/m.png"), QUrl("https://rio.example/p.png"), "#ABCDEF"};
     return ad;
-}
-
-// The key of the field the decoding failed on, or "ok".
-template <typename Record> std::string decodeFailure(const Json& json)
-{
-    try {
-        Record::fromJson(json);
-        return "ok";
-    } catch (const DecodeError& error) {
-        return error.key();
-    }
 }
 
 } // namespace
