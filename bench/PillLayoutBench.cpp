@@ -3,7 +3,8 @@
 #include "tallomar/menubar/CutFace.h"
 
 #include "ui/Layout.h"
-#include "ui/PathBuilder.h"
+
+#include "support/HangingShape.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -12,20 +13,7 @@
 namespace {
 
 using namespace ui;
-
-// Square top corners, rounded bottom ones.
-Shape hanging(double radius)
-{
-    return Shape([radius](const QRectF& rect) {
-        PathBuilder path;
-        path.moveTo(rect.topLeft())
-            .lineTo(rect.topRight())
-            .tangentArc(rect.bottomRight(), rect.bottomLeft(), radius)
-            .tangentArc(rect.bottomLeft(), rect.topLeft(), radius)
-            .close();
-        return path.path();
-    });
-}
+using testing_support::hanging;
 
 View clearPill(double progress)
 {

@@ -49,3 +49,9 @@ function(tallomar_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
   endif()
 endfunction()
+
+# A suite that runs one of our programs: built with it, its path in `define`.
+function(tallomar_test_program test program define)
+  add_dependencies(${test} ${program})
+  target_compile_definitions(${test} PRIVATE ${define}="$<TARGET_FILE:${program}>")
+endfunction()

@@ -145,15 +145,10 @@ QCoro::Task<> SessionClock::startSession()
     }
     const StartResponse& started = *outcome.reply;
     sessionID_ = started.sessionId;
-    seq_ = 0;
     setAd(started.ad);
     pingSeconds_ = double(started.pingSeconds);
     impressionSeconds_ = double(started.impressionSeconds);
-    localEligibleSeconds_ = 0;
-    serverPendingSeconds_ = 0;
-    interruptedSinceLastPing_ = false;
-    secondsSinceLastPing_ = 0;
-    nextAttemptAt_.reset();
+    resetRun();
     setLastServerMessage(std::nullopt);
     setPhase(Phase::running);
 }
@@ -222,13 +217,18 @@ void SessionClock::suspend()
     }
     sessionID_.reset();
     setAd(std::nullopt);
+    resetRun();
+    setPhase(Phase::idle);
+}
+
+void SessionClock::resetRun()
+{
     seq_ = 0;
     localEligibleSeconds_ = 0;
     serverPendingSeconds_ = 0;
     interruptedSinceLastPing_ = false;
     secondsSinceLastPing_ = 0;
     nextAttemptAt_.reset();
-    setPhase(Phase::idle);
 }
 
 void SessionClock::fail(const std::optional<ClockError>& refusal, const QString& failure)

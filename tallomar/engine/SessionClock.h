@@ -84,6 +84,8 @@ private:
     void fail(const std::optional<ClockError>& refusal, const QString& failure);
     void handle(const ClockError& error);
     void dropSession();
+    // A new session, or none: no pings sent, nothing counted, no back-off.
+    void resetRun();
     void goOffline(const QString& message);
     std::optional<QString> deviceToken() const;
     double secondsFromNow(double seconds) const;

@@ -8,12 +8,15 @@
 #include "ui/Layout.h"
 #include "ui/PathBuilder.h"
 
+#include "support/HangingShape.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
 using namespace tallomar;
 using namespace ui;
+using testing_support::hanging;
 
 namespace {
 
@@ -34,20 +37,6 @@ void save(const QImage& image, const QString& name)
 }
 
 TextStyle style(double size, Weight weight, const QColor& color) { return TextStyle{.font = {size, weight}, .color = color}; }
-
-// A plate hanging from the top edge: square top corners, rounded bottom ones.
-Shape hanging(double radius)
-{
-    return Shape([radius](const QRectF& rect) {
-        PathBuilder path;
-        path.moveTo(rect.topLeft())
-            .lineTo(rect.topRight())
-            .tangentArc(rect.bottomRight(), rect.bottomLeft(), radius)
-            .tangentArc(rect.bottomLeft(), rect.topLeft(), radius)
-            .close();
-        return path.path();
-    });
-}
 
 View clearPill(Face face, const QString& status, const QString& side, double progress)
 {
