@@ -30,9 +30,11 @@ void present(QMessageBox* box, bool takeFocus)
 void DialogUpdateWindows::showFound(const UpdateRelease& release, const QString& currentVersion, bool takeFocus,
                                     std::function<void(UpdateChoice)> answer)
 {
-    auto* box = messageBox(QMessageBox::Information, "Actualización disponible",
-                           QString("Hay una versión nueva: %1 (tienes la %2).").arg(release.version, currentVersion));
-    box->setInformativeText(release.notes);
+    // The notes go into the plain-text label: the informative one would render markup and links.
+    QString text = QString("Hay una versión nueva: %1 (tienes la %2).").arg(release.version, currentVersion);
+    if (!release.notes.isEmpty())
+        text += "\n\n" + release.notes;
+    auto* box = messageBox(QMessageBox::Information, "Actualización disponible", text);
     auto* install = box->addButton("Instalar", QMessageBox::AcceptRole);
     auto* skip = box->addButton("Omitir esta versión", QMessageBox::DestructiveRole);
     box->addButton("Más tarde", QMessageBox::RejectRole);
