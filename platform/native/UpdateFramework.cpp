@@ -10,7 +10,6 @@
 #include "platform/native/FolderExchange.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +17,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -57,6 +57,7 @@ void UpdateFramework::start()
 {
     // Left by the install that started this program, or by an update never installed.
     QDir(stagingFolder()).removeRecursively();
+    canInstall(); // a build without a key says so at once, not at its first update
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UpdateFramework::installOnQuit, Qt::UniqueConnection);
     double wait = 0;
