@@ -251,11 +251,11 @@ QString unpack(const QString& archivePath, const QString& folder)
 
 QString pack(const QString& folder, const QString& archivePath)
 {
-    const QDir root(folder);
+    const QDir root(QFileInfo(folder).absoluteFilePath());
     if (!root.exists())
         return "no such folder: " + folder;
     QStringList paths;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+    QDirIterator walk(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                       QDirIterator::Subdirectories);
     while (walk.hasNext())
         paths << root.relativeFilePath(walk.next());

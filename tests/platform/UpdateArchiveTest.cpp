@@ -53,7 +53,12 @@ TEST(UpdateArchive, PacksAndUnpacksAFolder)
     const QString longName = app + "/lib/deep/" + QString(90, 'n');
     ASSERT_TRUE(writeFile(longName, "long"));
 
-    ASSERT_EQ(archive::pack(app, dir.filePath("app.tar")), "");
+    // Named relative to the working folder, as a person types it.
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const QString packed = archive::pack("app", "app.tar");
+    QDir::setCurrent(working);
+    ASSERT_EQ(packed, "");
     const QString out = dir.filePath("out");
     ASSERT_EQ(archive::unpack(dir.filePath("app.tar"), out), "");
 
