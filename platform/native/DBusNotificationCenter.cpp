@@ -46,7 +46,8 @@ QCoro::Task<std::optional<QString>> DBusNotificationCenter::post(Notification no
 {
     QVariantMap hints;
     if (!notification.picturePath.isEmpty())
-        hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(notification.picturePath).toString(QUrl::FullyEncoded));
+        hints.insert(QStringLiteral("image-path"),
+                     QUrl::fromLocalFile(notification.picturePath).toString(QUrl::FullyEncoded));
     if (notification.defaultSound)
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     const uint replacesId = serverIds_.value(notification.identifier, 0);

@@ -16,7 +16,7 @@ QString asCurrency(double dollars, const QLocale& locale)
                                         .toString(status);
     if (U_FAILURE(status) || text.isEmpty())
         return prefix + QStringLiteral("0.00");
-    return prefix + QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return prefix + QString::fromUtf16(text.getBuffer(), text.length());
 }
 
 } // namespace tallomar

@@ -20,7 +20,7 @@ const QString payoutIdentifier = QStringLiteral("payout-reached");
 const QString expiryIdentifier = QStringLiteral("session-expiring");
 const double payoutMinimumDollars = 10.0;
 
-void log(const QString& message)
+void writeNotice(const QString& message)
 {
     const QByteArray line = (QStringLiteral("[aviso] ") + message + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
@@ -29,7 +29,7 @@ void log(const QString& message)
 
 } // namespace
 
-Notifier::Notifier(platform::NotificationCenter& center, platform::Defaults& defaults, const Assets& assets,
+Notifier::Notifier(platform::NotificationCenter& center, const platform::Defaults& defaults, const Assets& assets,
                    QString temporaryDirectory, QObject* parent)
     : QObject(parent),
       center_(center),
@@ -62,9 +62,11 @@ QCoro::Task<bool> Notifier::requestPermission()
     switch (permission.answer) {
     case Answer::granted: co_return true;
     case Answer::denied:
-        log(QStringLiteral("macOS no dio permiso de notificaciones (Configuración → Notificaciones)"));
+        writeNotice(QStringLiteral("macOS no dio permiso de notificaciones (Configuración → Notificaciones)"));
         co_return false;
-    case Answer::failed: log(QStringLiteral("no se pudo pedir permiso: ") + permission.error); co_return false;
+    case Answer::failed:
+        writeNotice(QStringLiteral("no se pudo pedir permiso: ") + permission.error);
+        co_return false;
     }
     co_return false;
 }
@@ -95,9 +97,9 @@ QCoro::Task<> Notifier::send(QString identifier, Content content, std::optional<
         notification.picturePath = attachment(*picture).value_or(QString());
     const std::optional<QString> refused = co_await center_.post(std::move(notification));
     if (refused)
-        log(QStringLiteral("macOS no aceptó la notificación: ") + *refused);
+        writeNotice(QStringLiteral("macOS no aceptó la notificación: ") + *refused);
     else
-        log(QStringLiteral("enviado: ") + content.title);
+        writeNotice(QStringLiteral("enviado: ") + content.title);
 }
 
 std::optional<QString> Notifier::attachment(const QUrl& picture) const
@@ -109,7 +111,7 @@ std::optional<QString> Notifier::attachment(const QUrl& picture) const
     const QString copy = QDir(temporaryDirectory_).filePath(name);
     QFile file(source);
     if (!file.copy(copy)) {
-        log(QStringLiteral("sin imagen: ") + file.errorString());
+        writeNotice(QStringLiteral("sin imagen: ") + file.errorString());
         return std::nullopt;
     }
     return copy;

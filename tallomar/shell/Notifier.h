@@ -29,7 +29,7 @@ public:
 
     // Pictures are copied into `temporaryDirectory` before they are handed to the centre, so
     // a notice keeps its picture while the application folder is replaced.
-    Notifier(platform::NotificationCenter& center, platform::Defaults& defaults, const Assets& assets,
+    Notifier(platform::NotificationCenter& center, const platform::Defaults& defaults, const Assets& assets,
              QString temporaryDirectory = QDir::tempPath(), QObject* parent = nullptr);
 
     // A click on the session-expiry notice.
@@ -53,7 +53,7 @@ private:
     void clicked(const QString& identifier);
 
     platform::NotificationCenter& center_;
-    platform::Defaults& defaults_;
+    const platform::Defaults& defaults_;
     const Assets& assets_;
     QString temporaryDirectory_;
 };

@@ -127,7 +127,8 @@ struct NotificationBus : ::testing::Test {
 TEST_F(NotificationBus, PostsReplaceByIdentifierWithThePictureAndTheDefaultAction)
 {
     DBusNotificationCenter center;
-    EXPECT_EQ(testsupport::awaitTask(center.requestPermission()).answer, NotificationCenter::Permission::Answer::granted);
+    EXPECT_EQ(testsupport::awaitTask(center.requestPermission()).answer,
+              NotificationCenter::Permission::Answer::granted);
 
     EXPECT_EQ(post(center, "a", "/tmp/picture one.png"), std::nullopt);
     EXPECT_EQ(post(center, "a"), std::nullopt);
