@@ -1,4 +1,5 @@
 #include "tools/standin/AccountBackend.h"
+#include "tools/standin/DashboardPages.h"
 #include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
         accounts.credit(token, impressions, micros, QTimeZone::systemTimeZone());
     };
     server.add<standin::EventsBackend>();
+    server.add<standin::DashboardPages>(accounts);
     session.setPingSeconds(pingSeconds);
     session.setImpressionSeconds(impressionSeconds);
     QStringList tokens = parser.values("device-token");
@@ -93,6 +95,7 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", qPrintable(server.baseUrl().toString()));
     printTelemetrySettings(server, telemetry);
+    std::printf("dashboard pages (panelBaseURL): %s\n", qPrintable(server.baseUrl().toString()));
     std::fflush(stdout);
     return app.exec();
 }
