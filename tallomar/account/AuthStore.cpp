@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <cstdio>
+#include <variant>
 
 namespace tallomar {
 namespace {
@@ -20,6 +21,23 @@ using Key = Keychain::Key;
 bool isUnauthorised(const AuthError& error)
 {
     return error.kind() == AuthError::Kind::server && error.status() == 401;
+}
+
+using AccountLoad = std::variant<AccountResponse, AuthError>;
+
+QCoro::Task<AccountLoad> loadAccount(AuthClient client, QString userToken)
+{
+    try {
+        co_return co_await client.fetchAccount(std::move(userToken));
+    } catch (const AuthError& failure) {
+        co_return failure;
+    }
+}
+
+bool isUnauthorised(const AccountLoad& load)
+{
+    const auto* failure = std::get_if<AuthError>(&load);
+    return failure && isUnauthorised(*failure);
 }
 
 const char* caseName(AuthStore::ConnectError error)
@@ -86,20 +104,14 @@ QCoro::Task<> AuthStore::bootstrap()
     const std::optional<QString> token = services_.keychain.get(Key::userToken);
     if (!token)
         co_return;
-    std::optional<AccountResponse> loaded;
-    std::optional<AuthError> error;
-    try {
-        loaded = co_await services_.client.fetchAccount(*token);
-    } catch (const AuthError& failure) {
-        error = failure;
-    }
+    const AccountLoad load = co_await loadAccount(services_.client, *token);
     // A sign-out or a new pairing while the request ran must not be undone by its answer.
     if (!self || !isCurrent(*token))
         co_return;
-    if (loaded) {
+    if (const auto* loaded = std::get_if<AccountResponse>(&load)) {
         apply(*loaded);
         setState(State::signedIn(loaded->user.email));
-    } else if (isUnauthorised(*error)) {
+    } else if (isUnauthorised(load)) {
         co_await signOut();
     } else {
         setState(State::signedIn());
@@ -114,20 +126,15 @@ QCoro::Task<bool> AuthStore::refresh()
         co_return false;
     QPointer<AuthStore> self(this);
     setIsBusy(true);
-    std::optional<AccountResponse> loaded;
-    std::optional<AuthError> error;
-    try {
-        loaded = co_await services_.client.fetchAccount(*token);
-    } catch (const AuthError& failure) {
-        error = failure;
-    }
+    const AccountLoad load = co_await loadAccount(services_.client, *token);
     if (!self)
         co_return false;
     bool applied = false;
+    const auto* loaded = std::get_if<AccountResponse>(&load);
     if (loaded && isCurrent(*token)) {
         apply(*loaded);
         applied = true;
-    } else if (error && isCurrent(*token) && isUnauthorised(*error)) {
+    } else if (isUnauthorised(load) && isCurrent(*token)) {
         co_await signOut();
         if (!self)
             co_return false;
@@ -208,23 +215,17 @@ QCoro::Task<> AuthStore::retryAccount(std::shared_ptr<CancelToken> cancel)
         const std::optional<QString> token = services_.keychain.get(Key::userToken);
         if (!token)
             co_return;
-        std::optional<AccountResponse> loaded;
-        std::optional<AuthError> error;
-        try {
-            loaded = co_await services_.client.fetchAccount(*token);
-        } catch (const AuthError& failure) {
-            error = failure;
-        }
+        const AccountLoad load = co_await loadAccount(services_.client, *token);
         if (!self)
             co_return;
-        if (loaded) {
+        if (const auto* loaded = std::get_if<AccountResponse>(&load)) {
             if (!cancel->isCancelled() && isCurrent(*token))
                 apply(*loaded);
             co_return;
         }
         if (cancel->isCancelled() || !state_.isSignedIn() || services_.keychain.get(Key::userToken) != token)
             co_return;
-        if (isUnauthorised(*error)) {
+        if (isUnauthorised(load)) {
             co_await signOut();
             co_return;
         }
@@ -375,15 +376,11 @@ QCoro::Task<> AuthStore::finishConnect(QString token, std::optional<QString> exp
     setConnectError(std::nullopt);
 
     QPointer<AuthStore> self(this);
-    std::optional<AccountResponse> loaded;
-    try {
-        loaded = co_await services_.client.fetchAccount(token);
-    } catch (const AuthError&) {
-        // Signed in all the same; the account retry fills it in.
-    }
+    const AccountLoad load = co_await loadAccount(services_.client, token);
     if (!self)
         co_return;
-    if (loaded) {
+    // A failure signs in all the same; the account retry fills the account in.
+    if (const auto* loaded = std::get_if<AccountResponse>(&load)) {
         apply(*loaded);
         setState(State::signedIn(loaded->user.email));
     } else {

@@ -1,4 +1,5 @@
 #include "AuthStoreFixture.h"
+#include "tools/standin/DashboardPages.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,6 @@ using nlohmann::json;
 using State = AuthStore::State;
 
 namespace {
-
-QUrl pairingPage(const QString& id)
-{
-    return QUrl("https://panel.example.com/app/conectar?p=" + id);
-}
 
 QString pollEndpoint(const QString& id)
 {
@@ -42,8 +38,12 @@ standin::Script answering(int status, const json& body, int times = 0)
 
 } // namespace
 
-TEST_F(AuthStoreFixture, PairsThroughTheBrowserPageAndSignsIn)
+// The whole road as a person takes it: the page the store opens is the stand-in's own, and
+// its button approves the pairing.
+TEST_F(AuthStoreFixture, PairsThroughTheBrowserPageSignsInAndOut)
 {
+    server.add<standin::DashboardPages>(accounts);
+    ASSERT_TRUE(defaults.set("panelBaseURL", server.baseUrl().toString()));
     AuthStore& auth = launch();
     QList<ConnectPhase> phaseAtEachNotice;
     QObject::connect(&auth, &AuthStore::changed, [&] { phaseAtEachNotice << auth.connectPhase(); });
@@ -52,7 +52,8 @@ TEST_F(AuthStoreFixture, PairsThroughTheBrowserPageAndSignsIn)
     ASSERT_EQ(accounts.pairingIds().size(), 1);
     const QString id = accounts.pairingIds().first();
     EXPECT_TRUE(accounts.knowsDeviceToken(deviceToken()));
-    EXPECT_EQ(workspace.openedURLs(), QList<QUrl>{pairingPage(id)});
+    const QUrl page(server.baseUrl().toString() + "/conectar?p=" + id);
+    EXPECT_EQ(workspace.openedURLs(), QList<QUrl>{page});
     EXPECT_EQ(auth.connectPhase(), ConnectPhase::waiting);
     EXPECT_TRUE(defaults.data("pendingPairing"));
     // Each notice comes while the old value is still in place.
@@ -70,11 +71,14 @@ TEST_F(AuthStoreFixture, PairsThroughTheBrowserPageAndSignsIn)
     EXPECT_EQ(auth.state(), State::signedOut());
 
     const QDateTime approvedAt = clock.now();
-    ASSERT_TRUE(accounts.approvePairing(id));
+    const HttpResult approval = QCoro::waitFor(http.send(HttpRequest{.method = "POST", .url = page}));
+    ASSERT_TRUE(std::holds_alternative<HttpResponse>(approval));
+    EXPECT_EQ(std::get<HttpResponse>(approval).status, 200);
     scheduler.advance(2);
     ASSERT_TRUE(until([&] { return connections > 0; }));
     EXPECT_EQ(auth.state(), State::signedIn("ana@example.com"));
-    EXPECT_TRUE(accounts.knowsUserToken(userToken()));
+    const QString token = userToken();
+    EXPECT_TRUE(accounts.knowsUserToken(token));
     EXPECT_EQ(connections, 1);
     EXPECT_EQ(auth.connectPhase(), ConnectPhase::idle);
     EXPECT_FALSE(defaults.data("pendingPairing"));
@@ -82,6 +86,12 @@ TEST_F(AuthStoreFixture, PairsThroughTheBrowserPageAndSignsIn)
     EXPECT_LE(std::abs(auth.sessionExpiresAt()->secsTo(approvedAt.addDays(30))), 1);
     EXPECT_EQ(defaults.date("macSessionExpiresAt"), auth.sessionExpiresAt());
     EXPECT_EQ(scheduler.activeCount(), 0) << "the polling ended and no account retry runs";
+
+    QCoro::waitFor(auth.signOut());
+    EXPECT_EQ(auth.state(), State::signedOut());
+    EXPECT_FALSE(accounts.knowsUserToken(token)) << "the server was told";
+    EXPECT_FALSE(defaults.date("macSessionExpiresAt"));
+    EXPECT_EQ(signOuts, 1);
 }
 
 TEST_F(AuthStoreFixture, EachPollAnswerEndsThePairingItsOwnWay)
