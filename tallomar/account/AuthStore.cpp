@@ -110,11 +110,11 @@ QCoro::Task<> AuthStore::bootstrap()
         co_return;
     if (const auto* loaded = std::get_if<AccountResponse>(&load)) {
         apply(*loaded);
-        setState(State::signedIn(loaded->user.email));
+        publish(state_, State::signedIn(loaded->user.email));
     } else if (isUnauthorised(load)) {
         co_await signOut();
     } else {
-        setState(State::signedIn());
+        publish(state_, State::signedIn());
         startAccountRetry();
     }
 }
@@ -125,7 +125,7 @@ QCoro::Task<bool> AuthStore::refresh()
     if (!token)
         co_return false;
     QPointer<AuthStore> self(this);
-    setIsBusy(true);
+    publish(isBusy_, true);
     const AccountLoad load = co_await loadAccount(services_.client, *token);
     if (!self)
         co_return false;
@@ -139,7 +139,7 @@ QCoro::Task<bool> AuthStore::refresh()
         if (!self)
             co_return false;
     }
-    setIsBusy(false);
+    publish(isBusy_, false);
     co_return applied;
 }
 
@@ -148,7 +148,7 @@ QCoro::Task<> AuthStore::confirmProfile()
     QPointer<AuthStore> self(this);
     const bool refreshed = co_await refresh();
     if (self && refreshed)
-        setProfileStillMissing(needsOnboarding_);
+        publish(profileStillMissing_, needsOnboarding_);
 }
 
 QCoro::Task<> AuthStore::signOut()
@@ -160,11 +160,11 @@ QCoro::Task<> AuthStore::signOut()
     }
     services_.keychain.remove(Key::userToken);
     setExpiry(std::nullopt);
-    setAccount(std::nullopt);
-    setNeedsOnboarding(false);
-    setProfileStillMissing(false);
-    setState(State::signedOut());
-    setConnectError(std::nullopt);
+    publish(account_, std::nullopt);
+    publish(needsOnboarding_, false);
+    publish(profileStillMissing_, false);
+    publish(state_, State::signedOut());
+    publish(connectError_, std::nullopt);
     onSignOut();
     if (!token)
         co_return;
@@ -183,12 +183,12 @@ QCoro::Task<> AuthStore::expireIfDue()
 
 void AuthStore::apply(const AccountResponse& account)
 {
-    setAccount(account);
-    setNeedsOnboarding(account.user.onboarded == false);
+    publish(account_, account);
+    publish(needsOnboarding_, account.user.onboarded == false);
     if (!needsOnboarding_)
-        setProfileStillMissing(false);
+        publish(profileStillMissing_, false);
     if (state_.isSignedIn())
-        setState(State::signedIn(account.user.email));
+        publish(state_, State::signedIn(account.user.email));
 }
 
 bool AuthStore::isCurrent(const QString& userToken) const
@@ -238,8 +238,8 @@ QCoro::Task<> AuthStore::connect()
     if (isOpening_)
         co_return;
     QPointer<AuthStore> self(this);
-    setIsOpening(true);
-    setConnectError(std::nullopt);
+    publish(isOpening_, true);
+    publish(connectError_, std::nullopt);
 
     std::optional<PairingStart> start;
     std::optional<AuthError> error;
@@ -258,7 +258,7 @@ QCoro::Task<> AuthStore::connect()
     }
     if (error) {
         fail(ConnectError::failed, error->errorDescription());
-        setIsOpening(false);
+        publish(isOpening_, false);
         co_return;
     }
 
@@ -267,7 +267,7 @@ QCoro::Task<> AuthStore::connect()
     setPendingPairing(PendingPairing{start->pairingId, *page, expiresAt});
     services_.workspace.openURL(*page);
     waitForApproval(start->pairingId, expiresAt);
-    setIsOpening(false);
+    publish(isOpening_, false);
 }
 
 QCoro::Task<> AuthStore::registerIfNeeded()
@@ -339,7 +339,8 @@ QCoro::Task<> AuthStore::pollUntilDone(QString pairingId, QDateTime deadline, st
         }
         if (!self)
             co_return;
-        if (!poll)
+        // A cancelled task's answer belongs to a pairing that was given up.
+        if (!poll || cancel->isCancelled())
             continue;
         if (poll->status == QLatin1String("connected")) {
             setPendingPairing(std::nullopt);
@@ -355,13 +356,13 @@ QCoro::Task<> AuthStore::pollUntilDone(QString pairingId, QDateTime deadline, st
         }
         if (poll->status == QLatin1String("expired")) {
             setPendingPairing(std::nullopt);
-            setConnectError(ConnectError::expired);
+            publish(connectError_, ConnectError::expired);
             co_return;
         }
     }
     if (self && pendingPairing_ && pendingPairing_->id == pairingId) {
         setPendingPairing(std::nullopt);
-        setConnectError(ConnectError::expired);
+        publish(connectError_, ConnectError::expired);
     }
 }
 
@@ -373,7 +374,7 @@ QCoro::Task<> AuthStore::finishConnect(QString token, std::optional<QString> exp
         co_return;
     }
     setExpiry(expiresAt ? parseIsoDate(*expiresAt) : std::nullopt);
-    setConnectError(std::nullopt);
+    publish(connectError_, std::nullopt);
 
     QPointer<AuthStore> self(this);
     const AccountLoad load = co_await loadAccount(services_.client, token);
@@ -382,9 +383,9 @@ QCoro::Task<> AuthStore::finishConnect(QString token, std::optional<QString> exp
     // A failure signs in all the same; the account retry fills the account in.
     if (const auto* loaded = std::get_if<AccountResponse>(&load)) {
         apply(*loaded);
-        setState(State::signedIn(loaded->user.email));
+        publish(state_, State::signedIn(loaded->user.email));
     } else {
-        setState(State::signedIn(account_ ? std::optional(account_->user.email) : std::nullopt));
+        publish(state_, State::signedIn(account_ ? std::optional(account_->user.email) : std::nullopt));
         if (!account_)
             startAccountRetry();
     }
@@ -419,7 +420,7 @@ void AuthStore::reopenBrowser()
 
 void AuthStore::fail(ConnectError error, const QString& message)
 {
-    setConnectError(error);
+    publish(connectError_, error);
     const QByteArray line = QStringLiteral("[auth] %1: %2\n").arg(QLatin1String(caseName(error)), message).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
@@ -454,52 +455,9 @@ std::optional<QDateTime> AuthStore::storedExpiry() const
     return services_.config.defaults().date(QString::fromLatin1(sessionExpiryKey));
 }
 
-void AuthStore::setState(State value)
-{
-    Q_EMIT changed();
-    state_ = std::move(value);
-}
-
-void AuthStore::setAccount(std::optional<AccountResponse> value)
-{
-    Q_EMIT changed();
-    account_ = std::move(value);
-}
-
-void AuthStore::setIsBusy(bool value)
-{
-    Q_EMIT changed();
-    isBusy_ = value;
-}
-
-void AuthStore::setConnectError(std::optional<ConnectError> value)
-{
-    Q_EMIT changed();
-    connectError_ = value;
-}
-
-void AuthStore::setIsOpening(bool value)
-{
-    Q_EMIT changed();
-    isOpening_ = value;
-}
-
-void AuthStore::setProfileStillMissing(bool value)
-{
-    Q_EMIT changed();
-    profileStillMissing_ = value;
-}
-
-void AuthStore::setNeedsOnboarding(bool value)
-{
-    Q_EMIT changed();
-    needsOnboarding_ = value;
-}
-
 void AuthStore::setPendingPairing(std::optional<PendingPairing> value)
 {
-    Q_EMIT changed();
-    pendingPairing_ = std::move(value);
+    publish(pendingPairing_, std::move(value));
     platform::Defaults& defaults = services_.config.defaults();
     const QString key = QString::fromLatin1(pendingPairingKey);
     if (pendingPairing_)
@@ -510,8 +468,7 @@ void AuthStore::setPendingPairing(std::optional<PendingPairing> value)
 
 void AuthStore::setExpiry(std::optional<QDateTime> value)
 {
-    Q_EMIT changed();
-    sessionExpiresAt_ = std::move(value);
+    publish(sessionExpiresAt_, std::move(value));
     platform::Defaults& defaults = services_.config.defaults();
     const QString key = QString::fromLatin1(sessionExpiryKey);
     if (sessionExpiresAt_)

@@ -116,13 +116,12 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void setState(State value);
-    void setAccount(std::optional<AccountResponse> value);
-    void setIsBusy(bool value);
-    void setConnectError(std::optional<ConnectError> value);
-    void setIsOpening(bool value);
-    void setProfileStillMissing(bool value);
-    void setNeedsOnboarding(bool value);
+    // Every assignment of a published field goes through here.
+    template <typename T, typename V> void publish(T& field, V&& value)
+    {
+        Q_EMIT changed();
+        field = std::forward<V>(value);
+    }
     // Also writes it to user defaults.
     void setPendingPairing(std::optional<PendingPairing> value);
     // Also writes it to user defaults.

@@ -253,17 +253,22 @@ TEST_F(AuthStoreFixture, ASecondConnectWhileOpeningStartsNoSecondPairing)
     EXPECT_EQ(auth.connectPhase(), ConnectPhase::waiting);
 }
 
-TEST_F(AuthStoreFixture, CancellingForgetsThePairingHereAndOnTheServer)
+TEST_F(AuthStoreFixture, ASignOutLeavesThePairingWhileCancellingForgetsItEverywhere)
 {
     AuthStore& auth = launch();
     QCoro::waitFor(auth.connect());
     const QString id = accounts.pairingIds().first();
+    QCoro::waitFor(auth.signOut());
+    EXPECT_EQ(auth.connectPhase(), ConnectPhase::waiting);
+    passUntilAsleep(2);
+    EXPECT_EQ(pollsOf(server, id), 1) << "the polling goes on";
+
     QCoro::waitFor(auth.cancelConnect());
     EXPECT_EQ(auth.connectPhase(), ConnectPhase::idle);
     EXPECT_FALSE(defaults.data("pendingPairing"));
     EXPECT_EQ(accounts.pairingStatus(id), "cancelled");
     scheduler.advance(4);
-    EXPECT_EQ(pollsOf(server, id), 0);
+    EXPECT_EQ(pollsOf(server, id), 1);
 
     auth.reopenBrowser();
     EXPECT_EQ(workspace.openedURLs().size(), 1) << "nothing is pending to reopen";
