@@ -95,7 +95,6 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", qPrintable(server.baseUrl().toString()));
     printTelemetrySettings(server, telemetry);
-    std::printf("dashboard pages (panelBaseURL): %s\n", qPrintable(server.baseUrl().toString()));
     std::fflush(stdout);
     return app.exec();
 }
