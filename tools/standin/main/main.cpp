@@ -1,4 +1,5 @@
 #include "tools/standin/AccountBackend.h"
+#include "tools/standin/DashboardPages.h"
 #include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
         accounts.credit(token, impressions, micros, QTimeZone::systemTimeZone());
     };
     server.add<standin::EventsBackend>();
+    server.add<standin::DashboardPages>(accounts);
     session.setPingSeconds(pingSeconds);
     session.setImpressionSeconds(impressionSeconds);
     QStringList tokens = parser.values("device-token");
