@@ -4,7 +4,6 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QImage>
-#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -79,7 +78,11 @@ TEST_F(Tray, TheItemRegistersWithTheWatcherAndReportsTheHostsClicks)
     TrayStatusItem item;
     std::vector<StatusItem::Click> clicks;
     item.onClick = [&](StatusItem::Click click) { clicks.push_back(click); };
-    QSignalSpy registered(&watcher, &FakeWatcher::itemRegistered);
+    // Heard on this thread, in order.
+    QStringList registered;
+    QObject receiver;
+    QObject::connect(&watcher, &FakeWatcher::itemRegistered, &receiver,
+                     [&](const QString& service) { registered.append(service); }, Qt::QueuedConnection);
 
     QImage face(22, 22, QImage::Format_ARGB32);
     face.fill(Qt::green);
@@ -88,8 +91,8 @@ TEST_F(Tray, TheItemRegistersWithTheWatcherAndReportsTheHostsClicks)
     EXPECT_TRUE(item.isVisible());
     item.setLength(0);
     item.setLength(220);
-    ASSERT_TRUE(registered.wait(5000));
-    const QString service = registered.first().first().toString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !registered.isEmpty(); }, 5000));
+    const QString service = registered.first();
     EXPECT_EQ(item.buttonFrame(), std::nullopt) << "a notifier item is not told where it stands";
 
     hostCalls(service, "Activate");

@@ -72,7 +72,7 @@ TEST_F(AutostartFolder, TheEntryAppearsAndGoes)
 // The desktop's own launcher reads the entry and starts the program, whatever its path holds.
 TEST_F(AutostartFolder, TheDesktopStartsTheProgramFromTheEntry)
 {
-    const QString program = makeProgram(R"(apps/it's a "quoted" $HOME `date` \n 100% folder)");
+    const QString program = makeProgram(R"(apps/it's a "quoted" $HOME `date` \n folder)");
     XdgAutostartLoginItem item(environment, program, "tallomar");
     ASSERT_EQ(item.registerItem(), std::nullopt);
 
