@@ -93,14 +93,20 @@ QString MoveToApplications::targetFolder(const QString& home)
 
 MoveToApplications::Installed MoveToApplications::install(const QString& appFolder, const QString& targetFolder)
 {
-    std::error_code error;
-    fs::create_directories(toPath(targetFolder), error);
-    if (error)
-        return {{}, describe("No se pudo crear", toPath(targetFolder), error)};
+    const QString source = QDir::cleanPath(appFolder);
+    const QString target = QDir::cleanPath(targetFolder);
+    // The copy would walk into itself without end.
+    if (target == source || target.startsWith(source.endsWith('/') ? source : source + '/'))
+        return {{}, QString("No se puede copiar «%1» dentro de sí misma").arg(source)};
 
-    const QString destination = QDir(targetFolder).filePath(QFileInfo(QDir::cleanPath(appFolder)).fileName());
-    const fs::path temporary = toPath(hiddenSibling(targetFolder));
-    QString failure = copyFolder(toPath(appFolder), temporary);
+    std::error_code error;
+    fs::create_directories(toPath(target), error);
+    if (error)
+        return {{}, describe("No se pudo crear", toPath(target), error)};
+
+    const QString destination = QDir(target).filePath(QFileInfo(source).fileName());
+    const fs::path temporary = toPath(hiddenSibling(target));
+    QString failure = copyFolder(toPath(source), temporary);
     if (failure.isEmpty()) {
         if (fs::exists(fs::symlink_status(toPath(destination), error)))
             failure = replace(toPath(destination), temporary);

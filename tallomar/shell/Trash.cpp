@@ -31,9 +31,13 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt) cons
     const QString source = QDir::cleanPath(path);
     if (!QFileInfo(source).isAbsolute() || (!QFileInfo(source).exists() && !QFileInfo(source).isSymLink()))
         return QString("No existe «%1»").arg(source);
+    if (!QFileInfo::exists(folder_)) {
+        if (!QDir().mkpath(folder_))
+            return QString("No se pudo crear la papelera en «%1»").arg(folder_);
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     if (!QDir().mkpath(filesFolder()) || !QDir().mkpath(infoFolder()))
         return QString("No se pudo crear la papelera en «%1»").arg(folder_);
-    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QString baseName = QFileInfo(source).fileName();
     for (int number = 1;; ++number) {

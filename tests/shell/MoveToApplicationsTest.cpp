@@ -117,7 +117,7 @@ TEST_F(InstallFixture, FailedCopyLeavesNoTemporaryFolderAndTheOlderCopyInPlace)
     EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "old program");
 }
 
-TEST_F(InstallFixture, UnwritableTargetFailsWithItsReason)
+TEST_F(InstallFixture, TargetThatCannotTakeTheCopyFailsWithItsReason)
 {
     writeFile(target, "a file where the folder should be");
 
@@ -127,4 +127,10 @@ TEST_F(InstallFixture, UnwritableTargetFailsWithItsReason)
     EXPECT_TRUE(installed.error.contains(target)) << installed.error.toStdString();
     EXPECT_EQ(readAll(target), "a file where the folder should be");
     EXPECT_EQ(entries(root.filePath("home")), (QStringList{"Applications", "Descargas"}));
+
+    // A folder that holds the target would be copied into itself.
+    const auto intoItself = MoveToApplications::install(root.filePath("home/Descargas"), source + "/Applications");
+    EXPECT_EQ(intoItself.path, QString());
+    EXPECT_NE(intoItself.error, QString());
+    EXPECT_FALSE(QFileInfo::exists(source + "/Applications"));
 }
