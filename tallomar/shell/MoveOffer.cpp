@@ -26,10 +26,13 @@ MoveOffer::MoveOffer(Settings settings, platform::AlertPresenter& alerts, const 
         process.setProgram(program);
         if (process.startDetached())
             return QString();
-        const QString reason = process.errorString();
-        return QString("No se pudo abrir «%1»: %2").arg(program, reason);
+        return QString("No se pudo abrir «%1»: %2").arg(program, process.errorString());
     };
-    signalProcess = [](qint64 pid, bool force) { ::kill(pid_t(pid), force ? SIGKILL : SIGTERM); };
+    signalProcess = [](qint64 pid, bool force) {
+        // 0 and below name whole process groups, never one copy.
+        if (pid > 0)
+            ::kill(pid_t(pid), force ? SIGKILL : SIGTERM);
+    };
     runEventsFor = [](double seconds) {
         QEventLoop loop;
         QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);

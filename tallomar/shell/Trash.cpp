@@ -52,11 +52,15 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt) cons
                 continue;
             return QString("No se pudo escribir «%1»: %2").arg(info.fileName(), info.errorString());
         }
-        const bool written = info.write(infoText(source, deletedAt).toUtf8()) >= 0 && info.flush();
+        QString reason;
+        if (info.write(infoText(source, deletedAt).toUtf8()) < 0 || !info.flush())
+            reason = info.errorString();
         info.close();
-        if (written && std::rename(QFile::encodeName(source).constData(), QFile::encodeName(trashed).constData()) == 0)
-            return {};
-        const QString reason = written ? QString::fromLocal8Bit(std::strerror(errno)) : info.errorString();
+        if (reason.isEmpty()) {
+            if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(trashed).constData()) == 0)
+                return {};
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+        }
         info.remove();
         return QString("No se pudo mover «%1» a la papelera: %2").arg(source, reason);
     }
