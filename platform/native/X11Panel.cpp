@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/shape.h>
 
 namespace platform::native {
@@ -25,6 +26,13 @@ void sync(xcb_connection_t* c)
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return reply ? reply->atom : XCB_NONE;
+}
+
 } // namespace
 
 X11Panel::X11Panel(std::shared_ptr<XConnection> x, const WindowList& windows, const VirtualDesktops& desktops)
@@ -39,6 +47,7 @@ X11Panel::X11Panel(std::shared_ptr<XConnection> x, const WindowList& windows, co
     layout->setSpacing(0);
     // The X window exists from here on, so its hints can be set before it is first mapped.
     window_->winId();
+    refuseFocus();
 }
 
 X11Panel::~X11Panel() = default;
@@ -151,6 +160,28 @@ void X11Panel::setStateBeforeMapping()
     else
         xcb_delete_property(c, window, ewmh->_NET_WM_DESKTOP);
     // Settled before Qt's own connection maps the window.
+    sync(c);
+}
+
+// Qt offers every window the focus by WM_TAKE_FOCUS; a window manager that sees it may focus
+// the panel, or stack new windows below it as if it had the focus.
+void X11Panel::refuseFocus()
+{
+    xcb_connection_t* c = x_->connect();
+    if (!c)
+        return;
+    const xcb_atom_t protocols = x_->ewmh()->WM_PROTOCOLS;
+    const xcb_atom_t takeFocus = internAtom(c, "WM_TAKE_FOCUS");
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, windowNumber(), protocols, XCB_ATOM_ATOM, 0, 32), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    std::vector<xcb_atom_t> kept(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
+    std::erase(kept, takeFocus);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber(), protocols, XCB_ATOM_ATOM, 32, uint32_t(kept.size()),
+                        kept.data());
     sync(c);
 }
 

@@ -42,6 +42,7 @@ public:
     quint32 windowNumber() const;
 
 private:
+    void refuseFocus();
     void setStateBeforeMapping();
     void applyInputShape();
     void requestDesktop(quint32 desktop);

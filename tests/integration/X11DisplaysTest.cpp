@@ -46,11 +46,11 @@ TEST(X11Displays, TheScreenWithItsWorkAreaAndThePointer)
     EXPECT_FALSE(all[0].auxiliaryTopLeftArea || all[0].auxiliaryTopRightArea);
     EXPECT_EQ(displays.mainDisplay(), all[0]);
 
-    // The work area of the current desktop, a panel of 30 pixels at the top on desktop 1.
+    // The work area of the current desktop: a top panel of 20 pixels on desktop 0, of 30 on 1.
     QSignalSpy changed(&displays, &platform::Displays::changed);
     xcb_ewmh_connection_t* ewmh = x->ewmh();
     setCardinals(*x, ewmh->_NET_CURRENT_DESKTOP, {1});
-    setCardinals(*x, ewmh->_NET_WORKAREA, {0, 0, uint32_t(width), uint32_t(height), 0, 30, uint32_t(width), uint32_t(height) - 30});
+    setCardinals(*x, ewmh->_NET_WORKAREA, {0, 20, uint32_t(width), uint32_t(height) - 20, 0, 30, uint32_t(width), uint32_t(height) - 30});
     EXPECT_EQ(displays.displays().at(0).visibleFrame, (Rect{0, 0, width, height - 30}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 5000));
     xcb_delete_property(x->get(), x->root(), ewmh->_NET_WORKAREA);

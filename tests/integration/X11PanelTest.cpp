@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <xcb/xcb.h>
@@ -148,6 +149,15 @@ protected:
         return -1;
     }
 
+    // Early on, the window manager may turn a raise down: asks again now and then.
+    static bool raisedUntil(xcb_window_t window, const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor([&] {
+            xdotool({"windowraise", QString::number(window)});
+            return QTest::qWaitFor(done, 300);
+        }, waitMs);
+    }
+
     std::unique_ptr<X11Panel> makePanel(const QRect& x11, PressCounter** content = nullptr)
     {
         auto panel = std::make_unique<X11Panel>(x, list, desktops);
@@ -168,12 +178,14 @@ protected:
     EwmhVirtualDesktops desktops{x};
 };
 
-TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThrough)
+TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThroughWhileWatched)
 {
     ForeignWindow below(QRect(100, 100, 400, 300));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed(below.id()) && listed(below.id())->isOnScreen; }, waitMs));
     X11EventMonitors monitors;
     QSignalSpy outside(&monitors, &platform::EventMonitors::mouseDownOutside);
+    QSignalSpy otherActive(&monitors, &platform::EventMonitors::otherApplicationActivated);
+    QSignalSpy moves(&monitors, &platform::EventMonitors::pointerMoved);
 
     const QRect area(150, 150, 200, 40);
     PressCounter* content = nullptr;
@@ -186,7 +198,7 @@ TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThrough)
 
     // The normal window activated and raised stays below; the panel never took the focus.
     ASSERT_TRUE(xdotool({"windowactivate", QString::number(below.id())}));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return otherActive.count() == 1; }, waitMs));
     EXPECT_LT(placeOf(panel->windowNumber()), placeOf(below.id()));
     EXPECT_TRUE(panel->isUncovered());
     EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
@@ -197,6 +209,8 @@ TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThrough)
     QTest::qWait(100);
     EXPECT_EQ(outside.count(), 0);
     EXPECT_EQ(below.presses(), 0);
+    ASSERT_TRUE(xdotool({"mousemove_relative", "5", "5"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moves.count() > 0; }, waitMs));
 
     // Ignoring mouse events, it lets the click through to the window below.
     panel->setIgnoresMouseEvents(true);
@@ -204,6 +218,11 @@ TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThrough)
     EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses() == 1; }, waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return outside.count() == 1; }, waitMs));
     EXPECT_EQ(content->presses, 1);
+
+    ASSERT_TRUE(xdotool({"keydown", "super"}));
+    EXPECT_TRUE(monitors.modifiersHeld().command);
+    ASSERT_TRUE(xdotool({"keyup", "super"}));
+    EXPECT_EQ(monitors.modifiersHeld(), platform::ModifierKeys{});
 
     panel->setIgnoresMouseEvents(false);
     ASSERT_TRUE(click(area.center()));
@@ -218,15 +237,17 @@ TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
 
     {
         // Another keep-above window raised over the whole panel covers it; over a part, not.
-        ForeignWindow cover(QRect(590, 290, 220, 60), true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isUncovered(); }, waitMs));
+        // (The window manager's title bar pushes each down a little.)
+        ForeignWindow cover(QRect(550, 250, 300, 150), true);
+        EXPECT_TRUE(raisedUntil(cover.id(), [&] { return !panel->isUncovered(); }));
         EXPECT_TRUE(panel->isVisible());
     }
     {
-        ForeignWindow part(QRect(590, 290, 100, 60), true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return placeOf(part.id()) >= 0 && placeOf(part.id()) < placeOf(panel->windowNumber()); },
-                                    waitMs));
-        EXPECT_TRUE(panel->isUncovered());
+        ForeignWindow part(QRect(550, 250, 100, 150), true);
+        ASSERT_TRUE(raisedUntil(part.id(), [&] {
+            return placeOf(part.id()) >= 0 && placeOf(part.id()) < placeOf(panel->windowNumber());
+        }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
     }
 
     ASSERT_TRUE(xdotool({"set_desktop", "1"}));
