@@ -2,6 +2,7 @@
 
 #include "platform/native/GlobalPoints.h"
 #include "platform/native/XConnection.h"
+#include "platform/native/XcbReply.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,12 +15,6 @@ namespace platform::native {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
 // Output names (as Qt names its screens) to RandR output ids.
 QHash<QString, quint32> outputIds(XConnection& x)
 {
@@ -27,14 +22,14 @@ QHash<QString, quint32> outputIds(XConnection& x)
     xcb_connection_t* c = x.get();
     if (!c || !x.hasExtension(&xcb_randr_id))
         return ids;
-    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+    XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(
         xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, x.root()), nullptr));
     if (!resources)
         return ids;
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
     const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
     for (int i = 0; i < count; ++i) {
-        Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+        XcbReply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
             c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
         if (!info)
             continue;

@@ -1,31 +1,20 @@
 #include "platform/native/X11EventMonitors.h"
 
+#include "platform/native/XcbReply.h"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <xcb/xinput.h>
 
 namespace platform::native {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
 constexpr uint32_t leftButton = 1;
 constexpr uint32_t rightButton = 3;
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
-}
 
 } // namespace
 
@@ -48,7 +37,7 @@ X11EventMonitors::X11EventMonitors(const QByteArray& displayName)
     lastActive_ = activeWindow();
 
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection_, &xcb_input_id);
-    Reply<xcb_input_xi_query_version_reply_t> version(
+    XcbReply<xcb_input_xi_query_version_reply_t> version(
         input && input->present
             ? xcb_input_xi_query_version_reply(connection_, xcb_input_xi_query_version(connection_, 2, 2), nullptr)
             : nullptr);
@@ -78,7 +67,7 @@ ModifierKeys X11EventMonitors::modifiersHeld() const
 {
     if (xcb_connection_has_error(connection_))
         return {};
-    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
     if (!pointer)
         return {};
     const uint16_t mask = pointer->mask;
@@ -127,7 +116,7 @@ void X11EventMonitors::handle(const xcb_generic_event_t* event)
 // The top-level window under the pointer, as the server delivers input (input shapes count).
 bool X11EventMonitors::pointerIsOverOurWindow() const
 {
-    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
     if (!pointer || pointer->child == XCB_NONE)
         return false;
     const auto ours = ourTopLevels();
@@ -148,7 +137,7 @@ std::vector<xcb_window_t> X11EventMonitors::ourTopLevels() const
 xcb_window_t X11EventMonitors::topLevelOf(xcb_window_t window) const
 {
     while (window != XCB_NONE) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!tree)
             return XCB_NONE;
         if (tree->parent == root_ || tree->parent == XCB_NONE)
@@ -160,7 +149,7 @@ xcb_window_t X11EventMonitors::topLevelOf(xcb_window_t window) const
 
 xcb_window_t X11EventMonitors::activeWindow() const
 {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, root_, activeWindowAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return XCB_NONE;

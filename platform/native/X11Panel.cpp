@@ -4,12 +4,12 @@
 #include "platform/WindowList.h"
 #include "platform/native/GlobalPoints.h"
 #include "platform/native/XConnection.h"
+#include "platform/native/XcbReply.h"
 
 #include <QRegion>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <xcb/shape.h>
 
 namespace platform::native {
@@ -24,13 +24,6 @@ QRect pixels(const Rect& rect)
 void sync(xcb_connection_t* c)
 {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
-    return reply ? reply->atom : XCB_NONE;
 }
 
 } // namespace
@@ -172,9 +165,8 @@ void X11Panel::refuseFocus()
         return;
     const xcb_atom_t protocols = x_->ewmh()->WM_PROTOCOLS;
     const xcb_atom_t takeFocus = internAtom(c, "WM_TAKE_FOCUS");
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, windowNumber(), protocols, XCB_ATOM_ATOM, 0, 32), nullptr),
-        &std::free);
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, windowNumber(), protocols, XCB_ATOM_ATOM, 0, 32), nullptr));
     if (!reply || reply->format != 32)
         return;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
