@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowList.h"
+
 #include <QObject>
 #include <QString>
 #include <vector>
@@ -12,12 +14,13 @@ class SimDisplays;
 // The status items of the simulated menu bars. Each item is a window of its own width on the
 // menu bar of every display that shows one, laid right to left from the display's right edge
 // in the order the items were added (a new item lands left of the others, and items that do
-// not fit right of a notch end up behind it or left of it). The windows stand at the front of
-// the window list, at the status level, and follow every change of the items or the displays.
+// not fit right of a notch end up behind it or left of it). The windows stand in the window
+// list at the status level, in front of lower levels, and follow every change of the items or
+// the displays.
 class SimMenuBar final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int statusLevel = 25;
+    static constexpr int statusLevel = WindowList::dockLayer;
 
     SimMenuBar(SimDisplays& displays, FakeWindowList& windowList);
 
