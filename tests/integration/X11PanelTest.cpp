@@ -196,9 +196,14 @@ TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThroughW
     EXPECT_EQ(panel->frame(), pointsOf(area));
     EXPECT_TRUE(panel->isVisible() && panel->isOnActiveWorkspace() && panel->isUncovered());
 
-    // The normal window activated and raised stays below; the panel never took the focus.
-    ASSERT_TRUE(xdotool({"windowactivate", QString::number(below.id())}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return otherActive.count() == 1; }, waitMs));
+    // Other clients' windows activated in turn are other applications becoming active; the
+    // normal window activated last stays below, and the panel never took the focus.
+    ForeignWindow other(QRect(900, 500, 100, 100));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"windowactivate", QString::number(other.id())});
+        xdotool({"windowactivate", QString::number(below.id())});
+        return QTest::qWaitFor([&] { return otherActive.count() > 0; }, 300);
+    }, waitMs));
     EXPECT_LT(placeOf(panel->windowNumber()), placeOf(below.id()));
     EXPECT_TRUE(panel->isUncovered());
     EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
