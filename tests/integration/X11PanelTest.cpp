@@ -245,11 +245,11 @@ TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
         // Another keep-above window raised over the whole panel covers it; over a part, not.
         // (The window manager's title bar pushes it down a little.)
         ForeignWindow cover(QRect(550, 250, 300, 150), true);
-        EXPECT_TRUE(raisedUntil(cover.id(), [&] { return !panel->isUncovered(); }));
+        const auto inFront = [&] { return placeOf(cover.id()) < placeOf(panel->windowNumber()); };
+        EXPECT_TRUE(raisedUntil(cover.id(), [&] { return inFront() && !panel->isUncovered(); }));
         EXPECT_TRUE(panel->isVisible());
         ASSERT_TRUE(xdotool({"windowsize", QString::number(cover.id()), "100", "150"}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
-        EXPECT_LT(placeOf(cover.id()), placeOf(panel->windowNumber()));
+        EXPECT_TRUE(raisedUntil(cover.id(), [&] { return inFront() && panel->isUncovered(); }));
     }
 
     ASSERT_TRUE(xdotool({"set_desktop", "1"}));
