@@ -1,7 +1,7 @@
 // A pulsing or progressing pill is evaluated, laid out and painted on every display frame:
 // measure one frame of a clear status pill into an offscreen image. The dropdown panel is a
 // larger tree evaluated on every change of what it shows and repainted far more often.
-#include "tallomar/menubar/CutFace.h"
+#include "tallomar/menubar/views/CutFace.h"
 
 #include "ui/Layout.h"
 

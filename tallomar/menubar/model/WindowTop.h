@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tallomar/menubar/BarFullKind.h"
-#include "tallomar/menubar/DarkCard.h"
-#include "tallomar/menubar/SponsorLayout.h"
+#include "tallomar/menubar/model/BarFullKind.h"
+#include "tallomar/menubar/model/DarkCard.h"
+#include "tallomar/menubar/model/SponsorLayout.h"
 #include "tallomar/shell/Ad.h"
 
 #include <variant>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/menubar/PresentationInputs.h"
+#include "tallomar/menubar/model/PresentationInputs.h"
 #include "tallomar/shell/BarState.h"
 
 #include <QDateTime>
@@ -11,7 +11,7 @@ namespace tallomar {
 
 // The one classification the pill and the dropdown are both derived from, so that they always
 // agree. Internal to the presentation model.
-class Screen {
+class PresentationCase {
 public:
     enum class Kind {
         timedPause,    // paused until a set time
@@ -32,7 +32,7 @@ public:
     };
 
     // The rules in order; the first that holds decides.
-    static Screen resolve(const PresentationInputs& inputs);
+    static PresentationCase resolve(const PresentationInputs& inputs);
 
     Kind kind() const { return kind_; }
     // For timedPause.
@@ -42,10 +42,10 @@ public:
     // For sponsor.
     const BarState::Sponsor* sponsor() const { return sponsor_ ? &*sponsor_ : nullptr; }
 
-    friend bool operator==(const Screen&, const Screen&) = default;
+    friend bool operator==(const PresentationCase&, const PresentationCase&) = default;
 
 private:
-    explicit Screen(Kind kind) : kind_(kind) {}
+    explicit PresentationCase(Kind kind) : kind_(kind) {}
 
     Kind kind_;
     QString remaining_;

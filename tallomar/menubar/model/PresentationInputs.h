@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Size.h"
-#include "tallomar/menubar/ConnectPhase.h"
-#include "tallomar/menubar/PillPlacement.h"
+#include "tallomar/menubar/model/ConnectPhase.h"
+#include "tallomar/menubar/placement/PillPlacement.h"
 #include "tallomar/shell/BarState.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "tallomar/menubar/SpaceGuideMeasurement.h"
+#include "tallomar/menubar/placement/SpaceGuideMeasurement.h"
 
-#include "tallomar/menubar/PillPlacementLogic.h"
+#include "tallomar/menubar/placement/PillPlacementLogic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "tallomar/menubar/PillState.h"
+#include "tallomar/menubar/model/PillState.h"
 
-#include "tallomar/menubar/PresentationText.h"
-#include "tallomar/menubar/Screen.h"
+#include "tallomar/menubar/model/PresentationText.h"
+#include "tallomar/menubar/model/PresentationCase.h"
 
 namespace tallomar {
 
@@ -15,12 +15,12 @@ PillState centredGray(Face face, const QString& text)
 
 PillState PillState::make(const PresentationInputs& inputs, const QTimeZone& timeZone)
 {
-    const Screen screen = Screen::resolve(inputs);
-    using K = Screen::Kind;
-    switch (screen.kind()) {
-    case K::timedPause: return gray(Face::play, QStringLiteral("En pausa"), screen.remaining(), false);
-    case K::capped: return centredGray(Face::c8, resumeText(screen.resumesAt(), timeZone));
-    case K::sponsor: return sponsor(screen.sponsor()->ad, screen.sponsor()->progress);
+    const PresentationCase presentation = PresentationCase::resolve(inputs);
+    using K = PresentationCase::Kind;
+    switch (presentation.kind()) {
+    case K::timedPause: return gray(Face::play, QStringLiteral("En pausa"), presentation.remaining(), false);
+    case K::capped: return centredGray(Face::c8, resumeText(presentation.resumesAt(), timeZone));
+    case K::sponsor: return sponsor(presentation.sponsor()->ad, presentation.sponsor()->progress);
     case K::virtualMac: return centredGray(Face::x, QStringLiteral("Mac virtual detectada"));
     case K::connect:
     case K::unlinked: return yellow(Face::d1, QStringLiteral("Conecta esta Mac"), true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/menubar/FaceMode.h"
+#include "tallomar/menubar/model/FaceMode.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tallomar/menubar/FaceMode.h"
+#include "tallomar/menubar/model/FaceMode.h"
 
 namespace tallomar {
 

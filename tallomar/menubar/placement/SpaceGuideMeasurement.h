@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Rect.h"
-#include "tallomar/menubar/GuideStep.h"
-#include "tallomar/menubar/ItemMatch.h"
-#include "tallomar/menubar/PillPlacement.h"
+#include "tallomar/menubar/placement/GuideStep.h"
+#include "tallomar/menubar/placement/ItemMatch.h"
+#include "tallomar/menubar/placement/PillPlacement.h"
 
 #include <QtGlobal>
 #include <optional>

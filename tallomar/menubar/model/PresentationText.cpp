@@ -1,4 +1,4 @@
-#include "tallomar/menubar/PresentationText.h"
+#include "tallomar/menubar/model/PresentationText.h"
 
 namespace tallomar {
 

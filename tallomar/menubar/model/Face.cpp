@@ -1,4 +1,4 @@
-#include "tallomar/menubar/Face.h"
+#include "tallomar/menubar/model/Face.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "tallomar/menubar/ContextMenuModel.h"
+#include "tallomar/menubar/model/ContextMenuModel.h"
 
-#include "tallomar/menubar/WindowState.h"
+#include "tallomar/menubar/model/WindowState.h"
 
 namespace tallomar::ContextMenuModel {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tallomar/menubar/ExpiryStrip.h"
-#include "tallomar/menubar/PresentationInputs.h"
-#include "tallomar/menubar/ReconnectRow.h"
-#include "tallomar/menubar/WindowTop.h"
+#include "tallomar/menubar/model/ExpiryStrip.h"
+#include "tallomar/menubar/model/PresentationInputs.h"
+#include "tallomar/menubar/model/ReconnectRow.h"
+#include "tallomar/menubar/model/WindowTop.h"
 
 #include <QTimeZone>
 #include <optional>

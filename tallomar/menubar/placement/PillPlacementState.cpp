@@ -1,4 +1,4 @@
-#include "tallomar/menubar/PillPlacementState.h"
+#include "tallomar/menubar/placement/PillPlacementState.h"
 
 namespace tallomar {
 

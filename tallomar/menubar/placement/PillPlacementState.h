@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Rect.h"
-#include "tallomar/menubar/PillPlacement.h"
-#include "tallomar/menubar/PillPlacementStabilizer.h"
+#include "tallomar/menubar/placement/PillPlacement.h"
+#include "tallomar/menubar/placement/PillPlacementStabilizer.h"
 
 #include <QObject>
 #include <optional>

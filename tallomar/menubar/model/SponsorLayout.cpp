@@ -1,4 +1,4 @@
-#include "tallomar/menubar/SponsorLayout.h"
+#include "tallomar/menubar/model/SponsorLayout.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "tallomar/menubar/WindowState.h"
+#include "tallomar/menubar/model/WindowState.h"
 
-#include "tallomar/menubar/PresentationText.h"
-#include "tallomar/menubar/Screen.h"
+#include "tallomar/menubar/model/PresentationText.h"
+#include "tallomar/menubar/model/PresentationCase.h"
 
 namespace tallomar {
 
@@ -55,15 +55,15 @@ DarkCard connectCard(ConnectPhase phase)
     return card;
 }
 
-DarkCard statusCard(const Screen& screen, const PresentationInputs& in, const QTimeZone& timeZone)
+DarkCard statusCard(const PresentationCase& presentation, const PresentationInputs& in, const QTimeZone& timeZone)
 {
-    using K = Screen::Kind;
-    switch (screen.kind()) {
+    using K = PresentationCase::Kind;
+    switch (presentation.kind()) {
     case K::timedPause:
-        return {Face::play, QStringLiteral("En pausa"), {QStringLiteral("Seguimos en ") + screen.remaining() + QLatin1Char('.')},
+        return {Face::play, QStringLiteral("En pausa"), {QStringLiteral("Seguimos en ") + presentation.remaining() + QLatin1Char('.')},
                 heightOneLine, {resumeButton()}, false};
     case K::capped:
-        return {Face::c8, resumeText(screen.resumesAt(), timeZone),
+        return {Face::c8, resumeText(presentation.resumesAt(), timeZone),
                 {QStringLiteral("Ya ganaste lo máximo de esta hora.")}, heightWithoutButtons, {}, false};
     case K::virtualMac:
         return {Face::x, QStringLiteral("Mac virtual detectada"),
@@ -115,26 +115,26 @@ DarkCard statusCard(const Screen& screen, const PresentationInputs& in, const QT
     return {};
 }
 
-WindowTop topFor(const Screen& screen, const PresentationInputs& in, const QTimeZone& timeZone)
+WindowTop topFor(const PresentationCase& presentation, const PresentationInputs& in, const QTimeZone& timeZone)
 {
-    switch (screen.kind()) {
-    case Screen::Kind::sponsor: {
-        const auto& running = *screen.sponsor();
+    switch (presentation.kind()) {
+    case PresentationCase::Kind::sponsor: {
+        const auto& running = *presentation.sponsor();
         const QString description = running.ad.body.value_or(running.ad.tagline);
         return WindowTop::sponsor(running.ad, running.progress,
                                   SponsorLayout::make(running.ad.media, in.imageSize, description));
     }
-    case Screen::Kind::noSpace: return WindowTop::barFull(in.isMacOS26 ? BarFullKind::b1 : BarFullKind::b1b);
-    case Screen::Kind::iconInBetween: return WindowTop::barFull(BarFullKind::b2);
-    case Screen::Kind::preparing: return WindowTop::preparing();
-    default: return WindowTop::card(statusCard(screen, in, timeZone));
+    case PresentationCase::Kind::noSpace: return WindowTop::barFull(in.isMacOS26 ? BarFullKind::b1 : BarFullKind::b1b);
+    case PresentationCase::Kind::iconInBetween: return WindowTop::barFull(BarFullKind::b2);
+    case PresentationCase::Kind::preparing: return WindowTop::preparing();
+    default: return WindowTop::card(statusCard(presentation, in, timeZone));
     }
 }
 
-bool allowsUpdateConsentOn(Screen::Kind kind)
+bool allowsUpdateConsentOn(PresentationCase::Kind kind)
 {
-    return kind == Screen::Kind::sponsor || kind == Screen::Kind::preparing || kind == Screen::Kind::idle
-        || kind == Screen::Kind::waiting;
+    return kind == PresentationCase::Kind::sponsor || kind == PresentationCase::Kind::preparing || kind == PresentationCase::Kind::idle
+        || kind == PresentationCase::Kind::waiting;
 }
 
 } // namespace
@@ -146,12 +146,12 @@ bool WindowState::offersPause(const PresentationInputs& in)
 
 WindowState WindowState::make(const PresentationInputs& in, const QTimeZone& timeZone)
 {
-    const Screen screen = Screen::resolve(in);
+    const PresentationCase presentation = PresentationCase::resolve(in);
     WindowState state;
-    state.top = topFor(screen, in, timeZone);
-    state.showsEarnings = in.signedIn && !in.isVirtualMac && screen.kind() != Screen::Kind::unlinked;
+    state.top = topFor(presentation, in, timeZone);
+    state.showsEarnings = in.signedIn && !in.isVirtualMac && presentation.kind() != PresentationCase::Kind::unlinked;
     state.showsPause = offersPause(in);
-    state.allowsUpdateConsent = allowsUpdateConsentOn(screen.kind());
+    state.allowsUpdateConsent = allowsUpdateConsentOn(presentation.kind());
     if (!state.showsEarnings)
         return state;
 

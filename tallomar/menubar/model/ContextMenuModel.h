@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tallomar/menubar/MenuEntry.h"
-#include "tallomar/menubar/PresentationInputs.h"
+#include "tallomar/menubar/model/MenuEntry.h"
+#include "tallomar/menubar/model/PresentationInputs.h"
 
 #include <vector>
 

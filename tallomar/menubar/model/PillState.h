@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tallomar/menubar/Face.h"
-#include "tallomar/menubar/PresentationInputs.h"
+#include "tallomar/menubar/model/Face.h"
+#include "tallomar/menubar/model/PresentationInputs.h"
 #include "tallomar/shell/Ad.h"
 
 #include <QString>

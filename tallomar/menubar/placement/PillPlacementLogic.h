@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Rect.h"
-#include "tallomar/menubar/ItemMatch.h"
-#include "tallomar/menubar/ListedWindow.h"
-#include "tallomar/menubar/PillPlacementStabilizer.h"
+#include "tallomar/menubar/placement/ItemMatch.h"
+#include "tallomar/menubar/placement/ListedWindow.h"
+#include "tallomar/menubar/placement/PillPlacementStabilizer.h"
 
 #include <QtGlobal>
 #include <optional>

@@ -1,0 +1,134 @@
+#include "ui/ViewSupport.h"
+
+#include "ui/Fonts.h"
+#include "ui/Layer.h"
+#include "ui/Symbols.h"
+
+namespace ui {
+namespace {
+
+using namespace detail;
+
+class TextNode final : public Node {
+public:
+    TextNode(QString content, TextStyle style) : content_(std::move(content)), style_(std::move(style)) {}
+    QSizeF size(const Proposal& proposal, Layout&) const override
+    {
+        return Fonts::layout(content_, style_, proposal.width).size;
+    }
+    void paint(QPainter& painter, const Placed& self) const override
+    {
+        const TextLines laid = Fonts::layout(content_, style_, self.proposal.width);
+        painter.save();
+        painter.setPen(style_.color);
+        for (const auto& line : laid.lines)
+            Fonts::draw(painter, line.text, laid.font, self.rect.topLeft() + QPointF(line.x, line.top));
+        painter.restore();
+    }
+
+private:
+    QString content_;
+    TextStyle style_;
+};
+
+class ShapeNode final : public Node {
+public:
+    ShapeNode(Shape outline, ShapeStyle style) : outline_(std::move(outline)), style_(std::move(style)) {}
+    QSizeF size(const Proposal& proposal, Layout&) const override { return flexible(proposal, QSizeF(10, 10)); }
+    void paint(QPainter& painter, const Placed& self) const override
+    {
+        const QRectF& rect = self.rect;
+        if (style_.fill)
+            painter.fillPath(trim(outline_.path(rect)), style_.fill->brush(rect));
+        if (!style_.stroke || style_.strokeStyle.width <= 0)
+            return;
+        const StrokeStyle& s = style_.strokeStyle;
+        const double inset = style_.inner ? s.width / 2 : 0;
+        QPen pen(style_.stroke->brush(rect), s.width, Qt::SolidLine, s.cap, s.join);
+        pen.setMiterLimit(s.miterLimit);
+        if (!s.dashes.empty()) {
+            QList<qreal> pattern;
+            for (double dash : s.dashes)
+                pattern << dash / s.width;
+            pen.setDashPattern(pattern);
+        }
+        painter.strokePath(trim(outline_.path(rect.adjusted(inset, inset, -inset, -inset))), pen);
+    }
+
+private:
+    QPainterPath trim(const QPainterPath& path) const
+    {
+        if (style_.trimFrom <= 0 && style_.trimTo >= 1)
+            return path;
+        return PathBuilder::trimmed(path, style_.trimFrom, style_.trimTo);
+    }
+    Shape outline_;
+    ShapeStyle style_;
+};
+
+class ImageNode final : public Node {
+public:
+    ImageNode(Image picture, bool resizable) : picture_(std::move(picture)), resizable_(resizable) {}
+    QSizeF size(const Proposal& proposal, Layout&) const override
+    {
+        return resizable_ ? flexible(proposal, picture_.size()) : picture_.size();
+    }
+    void paint(QPainter& painter, const Placed& self) const override { picture_.draw(painter, self.rect); }
+
+private:
+    Image picture_;
+    bool resizable_;
+};
+
+class SymbolNode final : public Node {
+public:
+    SymbolNode(QString name, double pointSize, QColor color, bool resizable)
+        : name_(std::move(name)), pointSize_(pointSize), color_(color), resizable_(resizable) {}
+    QSizeF size(const Proposal& proposal, Layout&) const override
+    {
+        const QSizeF natural = Symbols::size(name_, pointSize_);
+        return resizable_ && Symbols::has(name_) ? flexible(proposal, natural) : natural;
+    }
+    void paint(QPainter& painter, const Placed& self) const override
+    {
+        Symbols::draw(painter, name_, self.rect, color_);
+    }
+
+private:
+    QString name_;
+    double pointSize_;
+    QColor color_;
+    bool resizable_;
+};
+
+class CanvasNode final : public Node {
+public:
+    explicit CanvasNode(std::function<void(QPainter&, QSizeF)> draw) : draw_(std::move(draw)) {}
+    QSizeF size(const Proposal& proposal, Layout&) const override { return flexible(proposal, QSizeF(10, 10)); }
+    void paint(QPainter& painter, const Placed& self) const override
+    {
+        if (self.rect.isEmpty() || !draw_)
+            return;
+        Layer layer(painter, self.rect);
+        layer.painter().translate(self.rect.topLeft());
+        draw_(layer.painter(), self.rect.size());
+        layer.composite();
+    }
+
+private:
+    std::function<void(QPainter&, QSizeF)> draw_;
+};
+
+} // namespace
+
+View text(const QString& content, const TextStyle& style) { return make<TextNode>(content, style); }
+View shape(const Shape& outline, const ShapeStyle& style) { return make<ShapeNode>(outline, style); }
+View fill(const Paint& paint) { return shape(Shape::rectangle(), ShapeStyle{.fill = paint}); }
+View image(const Image& picture, bool resizable) { return make<ImageNode>(picture, resizable); }
+View symbol(const QString& name, double pointSize, const QColor& color, bool resizable)
+{
+    return make<SymbolNode>(name, pointSize, color, resizable);
+}
+View canvas(std::function<void(QPainter&, QSizeF)> draw) { return make<CanvasNode>(std::move(draw)); }
+
+} // namespace ui

@@ -1,0 +1,66 @@
+#pragma once
+
+// Helpers shared by the files that define the node kinds; not for views outside ui/.
+#include "ui/Layout.h"
+#include "ui/Node.h"
+#include "ui/Placed.h"
+#include "ui/View.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace ui::detail {
+
+constexpr double infinity = Proposal::infinity;
+
+inline QPointF alignedOrigin(QSizeF inner, const QRectF& outer, Alignment alignment)
+{
+    double x = outer.x(), y = outer.y();
+    if (alignment.horizontal == HAlign::center)
+        x += (outer.width() - inner.width()) / 2;
+    else if (alignment.horizontal == HAlign::trailing)
+        x += outer.width() - inner.width();
+    if (alignment.vertical == VAlign::center)
+        y += (outer.height() - inner.height()) / 2;
+    else if (alignment.vertical == VAlign::bottom)
+        y += outer.height() - inner.height();
+    return {x, y};
+}
+
+inline QRectF aligned(QSizeF inner, const QRectF& outer, Alignment alignment)
+{
+    return QRectF(alignedOrigin(inner, outer, alignment), inner);
+}
+
+inline std::optional<double> shrink(std::optional<double> value, double by)
+{
+    return value ? std::optional<double>(std::max(0.0, *value - by)) : std::nullopt;
+}
+
+// A flexible leaf: takes what it is offered, `ideal` when offered nothing.
+inline QSizeF flexible(const Proposal& proposal, QSizeF ideal)
+{
+    return {proposal.width.value_or(ideal.width()), proposal.height.value_or(ideal.height())};
+}
+
+// Nodes that wrap one child.
+class WrapperNode : public Node {
+public:
+    explicit WrapperNode(View child) : child_(std::move(child)) {}
+    QSizeF size(const Proposal& proposal, Layout& layout) const override { return layout.size(child_, proposal); }
+    void place(Placed& self, Layout& layout) const override
+    {
+        layout.placeChild(self, child_, self.rect, 0, self.proposal);
+    }
+
+protected:
+    View child_;
+};
+
+template <class T, class... Args>
+View make(Args&&... args)
+{
+    return View(std::make_shared<const T>(std::forward<Args>(args)...));
+}
+
+} // namespace ui::detail
