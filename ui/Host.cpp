@@ -7,6 +7,7 @@
 #include "platform/ReduceMotion.h"
 #include "platform/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,24 +15,38 @@
 #include <cmath>
 
 namespace ui {
+namespace {
+
+const QEvent::Type evaluateEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
 
 Host::Host(const platform::Clock& clock, platform::Scheduler& scheduler, const platform::ReduceMotion& reduceMotion,
            QWidget* parent)
     : QWidget(parent), clock_(clock), scheduler_(scheduler), reduceMotion_(reduceMotion)
 {
-    evaluate();
 }
 
 void Host::setBody(Body body)
 {
     body_ = std::move(body);
-    refresh();
+    evaluate();
 }
 
 void Host::refresh()
 {
-    evaluate();
-    update();
+    if (evaluationPending_)
+        return;
+    evaluationPending_ = true;
+    QCoreApplication::postEvent(this, new QEvent(evaluateEvent));
+}
+
+void Host::setColorScheme(ColorScheme scheme)
+{
+    if (scheme == colorScheme_)
+        return;
+    colorScheme_ = scheme;
+    refresh();
 }
 
 QSize Host::sizeHint() const
@@ -41,8 +56,10 @@ QSize Host::sizeHint() const
 
 void Host::evaluate()
 {
+    evaluationPending_ = false;
     store_.beginPass();
-    Context context(store_, clock_.monotonicSeconds(), reduceMotion_.isOn());
+    const Environment environment{colorScheme_, devicePixelRatioF(), layoutDirection(), reduceMotion_.isOn()};
+    Context context(store_, clock_.monotonicSeconds(), environment);
     root_ = body_ ? body_(context) : View();
     store_.endPass();
 
@@ -55,14 +72,29 @@ void Host::evaluate()
             onFittingSizeChanged(fitting_);
     }
     placed_ = layout.place(root_, QRectF(QPointF(), QSizeF(size())));
+    update();
+    if (auto next = context.nextFrame())
+        requestFrame(*next);
+}
 
-    if (auto next = context.nextFrame(); next && !isWaitingForFrame())
-        frame_ = scheduler_.after(*next, [this] { update(); });
+void Host::relayout()
+{
+    Layout layout(pressedInside_ ? pressed_ : QString());
+    placed_ = layout.place(root_, QRectF(QPointF(), QSizeF(size())));
+    update();
+}
+
+void Host::requestFrame(double seconds)
+{
+    const double due = clock_.monotonicSeconds() + seconds;
+    if (isWaitingForFrame() && frameDue_ <= due)
+        return;
+    frameDue_ = due;
+    frame_ = scheduler_.after(seconds, [this] { refresh(); });
 }
 
 void Host::paintEvent(QPaintEvent*)
 {
-    evaluate();
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     placed_.paint(painter);
@@ -71,7 +103,7 @@ void Host::paintEvent(QPaintEvent*)
 void Host::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    evaluate();
+    relayout();
 }
 
 bool Host::pressedHolds(QPointF point) const
@@ -87,7 +119,7 @@ void Host::mousePressEvent(QMouseEvent* event)
         return QWidget::mousePressEvent(event);
     pressed_ = target->identity;
     pressedInside_ = true;
-    refresh();
+    relayout();
 }
 
 void Host::mouseMoveEvent(QMouseEvent* event)
@@ -97,7 +129,7 @@ void Host::mouseMoveEvent(QMouseEvent* event)
     const bool inside = pressedHolds(event->position());
     if (inside != pressedInside_) {
         pressedInside_ = inside;
-        refresh();
+        relayout();
     }
 }
 
@@ -110,13 +142,18 @@ void Host::mouseReleaseEvent(QMouseEvent* event)
         action = placed_.find(pressed_)->node->button()->action;
     pressed_.clear();
     pressedInside_ = false;
-    refresh();
+    relayout();
     if (action)
         action();
 }
 
 bool Host::event(QEvent* event)
 {
+    if (event->type() == evaluateEvent) {
+        if (evaluationPending_)
+            evaluate();
+        return true;
+    }
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);

@@ -17,6 +17,19 @@ struct HostFixture : ::testing::Test {
     platform::sim::ManualScheduler scheduler{clock};
     platform::sim::FakeReduceMotion reduceMotion;
     Host host{clock, scheduler, reduceMotion};
+
+    // The host evaluates in the next turn of the event loop.
+    void refresh()
+    {
+        host.refresh();
+        QCoreApplication::sendPostedEvents();
+    }
+    // What a display frame does: due timers fire, then the turn's evaluation runs.
+    void frame()
+    {
+        scheduler.runDue();
+        QCoreApplication::sendPostedEvents();
+    }
 };
 
 View box(double width, double height) { return fill(Qt::black).frame(width, height); }
@@ -31,11 +44,11 @@ TEST_F(HostFixture, ReportsFittingSizeChangesAboveHalfAPoint)
     host.setBody([&](Context&) { return box(width, 20); });
     ASSERT_EQ(reported, std::vector<QSizeF>{QSizeF(100, 20)});
     width = 100.5;
-    host.refresh();
+    refresh();
     EXPECT_EQ(reported.size(), 1u);
     EXPECT_EQ(host.fittingSize(), QSizeF(100, 20));
     width = 101;
-    host.refresh();
+    refresh();
     EXPECT_EQ(reported.back(), QSizeF(101, 20));
     EXPECT_EQ(host.sizeHint(), QSize(101, 20));
 }
@@ -49,30 +62,81 @@ TEST_F(HostFixture, DrawsAgainOnlyWhileSomethingMoves)
         shown = context.animated("edge", target, Animation::linear(1));
         return box(shown, 10);
     });
-    host.grab();
+    frame();
     EXPECT_FALSE(host.isWaitingForFrame());
 
     target = 100;
-    host.refresh();
+    refresh();
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(host.isWaitingForFrame());
     clock.advance(0.5);
-    host.grab();
+    frame();
     EXPECT_DOUBLE_EQ(shown, 50);
     // A change in flight starts from where the value stands.
     target = 0;
-    host.refresh();
+    refresh();
     clock.advance(0.25);
-    host.grab();
+    frame();
     EXPECT_DOUBLE_EQ(shown, 37.5);
     clock.advance(1);
     scheduler.runDue();
-    host.grab();
+    frame();
     EXPECT_EQ(shown, 0);
     scheduler.runDue();
-    host.grab();
+    frame();
     EXPECT_FALSE(host.isWaitingForFrame());
     EXPECT_EQ(scheduler.activeCount(), 0);
+}
+
+TEST_F(HostFixture, EvaluatesOncePerTurnAndNeverInAPaint)
+{
+    int evaluations = 0;
+    std::vector<QSizeF> reported;
+    double width = 10;
+    host.onFittingSizeChanged = [&](QSizeF size) { reported.push_back(size); };
+    host.setBody([&](Context&) {
+        ++evaluations;
+        return box(width, 10);
+    });
+    QObject source;
+    QObject::connect(&source, &QObject::objectNameChanged, &host, [&] { host.refresh(); });
+    for (int change = 0; change < 8; ++change)
+        source.setObjectName(QString::number(change));
+    width = 20;
+    EXPECT_EQ(evaluations, 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(reported.back(), QSizeF(20, 10));
+
+    width = 30;
+    host.resize(60, 40);
+    host.grab();
+    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(host.placed().rect, QRectF(20, 15, 20, 10));
+    EXPECT_EQ(reported.size(), 2u);
+}
+
+TEST_F(HostFixture, ASoonerFrameReplacesALaterOne)
+{
+    int evaluations = 0;
+    double interval = 1;
+    host.setBody([&](Context& context) {
+        ++evaluations;
+        context.timeline(interval);
+        return box(10, 10);
+    });
+    interval = 1.0 / 60;
+    refresh();
+    scheduler.advance(1.0 / 60);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(evaluations, 3);
+    // A later request leaves the sooner one in place.
+    interval = 1;
+    refresh();
+    interval = 1.0 / 60;
+    scheduler.advance(1.0 / 60);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(evaluations, 5);
 }
 
 TEST(Animation, EasesInAndOut)
@@ -91,11 +155,11 @@ TEST_F(HostFixture, TimelinesFollowReduceMotion)
         const double opacity = context.reduceMotion() ? 1 : 0.5 + 0.5 * std::sin(context.timeline(1.0 / 30));
         return box(10, 10).opacity(opacity);
     });
-    host.grab();
+    frame();
     EXPECT_TRUE(host.isWaitingForFrame());
     scheduler.advance(1.0 / 30);
     reduceMotion.set(true);
-    host.grab();
+    frame();
     EXPECT_FALSE(host.isWaitingForFrame());
 }
 
@@ -109,12 +173,12 @@ TEST_F(HostFixture, ForgetsTheStateOfViewsThatWentAway)
         return box(10, 10);
     });
     clock.advance(5);
-    host.refresh();
+    refresh();
     EXPECT_EQ(start, 0);
     showsFilm = false;
-    host.refresh();
+    refresh();
     showsFilm = true;
-    host.refresh();
+    refresh();
     EXPECT_EQ(start, 5);
 }
 
