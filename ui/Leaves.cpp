@@ -14,15 +14,16 @@ public:
     TextNode(QString content, TextStyle style) : content_(std::move(content)), style_(std::move(style)) {}
     QSizeF size(const Proposal& proposal, Layout&) const override
     {
-        return Fonts::layout(content_, style_, proposal.width).size;
+        return Fonts::laidOut(content_, style_, proposal.width)->size;
     }
+    bool sizeIgnoresHeight() const override { return true; }
     void paint(QPainter& painter, const Placed& self) const override
     {
-        const TextLines laid = Fonts::layout(content_, style_, self.proposal.width);
+        const auto laid = Fonts::laidOut(content_, style_, self.proposal.width);
         painter.save();
         painter.setPen(style_.color);
-        for (const auto& line : laid.lines)
-            Fonts::draw(painter, line.text, laid.font, self.rect.topLeft() + QPointF(line.x, line.top));
+        for (const auto& line : laid->lines)
+            Fonts::draw(painter, line, laid->font, self.rect.topLeft() + QPointF(line.x, line.top));
         painter.restore();
     }
 

@@ -31,6 +31,9 @@ public:
     // are offered what they were offered in the first pass, so they take the same sizes.
     virtual void place(Placed& self, Layout& layout) const;
     virtual void paint(QPainter& painter, const Placed& self) const;
+    // Whether the size taken depends only on the proposed width (text), so that the layout
+    // remembers it across proposed heights.
+    virtual bool sizeIgnoresHeight() const { return false; }
 
     virtual std::optional<QString> identity() const { return std::nullopt; }
     virtual const ButtonTarget* button() const { return nullptr; }

@@ -1,5 +1,6 @@
 #include "ui/Fonts.h"
 #include "ui/Layout.h"
+#include "ui/TextCache.h"
 #include "ui/View.h"
 
 #include <QFontInfo>
@@ -43,6 +44,41 @@ TEST(Text, WrapsWithinItsWidthAndKeepsFixedLineHeights)
     // Ideal size: one line per paragraph.
     EXPECT_EQ(Fonts::layout(body, TextStyle{}, std::nullopt).lines.size(), 1u);
     EXPECT_EQ(Fonts::layout("uno\ndos", TextStyle{}, std::nullopt).lines.size(), 2u);
+}
+
+TEST(Text, AZeroWidthBreaksBetweenWordsOnly)
+{
+    const TextLines narrowest = Fonts::layout("Próximo pago", TextStyle{}, 0);
+    ASSERT_EQ(narrowest.lines.size(), 2u);
+    EXPECT_EQ(narrowest.lines[0].text, "Próximo");
+    EXPECT_EQ(narrowest.size.width(), Fonts::width("Próximo", Font{}));
+}
+
+TEST(Text, LayoutsAreSharedAcrossColoursAndKeptWithinCapacity)
+{
+    const QString body = "Una descripción bastante larga del patrocinador";
+    const auto first = Fonts::laidOut(body, TextStyle{.color = Qt::white}, 120);
+    EXPECT_EQ(Fonts::laidOut(body, TextStyle{.color = Qt::black}, 120), first);
+    EXPECT_NE(Fonts::laidOut(body, TextStyle{}, 121), first);
+    EXPECT_FALSE(first->lines[0].glyphs.isEmpty());
+
+    TextCache cache(2);
+    int made = 0;
+    const auto get = [&](const QString& text) {
+        return cache.get(TextKey::of(text, TextStyle{}, 100), [&] {
+            ++made;
+            return TextLines{};
+        });
+    };
+    const auto a = get("a");
+    get("b");
+    EXPECT_EQ(get("a"), a);
+    get("c"); // drops "b", the least recently used
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(get("a"), a);
+    EXPECT_EQ(made, 3);
+    get("b");
+    EXPECT_EQ(made, 4);
 }
 
 TEST(Text, ShrinksToItsMinimumScaleThenTruncates)
