@@ -17,6 +17,7 @@ public:
         return Fonts::laidOut(content_, style_, proposal.width)->size;
     }
     bool sizeIgnoresHeight() const override { return true; }
+    QString spokenText() const override { return content_; }
     int drawings() const override { return 1; }
     void paint(QPainter& painter, const Placed& self) const override
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Accessibility.h"
 #include "ui/Proposal.h"
 #include "ui/Shape.h"
 
@@ -45,6 +46,9 @@ public:
     virtual std::optional<QString> identity() const { return std::nullopt; }
     virtual const ButtonTarget* button() const { return nullptr; }
     virtual const QString* tooltip() const { return nullptr; }
+    virtual const Accessibility* accessibility() const { return nullptr; }
+    // What a screen reader reads of this view by itself (a text's characters).
+    virtual QString spokenText() const { return {}; }
     // A spacer stretches along its stack's axis and takes no room across it.
     virtual std::optional<double> spacerMinimum() const { return std::nullopt; }
 };

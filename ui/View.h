@@ -46,6 +46,11 @@ struct FrameBounds {
 
 enum class Blend { normal, destinationOut, sourceIn };
 
+class View;
+// A modifier as a value: views defined outside this header offer theirs as functions that
+// return one, applied with View::with.
+using Modifier = std::function<View(const View&)>;
+
 // A view: an immutable value describing what to lay out and draw. Modifiers return new views
 // that wrap this one.
 class View {
@@ -74,6 +79,7 @@ public:
     View help(const QString& tooltip) const;
     // A stable identity in place of the position among its siblings.
     View id(const QString& identity) const;
+    View with(const Modifier& modifier) const { return modifier(*this); }
 
 private:
     std::shared_ptr<const Node> node_;
