@@ -1,6 +1,7 @@
 // A pulsing or progressing pill is evaluated, laid out and painted on every display frame:
-// measure one frame of a clear status pill into an offscreen image.
-#include "tallomar/menubar/CutFace.h"
+// measure one frame of a clear status pill into an offscreen image. The dropdown panel is a
+// larger tree evaluated on every change of what it shows and repainted far more often.
+#include "tallomar/menubar/views/CutFace.h"
 
 #include "ui/Layout.h"
 
@@ -34,6 +35,17 @@ View clearPill(double progress)
         .clip(hanging(5));
 }
 
+// One frame of a tree: laid out in `size` and painted into a cleared target.
+void drawFrame(QImage& target, const View& tree, QSizeF size)
+{
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    Layout layout;
+    layout.size(tree, Proposal::ideal());
+    layout.place(tree, QRectF(QPointF(), size)).paint(painter);
+}
+
 void pillFrame(benchmark::State& state)
 {
     QImage target(236 * 2, 22 * 2, QImage::Format_ARGB32_Premultiplied);
@@ -41,13 +53,7 @@ void pillFrame(benchmark::State& state)
     double progress = 0;
     for (auto _ : state) {
         progress = progress >= 1 ? 0 : progress + 1.0 / 60;
-        const View pill = clearPill(progress);
-        target.fill(Qt::transparent);
-        QPainter painter(&target);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        Layout layout;
-        layout.size(pill, Proposal::ideal());
-        layout.place(pill, QRectF(0, 0, 236, 22)).paint(painter);
+        drawFrame(target, clearPill(progress), QSizeF(236, 22));
     }
     benchmark::DoNotOptimize(target.constBits());
 }
@@ -66,6 +72,101 @@ void pillLayout(benchmark::State& state)
     }
 }
 BENCHMARK(pillLayout)->Unit(benchmark::kMicrosecond);
+
+// A dropdown-sized tree: header, sponsor card with a shadow, balance, payout row, a week
+// chart of seven bars and two action buttons.
+View dropdown(double balance)
+{
+    const QColor ink(29, 29, 31), muted(110, 110, 115);
+    const TextStyle title{.font = {13, Weight::semibold}, .color = ink};
+    const TextStyle body{.font = {12}, .color = muted};
+    const TextStyle caption{.font = {10.5}, .color = muted};
+    const View header = hstack({symbol("bolt.fill", 13, ink), text("Tallomar", title), spacer(),
+                                text("Activo", caption), symbol("slider.horizontal.3", 13, muted)},
+                               6);
+    const View card = vstack({hstack({text("Patrocinado", caption), spacer(), symbol("arrow.up.right", 10, muted)}),
+                              text("Café de especialidad, tostado cada semana en tu ciudad", title),
+                              text("Envío gratis en tu primer pedido · 20 % de descuento", body)},
+                             6, HAlign::leading)
+                          .padding(14)
+                          .frame(FrameBounds{.maxWidth = Proposal::infinity, .alignment = Alignment::leading()})
+                          .background(shape(Shape::roundedRect(12), ShapeStyle{.fill = Paint(Qt::white)}))
+                          .shadow(QColor(0, 0, 0, 60), 8, 0, 2);
+    const View amount = hstack({text("US$", TextStyle{.font = {14, Weight::medium}, .color = muted}),
+                                text(QString::number(balance, 'f', 2), TextStyle{.font = {34, Weight::bold}, .color = ink})},
+                               4, VAlign::bottom);
+    const View payout = hstack({text("Próximo pago", body), spacer(), text("15 de enero", body), symbol("chevron.down", 10, muted)}, 6);
+    std::vector<View> bars;
+    const char* days[] = {"L", "M", "X", "J", "V", "S", "D"};
+    for (int day = 0; day < 7; ++day)
+        bars.push_back(vstack({spacer(), shape(Shape::roundedRect(3), ShapeStyle{.fill = Paint(QColor(52, 120, 246))})
+                                             .frame(18, 10 + 9 * ((day * 5 + int(balance)) % 7)),
+                               text(days[day], caption)},
+                              4));
+    const View chart = hstack(std::move(bars), 0).frame(std::nullopt, 90);
+    const auto action = [&](const QString& label, const QColor& color) {
+        return button(text(label, TextStyle{.font = {13, Weight::medium}, .color = Qt::white})
+                          .frame(FrameBounds{.maxWidth = Proposal::infinity})
+                          .padding(Insets{8, 12, 8, 12})
+                          .background(shape(Shape::capsule(), ShapeStyle{.fill = Paint(color)})),
+                      [] {});
+    };
+    const View actions = hstack({action("Retirar", QColor(52, 120, 246)), action("Pausar", muted)}, 10);
+    return vstack({header, card, amount, payout, chart, actions}, 14)
+        .padding(16)
+        .frame(320, std::nullopt, Alignment::top());
+}
+
+constexpr QSizeF dropdownSize(320, 420);
+
+void dropdownLayout(benchmark::State& state)
+{
+    const View tree = dropdown(12.34);
+    for (auto _ : state) {
+        Layout layout;
+        layout.size(tree, Proposal::ideal());
+        benchmark::DoNotOptimize(layout.place(tree, QRectF(QPointF(), dropdownSize)));
+    }
+}
+BENCHMARK(dropdownLayout)->Unit(benchmark::kMicrosecond);
+
+QImage panelTarget()
+{
+    QImage target((dropdownSize * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(2);
+    return target;
+}
+
+// A new value on screen: the tree is built, laid out and painted.
+void dropdownFirstPaint(benchmark::State& state)
+{
+    QImage target = panelTarget();
+    double balance = 0;
+    for (auto _ : state) {
+        balance += 0.01;
+        drawFrame(target, dropdown(balance), dropdownSize);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(dropdownFirstPaint)->Unit(benchmark::kMicrosecond);
+
+// The window asks for a repaint with nothing changed: only the placed tree is painted.
+void dropdownRepaint(benchmark::State& state)
+{
+    QImage target = panelTarget();
+    const View tree = dropdown(12.34);
+    Layout layout;
+    layout.size(tree, Proposal::ideal());
+    const Placed placed = layout.place(tree, QRectF(QPointF(), dropdownSize));
+    for (auto _ : state) {
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        placed.paint(painter);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(dropdownRepaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

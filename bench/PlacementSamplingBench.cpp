@@ -1,7 +1,7 @@
 // The overlay samples the menu bar every 0.3 seconds and once more on every engine tick:
 // filter the window list, find our item, build the sample, feed the stabiliser, judge.
-#include "tallomar/menubar/PillPlacementLogic.h"
-#include "tallomar/menubar/PillPlacementState.h"
+#include "tallomar/menubar/placement/PillPlacementLogic.h"
+#include "tallomar/menubar/placement/PillPlacementState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,35 +3,18 @@
 #include <algorithm>
 
 namespace ui {
-namespace {
 
-struct Motion {
-    double from = 0;
-    double to = 0;
-    double start = 0;
-    Animation animation;
-
-    double at(double now) const { return from + (to - from) * animation.progress(now - start); }
-};
-
-constexpr double frameInterval = 1.0 / 60;
-
-} // namespace
-
-double Context::animated(const QString& key, double target, const Animation& animation)
+Context::Context(Store& store, double now, const Environment& environment)
+    : frame_(std::make_shared<Frame>(Frame{store, now, environment, std::nullopt}))
 {
-    Motion& motion = store_.value(key, Motion{target, target, now_, animation});
-    if (motion.to != target)
-        motion = Motion{motion.at(now_), target, now_, animation};
-    if (now_ - motion.start < motion.animation.duration && motion.from != motion.to)
-        timeline(frameInterval);
-    return motion.at(now_);
 }
+
+Context Context::scope(const QString& id) const { return Context(frame_, prefix_ + id + QLatin1Char('/')); }
 
 double Context::timeline(double interval)
 {
-    nextFrame_ = std::min(nextFrame_.value_or(interval), interval);
-    return now_;
+    frame_->nextFrame = std::min(frame_->nextFrame.value_or(interval), interval);
+    return frame_->now;
 }
 
 } // namespace ui

@@ -12,6 +12,7 @@ struct Font {
     double tracking = 0;
 
     Font scaled(double factor) const { return {size * factor, weight, tracking * factor}; }
+    bool operator==(const Font&) const = default;
 };
 
 } // namespace ui

@@ -1,10 +1,13 @@
 #include "ui/Fonts.h"
 
+#include "ui/TextCache.h"
+
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace ui {
 namespace {
@@ -23,11 +26,15 @@ QFont::Weight qtWeight(Weight weight)
 // Points per reference unit.
 double factor(const Font& font) { return std::max(font.size, 0.01) / Fonts::referenceSize; }
 
-QTextOption options(bool wraps)
+// A width of zero asks for the text's narrowest form; breaking inside words there would lay it
+// out one character per line.
+QTextOption options(std::optional<double> width)
 {
     QTextOption option;
     option.setUseDesignMetrics(true);
-    option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(!width ? QTextOption::NoWrap
+                       : *width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                    : QTextOption::WordWrap);
     return option;
 }
 
@@ -42,22 +49,33 @@ QString plain(QString text)
 struct Range {
     int start;
     int length;
-    double width;
 };
 
 std::vector<Range> breakLines(const QString& text, const Font& font, std::optional<double> width)
 {
     const double scale = factor(font);
     QTextLayout layout(text, Fonts::referenceFont(font));
-    layout.setTextOption(options(width.has_value()));
+    layout.setTextOption(options(width));
     std::vector<Range> ranges;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width ? std::max(0.0, *width) / scale : 1e7);
-        ranges.push_back({line.textStart(), line.textLength(), line.naturalTextWidth() * scale});
+        ranges.push_back({line.textStart(), line.textLength()});
     }
     layout.endLayout();
     return ranges;
+}
+
+// One line shaped: its advance and glyphs.
+std::pair<double, QList<QGlyphRun>> shape(const QString& line, const Font& font)
+{
+    QTextLayout layout(line, Fonts::referenceFont(font));
+    layout.setTextOption(options(std::nullopt));
+    layout.beginLayout();
+    QTextLine shaped = layout.createLine();
+    shaped.setLineWidth(1e7);
+    layout.endLayout();
+    return {shaped.naturalTextWidth() * factor(font), layout.glyphRuns()};
 }
 
 } // namespace
@@ -78,10 +96,7 @@ QFont Fonts::referenceFont(const Font& font)
 
 double Fonts::width(const QString& text, const Font& font)
 {
-    double widest = 0;
-    for (const Range& range : breakLines(plain(text), font, std::nullopt))
-        widest = std::max(widest, range.width);
-    return widest;
+    return laidOut(text, TextStyle{.font = font}, std::nullopt)->size.width();
 }
 
 double Fonts::lineHeight(const Font& font)
@@ -94,17 +109,13 @@ double Fonts::ascent(const Font& font)
     return QFontMetricsF(referenceFont(font)).ascent() * factor(font);
 }
 
-void Fonts::draw(QPainter& painter, const QString& line, const Font& font, QPointF topLeft)
+void Fonts::draw(QPainter& painter, const TextLines::Line& line, const Font& font, QPointF topLeft)
 {
-    QTextLayout layout(line, referenceFont(font));
-    layout.setTextOption(options(false));
-    layout.beginLayout();
-    layout.createLine().setLineWidth(1e7);
-    layout.endLayout();
     painter.save();
     painter.translate(topLeft);
     painter.scale(factor(font), factor(font));
-    layout.draw(&painter, QPointF());
+    for (const QGlyphRun& run : line.glyphs)
+        painter.drawGlyphRun(QPointF(), run);
     painter.restore();
 }
 
@@ -195,23 +206,17 @@ TextLines wrapped(const QString& text, const TextStyle& style, std::optional<dou
             const QString rest = text.mid(ranges[i].start).replace(QChar::LineSeparator, QChar(' '));
             line.text = width ? Fonts::truncated(rest, style.font, *width) : line.text + QStringLiteral("…");
         }
-        line.width = Fonts::width(line.text, style.font);
         result.lines.push_back(line);
     }
     return result;
 }
 
-} // namespace
-
-TextLines Fonts::layout(const QString& source, const TextStyle& style, std::optional<double> width)
+TextLines lay(const QString& text, const TextStyle& style, std::optional<double> width)
 {
-    const QString text = plain(source);
-    if (width && std::isinf(*width))
-        width.reset();
-    if (width)
-        width = std::max(*width, 0.0);
     TextLines result = style.lineLimit == 1 ? singleLine(text, style, width) : wrapped(text, style, width);
-    const double natural = lineHeight(result.font);
+    for (auto& line : result.lines)
+        std::tie(line.width, line.glyphs) = shape(line.text, result.font);
+    const double natural = Fonts::lineHeight(result.font);
     result.lineBox = std::max(natural, style.lineHeight.value_or(0));
     double widest = 0;
     for (const auto& line : result.lines)
@@ -226,6 +231,23 @@ TextLines Fonts::layout(const QString& source, const TextStyle& style, std::opti
     }
     result.size = QSizeF(widest, result.lines.size() * result.lineBox);
     return result;
+}
+
+} // namespace
+
+TextLines Fonts::layout(const QString& text, const TextStyle& style, std::optional<double> width)
+{
+    return *laidOut(text, style, width);
+}
+
+std::shared_ptr<const TextLines> Fonts::laidOut(const QString& source, const TextStyle& style,
+                                                std::optional<double> width)
+{
+    if (width && std::isinf(*width))
+        width.reset();
+    if (width)
+        width = std::max(*width, 0.0);
+    return TextCache::shared().get(TextKey::of(source, style, width), [&] { return lay(plain(source), style, width); });
 }
 
 } // namespace ui

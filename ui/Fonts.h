@@ -3,21 +3,26 @@
 #include "ui/TextStyle.h"
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QPainter>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace ui {
 
 // A text laid out for drawing: the font it ended at and its lines, in the text's own frame.
+// Each line keeps its shaped glyphs (at the reference size), so drawing shapes nothing.
 struct TextLines {
     struct Line {
         QString text;
         double x = 0;
         double top = 0;
         double width = 0;
+        QList<QGlyphRun> glyphs;
     };
     Font font;
     std::vector<Line> lines;
@@ -45,12 +50,15 @@ public:
     // `text` cut at a character boundary and ended with "…" so that it fits `width`.
     static QString truncated(const QString& text, const Font& font, double width);
 
-    // One line of text with the top of its line box at `topLeft`, in the painter's pen.
-    static void draw(QPainter& painter, const QString& line, const Font& font, QPointF topLeft);
+    // One laid-out line with the top of its line box at `topLeft`, in the painter's pen.
+    static void draw(QPainter& painter, const TextLines::Line& line, const Font& font, QPointF topLeft);
 
     // Plain text only: line breaks wrap, nothing is interpreted. `width` absent or infinite
-    // lays each paragraph on one line.
+    // lays each paragraph on one line; a width of zero breaks only between words.
     static TextLines layout(const QString& text, const TextStyle& style, std::optional<double> width);
+    // The same, shared from the process's text cache.
+    static std::shared_ptr<const TextLines> laidOut(const QString& text, const TextStyle& style,
+                                                    std::optional<double> width);
 };
 
 } // namespace ui

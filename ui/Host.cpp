@@ -1,5 +1,6 @@
 #include "ui/Host.h"
 
+#include "ui/HostAccessible.h"
 #include "ui/Layout.h"
 #include "ui/Node.h"
 
@@ -7,31 +8,51 @@
 #include "platform/ReduceMotion.h"
 #include "platform/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
+namespace {
+
+const QEvent::Type evaluateEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
 
 Host::Host(const platform::Clock& clock, platform::Scheduler& scheduler, const platform::ReduceMotion& reduceMotion,
            QWidget* parent)
     : QWidget(parent), clock_(clock), scheduler_(scheduler), reduceMotion_(reduceMotion)
 {
+    setFocusPolicy(Qt::StrongFocus);
+    HostAccessible::install();
     evaluate();
 }
 
 void Host::setBody(Body body)
 {
     body_ = std::move(body);
-    refresh();
+    evaluate();
 }
 
 void Host::refresh()
 {
-    evaluate();
-    update();
+    if (evaluationPending_)
+        return;
+    evaluationPending_ = true;
+    QCoreApplication::postEvent(this, new QEvent(evaluateEvent));
+}
+
+void Host::setColorScheme(ColorScheme scheme)
+{
+    if (scheme == colorScheme_)
+        return;
+    colorScheme_ = scheme;
+    refresh();
 }
 
 QSize Host::sizeHint() const
@@ -41,8 +62,10 @@ QSize Host::sizeHint() const
 
 void Host::evaluate()
 {
+    evaluationPending_ = false;
     store_.beginPass();
-    Context context(store_, clock_.monotonicSeconds(), reduceMotion_.isOn());
+    const Environment environment{colorScheme_, devicePixelRatioF(), layoutDirection(), reduceMotion_.isOn()};
+    Context context(store_, clock_.monotonicSeconds(), environment);
     root_ = body_ ? body_(context) : View();
     store_.endPass();
 
@@ -55,23 +78,44 @@ void Host::evaluate()
             onFittingSizeChanged(fitting_);
     }
     placed_ = layout.place(root_, QRectF(QPointF(), QSizeF(size())));
+    update();
+    if (auto next = context.nextFrame())
+        requestFrame(*next);
+}
 
-    if (auto next = context.nextFrame(); next && !isWaitingForFrame())
-        frame_ = scheduler_.after(*next, [this] { update(); });
+void Host::relayout()
+{
+    Layout layout(pressedInside_ ? pressed_ : QString());
+    placed_ = layout.place(root_, QRectF(QPointF(), QSizeF(size())));
+    update();
+}
+
+void Host::requestFrame(double seconds)
+{
+    const double due = clock_.monotonicSeconds() + seconds;
+    if (isWaitingForFrame() && frameDue_ <= due)
+        return;
+    frameDue_ = due;
+    frame_ = scheduler_.after(seconds, [this] { refresh(); });
 }
 
 void Host::paintEvent(QPaintEvent*)
 {
-    evaluate();
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     placed_.paint(painter);
+    const Placed* focused = hasFocus() && !focused_.isEmpty() ? placed_.find(focused_) : nullptr;
+    if (focused && focused->node->button()) {
+        const QRectF ring = focused->rect.adjusted(-2, -2, 2, 2);
+        painter.strokePath(focused->node->button()->hitShape.path(ring),
+                           QPen(palette().color(QPalette::Highlight), 2.5));
+    }
 }
 
 void Host::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    evaluate();
+    relayout();
 }
 
 bool Host::pressedHolds(QPointF point) const
@@ -87,7 +131,7 @@ void Host::mousePressEvent(QMouseEvent* event)
         return QWidget::mousePressEvent(event);
     pressed_ = target->identity;
     pressedInside_ = true;
-    refresh();
+    relayout();
 }
 
 void Host::mouseMoveEvent(QMouseEvent* event)
@@ -97,7 +141,7 @@ void Host::mouseMoveEvent(QMouseEvent* event)
     const bool inside = pressedHolds(event->position());
     if (inside != pressedInside_) {
         pressedInside_ = inside;
-        refresh();
+        relayout();
     }
 }
 
@@ -110,13 +154,65 @@ void Host::mouseReleaseEvent(QMouseEvent* event)
         action = placed_.find(pressed_)->node->button()->action;
     pressed_.clear();
     pressedInside_ = false;
-    refresh();
+    relayout();
     if (action)
         action();
 }
 
+void Host::activate(const QString& identity)
+{
+    const Placed* target = placed_.find(identity);
+    const ButtonTarget* button = target ? target->node->button() : nullptr;
+    if (button && button->enabled && button->action) {
+        const auto action = button->action;
+        action();
+    }
+}
+
+void Host::keyPressEvent(QKeyEvent* event)
+{
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!presses || focused_.isEmpty() || event->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::keyPressEvent(event);
+    activate(focused_);
+}
+
+bool Host::focusNextPrevChild(bool next)
+{
+    const std::vector<const Placed*> buttons = placed_.enabledButtons();
+    if (buttons.empty())
+        return QWidget::focusNextPrevChild(next);
+    const auto current = std::find_if(buttons.begin(), buttons.end(), [&](const Placed* b) { return b->identity == focused_; });
+    const int count = int(buttons.size());
+    int index = current == buttons.end() ? (next ? 0 : count - 1) : int(current - buttons.begin()) + (next ? 1 : -1);
+    focused_ = buttons[size_t((index + count) % count)]->identity;
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    update();
+    if (QAccessible::isActive()) {
+        const auto elements = accessibleElements(placed_);
+        for (size_t i = 0; i < elements.size(); ++i)
+            if (elements[i].placed->identity == focused_) {
+                QAccessibleEvent focus(this, QAccessible::Focus);
+                focus.setChild(int(i));
+                QAccessible::updateAccessibility(&focus);
+            }
+    }
+    return true;
+}
+
+void Host::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 bool Host::event(QEvent* event)
 {
+    if (event->type() == evaluateEvent) {
+        if (evaluationPending_)
+            evaluate();
+        return true;
+    }
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);

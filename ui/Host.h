@@ -20,6 +20,8 @@ namespace ui {
 
 // Shows a view body in a widget: evaluates it, lays it out in the widget, paints it, sends
 // clicks to its buttons and shows its tooltips. It draws again only while something moves.
+// However often it is told that what it shows changed, it evaluates the body once per turn
+// of the event loop; a paint only draws the tree laid out last.
 class Host : public QWidget {
     Q_OBJECT
 public:
@@ -28,11 +30,18 @@ public:
     Host(const platform::Clock& clock, platform::Scheduler& scheduler, const platform::ReduceMotion& reduceMotion,
          QWidget* parent = nullptr);
 
+    // Evaluates the new body at once, so that its fitting size is known before it is shown.
     void setBody(Body body);
-    // Evaluates the body again, as after a change of what it shows.
+    // Evaluates the body again in the next turn of the event loop, as after a change of what it
+    // shows; calls in the same turn add nothing.
     void refresh();
 
-    // The body's ideal size; changes of half a point or less are not reported.
+    // The colour scheme of the menu bar the host's window belongs to; the display scale and the
+    // layout direction are the widget's own.
+    void setColorScheme(ColorScheme scheme);
+
+    // The body's ideal size; changes of half a point or less are not reported. Reported from an
+    // evaluation, never from a paint.
     QSizeF fittingSize() const { return fitting_; }
     std::function<void(QSizeF)> onFittingSizeChanged;
     QSize sizeHint() const override;
@@ -41,16 +50,28 @@ public:
     const Placed& placed() const { return placed_; }
     bool isWaitingForFrame() const { return frame_ && frame_->isActive(); }
 
+    // Tab and Shift-Tab move the keyboard focus over the enabled buttons, Space and Return
+    // press the focused one; Escape is left to the window.
+    const QString& focusedButton() const { return focused_; }
+    // Runs the action of the enabled button with this identity, if there is one.
+    void activate(const QString& identity);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void evaluate();
+    // Lays the last evaluated tree out again in the widget's size, without running the body.
+    void relayout();
+    void requestFrame(double seconds);
     bool pressedHolds(QPointF point) const;
 
     const platform::Clock& clock_;
@@ -58,12 +79,16 @@ private:
     const platform::ReduceMotion& reduceMotion_;
     Body body_;
     Store store_;
+    ColorScheme colorScheme_ = ColorScheme::light;
     View root_;
     Placed placed_;
     QSizeF fitting_;
     QString pressed_;
+    QString focused_;
     bool pressedInside_ = false;
+    bool evaluationPending_ = false;
     platform::TimerHandle frame_;
+    double frameDue_ = 0;
 };
 
 } // namespace ui

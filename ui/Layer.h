@@ -6,17 +6,22 @@
 namespace ui {
 
 // A transparent offscreen layer over part of a target painter, at the target's pixel density,
-// painted in the target's coordinates. Group opacity, masks, clips, blends and shadows are
-// drawn through layers so that they act on the group and not on what lies beneath.
+// painted in the target's coordinates. Group opacity, masks, shaped clips, blends and shadows
+// of arbitrary content are drawn through layers so that they act on the group and not on what
+// lies beneath. Their images are kept for the next layers of the same size.
 class Layer {
 public:
     Layer(QPainter& target, const QRectF& bounds);
+    ~Layer();
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;
 
     QPainter& painter() { return painter_; }
     // Combines another layer over the same bounds into this one (e.g. destination-in for a mask).
     void combine(Layer& other, QPainter::CompositionMode mode);
+    // Keeps only what lies inside `path` (in the target's coordinates). The coverage of a path
+    // is kept between paints, so a clip that stays put is not rasterised again.
+    void clipTo(const QPainterPath& path);
     // This layer's coverage in one colour, blurred by `blur` points (a Gaussian of σ = blur / 2).
     QImage silhouette(const QColor& color, double blur);
     // Ends painting and draws the layer (or `picture`, one of its size) onto the target.

@@ -11,14 +11,20 @@ Layout::Layout(QString pressed) : pressed_(std::move(pressed)) {}
 
 QSizeF Layout::size(const View& view, const Proposal& proposal)
 {
-    // Offers are never negative, so -1 stands for an absent dimension.
-    const auto keyed = std::make_tuple(static_cast<const void*>(&view.node()), proposal.width.value_or(-1.0),
-                                       proposal.height.value_or(-1.0));
+    // Offers are never negative, so -1 stands for an absent dimension and -2 for any.
+    const Node& node = view.node();
+    const auto keyed = std::make_tuple(static_cast<const void*>(&node), proposal.width.value_or(-1.0),
+                                       node.sizeIgnoresHeight() ? -2.0 : proposal.height.value_or(-1.0));
     if (auto found = sizes_.find(keyed); found != sizes_.end())
         return found->second;
-    const QSizeF result = view.node().size(proposal, *this);
+    const QSizeF result = node.size(proposal, *this);
     sizes_.emplace(keyed, result);
     return result;
+}
+
+std::optional<double> Layout::firstBaseline(const View& view, const Proposal& proposal)
+{
+    return view.node().firstBaseline(proposal, *this);
 }
 
 Placed Layout::place(const View& view, const QRectF& bounds)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/menubar/Face.h"
+#include "tallomar/menubar/model/Face.h"
 #include "ui/Image.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "tallomar/menubar/CutFace.h"
+#include "tallomar/menubar/views/CutFace.h"
 #include "tallomar/shell/Theme.h"
 
 #include "ui/Layout.h"

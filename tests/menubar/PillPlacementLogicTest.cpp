@@ -1,4 +1,4 @@
-#include "tallomar/menubar/PillPlacementLogic.h"
+#include "tallomar/menubar/placement/PillPlacementLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tallomar/menubar/PillPlacementStabilizer.h"
+#include "tallomar/menubar/placement/PillPlacementStabilizer.h"
 
 #include <gtest/gtest.h>
 

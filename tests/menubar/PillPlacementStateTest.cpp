@@ -1,5 +1,5 @@
-#include "tallomar/menubar/PillPlacementLogic.h"
-#include "tallomar/menubar/PillPlacementState.h"
+#include "tallomar/menubar/placement/PillPlacementLogic.h"
+#include "tallomar/menubar/placement/PillPlacementState.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

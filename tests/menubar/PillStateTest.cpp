@@ -1,6 +1,6 @@
 #include "PresentationFixtures.h"
-#include "tallomar/menubar/ContextMenuModel.h"
-#include "tallomar/menubar/PillState.h"
+#include "tallomar/menubar/model/ContextMenuModel.h"
+#include "tallomar/menubar/model/PillState.h"
 
 #include <functional>
 #include <gtest/gtest.h>

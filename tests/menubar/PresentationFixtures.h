@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/menubar/PresentationInputs.h"
+#include "tallomar/menubar/model/PresentationInputs.h"
 
 #include <QTimeZone>
 

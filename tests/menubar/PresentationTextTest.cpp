@@ -1,5 +1,5 @@
-#include "tallomar/menubar/Face.h"
-#include "tallomar/menubar/PresentationText.h"
+#include "tallomar/menubar/model/Face.h"
+#include "tallomar/menubar/model/PresentationText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Renders every face glyph, the artwork and a composed sample view to PNG files in
 // <build>/tests/renders, to be looked at.
 
-#include "tallomar/menubar/CutFace.h"
+#include "tallomar/menubar/views/CutFace.h"
 #include "tallomar/shell/Assets.h"
 #include "tallomar/shell/Theme.h"
 

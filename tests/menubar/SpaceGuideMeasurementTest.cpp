@@ -1,4 +1,4 @@
-#include "tallomar/menubar/SpaceGuideMeasurement.h"
+#include "tallomar/menubar/placement/SpaceGuideMeasurement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "PresentationFixtures.h"
-#include "tallomar/menubar/WindowState.h"
+#include "tallomar/menubar/model/WindowState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "ui/Accessibility.h"
 #include "ui/Host.h"
 #include "ui/Node.h"
 
@@ -5,6 +6,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,19 @@ struct HostFixture : ::testing::Test {
     platform::sim::ManualScheduler scheduler{clock};
     platform::sim::FakeReduceMotion reduceMotion;
     Host host{clock, scheduler, reduceMotion};
+
+    // The host evaluates in the next turn of the event loop.
+    void refresh()
+    {
+        host.refresh();
+        QCoreApplication::sendPostedEvents();
+    }
+    // What a display frame does: due timers fire, then the turn's evaluation runs.
+    void frame()
+    {
+        scheduler.runDue();
+        QCoreApplication::sendPostedEvents();
+    }
 };
 
 View box(double width, double height) { return fill(Qt::black).frame(width, height); }
@@ -31,11 +46,11 @@ TEST_F(HostFixture, ReportsFittingSizeChangesAboveHalfAPoint)
     host.setBody([&](Context&) { return box(width, 20); });
     ASSERT_EQ(reported, std::vector<QSizeF>{QSizeF(100, 20)});
     width = 100.5;
-    host.refresh();
+    refresh();
     EXPECT_EQ(reported.size(), 1u);
     EXPECT_EQ(host.fittingSize(), QSizeF(100, 20));
     width = 101;
-    host.refresh();
+    refresh();
     EXPECT_EQ(reported.back(), QSizeF(101, 20));
     EXPECT_EQ(host.sizeHint(), QSize(101, 20));
 }
@@ -49,30 +64,112 @@ TEST_F(HostFixture, DrawsAgainOnlyWhileSomethingMoves)
         shown = context.animated("edge", target, Animation::linear(1));
         return box(shown, 10);
     });
-    host.grab();
+    frame();
     EXPECT_FALSE(host.isWaitingForFrame());
 
     target = 100;
-    host.refresh();
+    refresh();
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(host.isWaitingForFrame());
     clock.advance(0.5);
-    host.grab();
+    frame();
     EXPECT_DOUBLE_EQ(shown, 50);
     // A change in flight starts from where the value stands.
     target = 0;
-    host.refresh();
+    refresh();
     clock.advance(0.25);
-    host.grab();
+    frame();
     EXPECT_DOUBLE_EQ(shown, 37.5);
     clock.advance(1);
     scheduler.runDue();
-    host.grab();
+    frame();
     EXPECT_EQ(shown, 0);
     scheduler.runDue();
-    host.grab();
+    frame();
     EXPECT_FALSE(host.isWaitingForFrame());
     EXPECT_EQ(scheduler.activeCount(), 0);
+}
+
+TEST_F(HostFixture, EvaluatesOncePerTurnAndNeverInAPaint)
+{
+    int evaluations = 0;
+    std::vector<QSizeF> reported;
+    double width = 10;
+    host.onFittingSizeChanged = [&](QSizeF size) { reported.push_back(size); };
+    host.setBody([&](Context&) {
+        ++evaluations;
+        return box(width, 10);
+    });
+    QObject source;
+    QObject::connect(&source, &QObject::objectNameChanged, &host, [&] { host.refresh(); });
+    for (int change = 0; change < 8; ++change)
+        source.setObjectName(QString::number(change));
+    width = 20;
+    EXPECT_EQ(evaluations, 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(reported.back(), QSizeF(20, 10));
+
+    width = 30;
+    host.resize(60, 40);
+    host.grab();
+    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(host.placed().rect, QRectF(20, 15, 20, 10));
+    EXPECT_EQ(reported.size(), 2u);
+}
+
+TEST_F(HostFixture, ASoonerFrameReplacesALaterOne)
+{
+    int evaluations = 0;
+    double interval = 1;
+    host.setBody([&](Context& context) {
+        ++evaluations;
+        context.timeline(interval);
+        return box(10, 10);
+    });
+    interval = 1.0 / 60;
+    refresh();
+    scheduler.advance(1.0 / 60);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(evaluations, 3);
+    // A later request leaves the sooner one in place.
+    interval = 1;
+    refresh();
+    interval = 1.0 / 60;
+    scheduler.advance(1.0 / 60);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(evaluations, 5);
+}
+
+TEST_F(HostFixture, ScopedValuesMoveApartAndAppearFromTheirStart)
+{
+    bool open = false;
+    QRectF cards[2];
+    QColor tint;
+    ColorScheme scheme = ColorScheme::light;
+    host.setBody([&](Context& context) {
+        for (int card = 0; card < 2; ++card) {
+            const QRectF target = card == 0 && open ? QRectF(0, 0, 100, 40) : QRectF(0, 0, 50, 20);
+            cards[card] = context.scope(QString::number(card)).animated("frame", target, Animation::linear(1));
+        }
+        tint = context.animated("tint", QColor(Qt::white), Animation::linear(1), QColor(Qt::black));
+        scheme = context.environment().colorScheme;
+        return box(10, 10);
+    });
+    EXPECT_EQ(tint, QColor(Qt::black));
+    EXPECT_EQ(cards[0], QRectF(0, 0, 50, 20));
+
+    open = true;
+    refresh();
+    clock.advance(0.5);
+    frame();
+    EXPECT_EQ(cards[0], QRectF(0, 0, 75, 30));
+    EXPECT_EQ(cards[1], QRectF(0, 0, 50, 20));
+    EXPECT_NEAR(tint.redF(), 0.5, 0.01);
+
+    host.setColorScheme(ColorScheme::dark);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(scheme, ColorScheme::dark);
 }
 
 TEST(Animation, EasesInAndOut)
@@ -91,11 +188,11 @@ TEST_F(HostFixture, TimelinesFollowReduceMotion)
         const double opacity = context.reduceMotion() ? 1 : 0.5 + 0.5 * std::sin(context.timeline(1.0 / 30));
         return box(10, 10).opacity(opacity);
     });
-    host.grab();
+    frame();
     EXPECT_TRUE(host.isWaitingForFrame());
     scheduler.advance(1.0 / 30);
     reduceMotion.set(true);
-    host.grab();
+    frame();
     EXPECT_FALSE(host.isWaitingForFrame());
 }
 
@@ -109,12 +206,12 @@ TEST_F(HostFixture, ForgetsTheStateOfViewsThatWentAway)
         return box(10, 10);
     });
     clock.advance(5);
-    host.refresh();
+    refresh();
     EXPECT_EQ(start, 0);
     showsFilm = false;
-    host.refresh();
+    refresh();
     showsFilm = true;
-    host.refresh();
+    refresh();
     EXPECT_EQ(start, 5);
 }
 
@@ -145,4 +242,50 @@ TEST_F(HostFixture, ClicksRunTheButtonUnderThePointer)
 
     QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(80, 20));
     EXPECT_EQ(settings, 0);
+}
+
+TEST_F(HostFixture, TabMovesOverButtonsAndSpaceOrReturnPressThem)
+{
+    std::vector<QString> pressed;
+    const auto action = [&](const char* name) { return [&pressed, name] { pressed.push_back(name); }; };
+    host.resize(200, 40);
+    host.setBody([&](Context&) {
+        return hstack({button(box(40, 40), action("retirar")), button(box(40, 40), action("apagado"), Shape(), false),
+                       button(box(40, 40), action("pausar"))});
+    });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    host.setFocus();
+
+    QTest::keyClick(&host, Qt::Key_Return); // nothing focused yet
+    QTest::keyClick(&host, Qt::Key_Tab);
+    QTest::keyClick(&host, Qt::Key_Return);
+    QTest::keyClick(&host, Qt::Key_Tab); // over the disabled one
+    QTest::keyClick(&host, Qt::Key_Space);
+    QTest::keyClick(&host, Qt::Key_Tab); // around to the first
+    QTest::keyClick(&host, Qt::Key_Escape);
+    EXPECT_EQ(pressed, (std::vector<QString>{"retirar", "pausar"}));
+    EXPECT_EQ(host.focusedButton(), host.placed().enabledButtons().front()->identity);
+}
+
+TEST_F(HostFixture, TheScreenReaderSeesLabelsAndRolesButNotHiddenViews)
+{
+    const TextStyle style;
+    host.resize(300, 40);
+    host.setBody([&](Context&) {
+        return hstack({text("Tu balance", style), text("decoración", style).with(accessibilityHidden()),
+                       button(text("Retirar", style), [] {}),
+                       button(symbol("xmark", 12, Qt::black), [] {}).with(accessibilityLabel("Cerrar"))});
+    });
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->childCount(), 3);
+    const auto element = [&](int index) {
+        QAccessibleInterface* child = window->child(index);
+        return std::pair(child->text(QAccessible::Name), child->role());
+    };
+    EXPECT_EQ(element(0), std::pair(QString("Tu balance"), QAccessible::StaticText));
+    EXPECT_EQ(element(1), std::pair(QString("Retirar"), QAccessible::Button));
+    EXPECT_EQ(element(2), std::pair(QString("Cerrar"), QAccessible::Button));
+    EXPECT_EQ(window->indexOfChild(window->child(1)), 1);
 }

@@ -1,5 +1,6 @@
 #include "ui/Fonts.h"
 #include "ui/Layout.h"
+#include "ui/TextCache.h"
 #include "ui/View.h"
 
 #include <QFontInfo>
@@ -45,6 +46,41 @@ TEST(Text, WrapsWithinItsWidthAndKeepsFixedLineHeights)
     EXPECT_EQ(Fonts::layout("uno\ndos", TextStyle{}, std::nullopt).lines.size(), 2u);
 }
 
+TEST(Text, AZeroWidthBreaksBetweenWordsOnly)
+{
+    const TextLines narrowest = Fonts::layout("Próximo pago", TextStyle{}, 0);
+    ASSERT_EQ(narrowest.lines.size(), 2u);
+    EXPECT_EQ(narrowest.lines[0].text, "Próximo");
+    EXPECT_EQ(narrowest.size.width(), Fonts::width("Próximo", Font{}));
+}
+
+TEST(Text, LayoutsAreSharedAcrossColoursAndKeptWithinCapacity)
+{
+    const QString body = "Una descripción bastante larga del patrocinador";
+    const auto first = Fonts::laidOut(body, TextStyle{.color = Qt::white}, 120);
+    EXPECT_EQ(Fonts::laidOut(body, TextStyle{.color = Qt::black}, 120), first);
+    EXPECT_NE(Fonts::laidOut(body, TextStyle{}, 121), first);
+    EXPECT_FALSE(first->lines[0].glyphs.isEmpty());
+
+    TextCache cache(2);
+    int made = 0;
+    const auto get = [&](const QString& text) {
+        return cache.get(TextKey::of(text, TextStyle{}, 100), [&] {
+            ++made;
+            return TextLines{};
+        });
+    };
+    const auto a = get("a");
+    get("b");
+    EXPECT_EQ(get("a"), a);
+    get("c"); // drops "b", the least recently used
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(get("a"), a);
+    EXPECT_EQ(made, 3);
+    get("b");
+    EXPECT_EQ(made, 4);
+}
+
 TEST(Text, ShrinksToItsMinimumScaleThenTruncates)
 {
     TextStyle style{.font = Font{12, Weight::medium}, .lineLimit = 1, .minimumScale = 0.7};
@@ -88,4 +124,20 @@ TEST(Text, IsAlwaysPlain)
     const Font font{13};
     EXPECT_GT(Fonts::width("<b>x</b>", font), 3 * Fonts::width("x", font));
     EXPECT_EQ(Fonts::layout("<br>", TextStyle{}, std::nullopt).lines[0].text, "<br>");
+}
+
+TEST(Text, RowsOnTheFirstBaselineStandTheirTextsOnOneLine)
+{
+    const TextStyle small{.font = Font{12}}, large{.font = Font{34, Weight::bold}};
+    const View framed = text("4.20", large).padding(Insets{6, 0, 0, 0}).frame(80, 60, Alignment::bottom());
+    const View row = hstack({text("US$", small), framed, fill(Qt::black).frame(10, 10)}, 4, VAlign::firstTextBaseline);
+    Layout layout;
+    const Placed placed = layout.place(row, QRectF(0, 0, 200, 100));
+    const double smallBaseline = placed.children[0].rect.top() + Fonts::ascent(small.font);
+    // The amount sits at the bottom of its frame, below its padding.
+    const Placed& amount = placed.children[1].children[0].children[0];
+    EXPECT_NEAR(amount.rect.top() + Fonts::ascent(large.font), smallBaseline, 1e-9);
+    // A view without text stands on the baseline.
+    EXPECT_NEAR(placed.children[2].rect.bottom(), smallBaseline, 1e-9);
+    EXPECT_NEAR(*layout.firstBaseline(row, Proposal::of({200, 100})), smallBaseline - placed.rect.top(), 1e-9);
 }
