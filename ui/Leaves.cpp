@@ -17,6 +17,7 @@ public:
         return Fonts::laidOut(content_, style_, proposal.width)->size;
     }
     bool sizeIgnoresHeight() const override { return true; }
+    int drawings() const override { return 1; }
     void paint(QPainter& painter, const Placed& self) const override
     {
         const auto laid = Fonts::laidOut(content_, style_, self.proposal.width);
@@ -56,6 +57,15 @@ public:
         painter.strokePath(trim(outline_.path(rect.adjusted(inset, inset, -inset, -inset))), pen);
     }
 
+    int drawings() const override { return int(style_.fill.has_value()) + int(style_.stroke.has_value()); }
+    std::optional<QPainterPath> outline(const Placed& self) const override
+    {
+        const bool trimmed = style_.trimFrom > 0 || style_.trimTo < 1;
+        if (!style_.fill || !style_.fill->isOpaque() || trimmed || (style_.stroke && !style_.inner))
+            return std::nullopt;
+        return outline_.path(self.rect);
+    }
+
 private:
     QPainterPath trim(const QPainterPath& path) const
     {
@@ -75,6 +85,7 @@ public:
         return resizable_ ? flexible(proposal, picture_.size()) : picture_.size();
     }
     void paint(QPainter& painter, const Placed& self) const override { picture_.draw(painter, self.rect); }
+    int drawings() const override { return 1; }
 
 private:
     Image picture_;
@@ -94,6 +105,7 @@ public:
     {
         Symbols::draw(painter, name_, self.rect, color_);
     }
+    int drawings() const override { return 1; }
 
 private:
     QString name_;
@@ -115,6 +127,7 @@ public:
         draw_(layer.painter(), self.rect.size());
         layer.composite();
     }
+    int drawings() const override { return 2; }
 
 private:
     std::function<void(QPainter&, QSizeF)> draw_;

@@ -3,6 +3,7 @@
 #include "ui/Proposal.h"
 #include "ui/Shape.h"
 
+#include <QPainterPath>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -34,6 +35,12 @@ public:
     // Whether the size taken depends only on the proposed width (text), so that the layout
     // remembers it across proposed heights.
     virtual bool sizeIgnoresHeight() const { return false; }
+
+    // The area this view covers fully opaquely and nothing beyond, when it is known without
+    // painting (an opaque filled shape, maybe inside frames), so that a shadow of it can be kept.
+    virtual std::optional<QPainterPath> outline(const Placed& self) const;
+    // Separate drawings this node makes itself, 2 standing for "more than one".
+    virtual int drawings() const { return 0; }
 
     virtual std::optional<QString> identity() const { return std::nullopt; }
     virtual const ButtonTarget* button() const { return nullptr; }

@@ -130,3 +130,40 @@ TEST(Render, SymbolsAreTintedAndUnknownOnesDrawNothing)
         for (int x = 0; x < nothing.width(); ++x)
             ASSERT_EQ(nothing.pixelColor(x, y).alpha(), 0);
 }
+
+// The largest difference of any channel of any pixel between two renders of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+        }
+    return largest;
+}
+
+// Effects drawn without a layer (a kept shadow, a faded single view, a rectangular clip) look
+// as they do through one; a normal blend forces the layer.
+TEST(Render, EffectsWithoutLayersLookAsWithThem)
+{
+    const auto layered = [](const View& view) { return view.blend(Blend::normal); };
+    const View card = text("Retirar", TextStyle{.font = {14}}).padding(12).background(
+        shape(Shape::roundedRect(10), ShapeStyle{.fill = Paint(Qt::white)}));
+    const auto shadowed = [](const View& view) { return view.shadow(QColor(0, 0, 0, 120), 6, 0, 3).padding(16); };
+    const QImage kept = draw(shadowed(card), {120, 70});
+    EXPECT_GT(alphaAt(kept, 60, 58), 0);
+    EXPECT_LE(largestDifference(kept, draw(shadowed(layered(card)), {120, 70})), 2);
+
+    const View red = fill(Qt::red).frame(20, 20);
+    EXPECT_LE(largestDifference(draw(red.opacity(0.4), {20, 20}), draw(layered(red).opacity(0.4), {20, 20})), 1);
+
+    const Shape square([](const QRectF& rect) {
+        QPainterPath path;
+        path.addRect(rect);
+        return path;
+    });
+    const View wide = fill(Qt::red).frame(60, 20).frame(30, 20);
+    EXPECT_LE(largestDifference(draw(wide.clip(Shape::rectangle()), {30, 20}), draw(wide.clip(square), {30, 20})), 1);
+}
