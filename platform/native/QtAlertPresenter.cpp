@@ -1,10 +1,10 @@
 #include "platform/native/QtAlertPresenter.h"
 
 #include <QEvent>
-#include <QTextDocument>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace platform::native {
@@ -44,7 +44,7 @@ std::optional<int> QtAlertPresenter::run(const Alert& alert)
     box.setTextFormat(Qt::PlainText);
     // Shown as written: rich text only in the form that displays the plain text as is.
     box.setInformativeText(Qt::convertFromPlainText(alert.text));
-    std::vector<QAbstractButton*> buttons;
+    std::vector<QPushButton*> buttons;
     for (const Alert::Button& button : alert.buttons) {
         // One role for all, so that the desktop's button order does not reorder them.
         QPushButton* pushButton = box.addButton(button.title, QMessageBox::ActionRole);
@@ -56,7 +56,7 @@ std::optional<int> QtAlertPresenter::run(const Alert& alert)
         buttons.push_back(pushButton);
     }
     if (!buttons.empty())
-        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+        box.setDefaultButton(buttons.front());
     DismissWatch watch(box);
     box.exec();
     if (watch.dismissed)

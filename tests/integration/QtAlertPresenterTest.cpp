@@ -10,7 +10,7 @@ using platform::native::QtAlertPresenter;
 TEST(QtAlertPresenter, AnswersTheButtonChosenAndNothingForEscape)
 {
     const Alert alert{.title = "¿Apagar tallomar?",
-                      .text = "Se cierra y dejas de ganar. <b>no markup</b>",
+                      .text = "Se cierra y dejas de ganar.",
                       .style = Alert::Style::warning,
                       .buttons = {{"Cancelar"}, {"Pausar el resto del día"}, {"Apagar", true}}};
     struct Case {

@@ -1,3 +1,4 @@
+#include "platform/native/QtGlobalCoordinates.h"
 #include "platform/native/QtMenuPresenter.h"
 #include "integration/XdotoolWhenShown.h"
 
@@ -31,8 +32,20 @@ TEST(QtMenuPresenter, ReportsTheEntryTheUserActivatesAndNothingWhenDismissed)
     };
     QtMenuPresenter menus;
     for (const auto& c : cases) {
-        XdotoolWhenShown typing([] { return QApplication::activePopupWidget(); }, c.keys);
+        QPoint shownAt;
+        XdotoolWhenShown typing(
+            [&] {
+                QWidget* menu = QApplication::activePopupWidget();
+                if (menu)
+                    shownAt = menu->pos();
+                return menu;
+            },
+            c.keys);
         EXPECT_EQ(menus.popUp(items, c.anchor), c.chosen) << c.what;
         EXPECT_TRUE(typing.sent()) << c.what;
+        if (c.anchor) {
+            EXPECT_EQ(shownAt, platform::native::toQtPoint(c.anchor->minX(), c.anchor->minY()))
+                << "the menu's top-left at the anchor's bottom-left";
+        }
     }
 }

@@ -11,8 +11,6 @@ XdotoolWhenShown::XdotoolWhenShown(std::function<QWidget*()> shown, QStringList 
     QTimer::singleShot(0, &context_, [this] { poll(); });
 }
 
-XdotoolWhenShown::~XdotoolWhenShown() = default;
-
 void XdotoolWhenShown::poll()
 {
     QWidget* widget = shown_();

@@ -9,7 +9,6 @@
 class XdotoolWhenShown {
 public:
     XdotoolWhenShown(std::function<QWidget*()> shown, QStringList keys);
-    ~XdotoolWhenShown();
     bool sent() const { return sent_; }
 
 private:
