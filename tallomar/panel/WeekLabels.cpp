@@ -23,10 +23,10 @@ QString weekday(const QDateTime& date, const QTimeZone& zone)
 std::vector<QString> WeekLabels::texts() const
 {
     std::vector<QString> result;
-    for (size_t i = 0; i < dates.size(); ++i) {
-        const bool isToday = dates[i].toTimeZone(zone).date() == now.toTimeZone(zone).date();
-        result.push_back(i + 1 == dates.size() && isToday ? QStringLiteral("hoy") : weekday(dates[i], zone));
-    }
+    for (const QDateTime& date : dates)
+        result.push_back(weekday(date, zone));
+    if (!dates.empty() && dates.back().toTimeZone(zone).date() == now.toTimeZone(zone).date())
+        result.back() = QStringLiteral("hoy");
     return result;
 }
 
