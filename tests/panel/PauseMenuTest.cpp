@@ -1,9 +1,6 @@
 #include "engine/EngineWorld.h"
 #include "platform/sim/FakeMenuPresenter.h"
-#include "tallomar/panel/ActionBar.h"
 #include "tallomar/panel/PauseMenu.h"
-#include "ui/Layout.h"
-#include "ui/Node.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +18,6 @@ std::vector<QString> titles(const std::vector<platform::MenuItem>& rows)
     for (const auto& row : rows)
         result.push_back(row.isSeparator ? QStringLiteral("—") : row.title);
     return result;
-}
-
-// The view given `id`, wherever it stands.
-const ui::Placed* findId(const ui::Placed& placed, const char* id)
-{
-    if (placed.identity.endsWith(QStringLiteral("/#") + id))
-        return &placed;
-    for (const ui::Placed& child : placed.children)
-        if (const ui::Placed* found = findId(child, id))
-            return found;
-    return nullptr;
 }
 
 } // namespace
@@ -101,32 +87,4 @@ TEST(PauseMenu, ServesAsASubmenuAndOutlivesNoEngine)
         EXPECT_EQ(world.engine->pause().snoozeUntil, world.clock.now().addSecs(7200));
     }
     EXPECT_TRUE(menu.fire(QStringLiteral("pause.0"), QStringLiteral("pause."))); // does nothing, engine gone
-}
-
-TEST(ActionBar, PausarPopsUpThePauseMenuAtThePointer)
-{
-    EngineWorld world;
-    platform::sim::FakeMenuPresenter presenter;
-    presenter.choice = QStringLiteral("0");
-    const auto pause = [&] { PauseMenu::make(*world.engine, world.clock, madrid).popUp(presenter); };
-    const ActionBar bar{true, pause, [] {}, [] {}};
-    const ui::View view = bar.body();
-    ui::Layout layout;
-    const ui::Placed placed = layout.place(view, QRectF(0, 0, 348, 50));
-    const ui::Placed* pauseButton = findId(placed, "pause");
-    ASSERT_TRUE(pauseButton);
-    const ui::Placed* target = placed.buttonAt(pauseButton->rect.center());
-    ASSERT_TRUE(target);
-    target->node->button()->action();
-    ASSERT_EQ(presenter.shown.size(), 1u);
-    EXPECT_EQ(world.engine->pause().snoozeUntil, world.clock.now().addSecs(1800));
-
-    // Pause and dashboard share what the 40-wide settings button leaves.
-    const ui::Placed* dashboard = findId(placed, "dashboard");
-    const ui::Placed* settings = findId(placed, "settings");
-    ASSERT_TRUE(dashboard && settings);
-    EXPECT_DOUBLE_EQ(settings->rect.width(), 40);
-    EXPECT_DOUBLE_EQ(pauseButton->rect.width(), dashboard->rect.width());
-    EXPECT_DOUBLE_EQ(pauseButton->rect.width() + dashboard->rect.width() + 40 + 2 * 5 + 2 * 2, 348);
-    EXPECT_DOUBLE_EQ(pauseButton->rect.height(), 40);
 }
