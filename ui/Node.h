@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Accessibility.h"
 #include "ui/Proposal.h"
 #include "ui/Shape.h"
 
@@ -32,6 +33,9 @@ public:
     // are offered what they were offered in the first pass, so they take the same sizes.
     virtual void place(Placed& self, Layout& layout) const;
     virtual void paint(QPainter& painter, const Placed& self) const;
+    // How far below the top of the size taken for `proposal` its first line of text stands on
+    // its baseline, for views that hold text.
+    virtual std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const;
     // Whether the size taken depends only on the proposed width (text), so that the layout
     // remembers it across proposed heights.
     virtual bool sizeIgnoresHeight() const { return false; }
@@ -45,6 +49,9 @@ public:
     virtual std::optional<QString> identity() const { return std::nullopt; }
     virtual const ButtonTarget* button() const { return nullptr; }
     virtual const QString* tooltip() const { return nullptr; }
+    virtual const Accessibility* accessibility() const { return nullptr; }
+    // What a screen reader reads of this view by itself (a text's characters).
+    virtual QString spokenText() const { return {}; }
     // A spacer stretches along its stack's axis and takes no room across it.
     virtual std::optional<double> spacerMinimum() const { return std::nullopt; }
 };
