@@ -10,6 +10,7 @@ namespace platform {
 struct MenuItem {
     QString id{}; // what the menu reports when this row is chosen
     QString title{};
+    QString keyEquivalent{}; // a key that chooses the row with the command modifier held ("q")
     bool enabled = true;
     bool checked = false;
     bool isSeparator = false;

@@ -17,6 +17,7 @@ TEST(QtMenuPresenter, ReportsTheEntryTheUserActivatesAndNothingWhenDismissed)
         {.id = "settings", .title = "Ajustes…", .checked = true},
         {.title = "Pausar", .submenu = {{.id = "pause.1800", .title = "30 minutos"},
                                         {.id = "pause.7200", .title = "2 horas"}}},
+        {.id = "quit", .title = "Apagar tallomar", .keyEquivalent = "q"},
     };
     struct Case {
         const char* what;
@@ -27,7 +28,8 @@ TEST(QtMenuPresenter, ReportsTheEntryTheUserActivatesAndNothingWhenDismissed)
     const std::vector<Case> cases{
         {"first entry", {"Down", "Return"}, std::nullopt, "resume"},
         {"past the separator", {"Down", "Down", "Return"}, platform::Rect{100, 500, 220, 24}, "settings"},
-        {"inside the submenu", {"Up", "Right", "Down", "Return"}, std::nullopt, "pause.7200"},
+        {"inside the submenu", {"Up", "Up", "Right", "Down", "Return"}, std::nullopt, "pause.7200"},
+        {"by its key", {"ctrl+q"}, std::nullopt, "quit"},
         {"dismissed", {"Escape"}, std::nullopt, std::nullopt},
     };
     QtMenuPresenter menus;
