@@ -3,9 +3,6 @@
 #include "tallomar/panel/AsCurrency.h"
 #include "tallomar/panel/PayoutRing.h"
 #include "tallomar/shell/Theme.h"
-#include "ui/Fonts.h"
-
-#include <QFontMetricsF>
 
 namespace tallomar {
 
@@ -13,22 +10,11 @@ using namespace ui;
 
 namespace {
 
-const Font lineFont{12.5};
+TextStyle mutedStyle() { return {.font = {12.5, Weight::regular}, .color = Theme::muted()}; }
+TextStyle strongStyle() { return {.font = {12.5, Weight::semibold}, .color = Theme::text()}; }
 
-View line(const QString& content, Weight weight, const QColor& color)
-{
-    return text(content, TextStyle{.font = {lineFont.size, weight}, .color = color});
-}
-
-// Text is measured without its trailing spaces, so the blank after "Te faltan" is a gap.
-double spaceWidth()
-{
-    return QFontMetricsF(Fonts::referenceFont(lineFont)).horizontalAdvance(QLatin1Char(' ')) * lineFont.size /
-           Fonts::referenceSize;
-}
-
-View muted(const QString& content) { return line(content, Weight::regular, Theme::muted()); }
-View strong(const QString& content) { return line(content, Weight::semibold, Theme::text()); }
+View muted(const QString& content) { return text(content, mutedStyle()); }
+View strong(const QString& content) { return text(content, strongStyle()); }
 
 } // namespace
 
@@ -38,7 +24,8 @@ View PayoutView::body() const
     PayoutRing ring{1, PayoutRing::Glyph::check};
     switch (state.kind()) {
     case PayoutState::Kind::remaining:
-        first = hstack({muted(QStringLiteral("Te faltan")), strong(asCurrency(state.remainingDollars()))}, spaceWidth())
+        // A run's trailing blank is not measured, so the blank leads the amount.
+        first = text({{QStringLiteral("Te faltan"), mutedStyle()}, {" " + asCurrency(state.remainingDollars()), strongStyle()}})
                     .fixedSize();
         second = muted(QStringLiteral("para retirar"));
         ring = {progress, PayoutRing::Glyph::lock};

@@ -50,9 +50,8 @@ View section(const View& content, double top, double bottom)
 
 View balance(double dollars, PayoutState state, Assets& assets, std::optional<ReconnectRow> row)
 {
-    const View amount = hstack({text(QStringLiteral("US$"), TextStyle{.font = {22, Weight::medium, -0.22}, .color = Theme::muted()}),
-                                text(asCurrency(dollars).mid(3), TextStyle{.font = {40, Weight::semibold, -1}, .color = Theme::text(), .lineLimit = 1, .minimumScale = 0.6})},
-                               0, VAlign::bottom);
+    const View amount = text({{QStringLiteral("US$"), TextStyle{.font = {22, Weight::medium, -0.22}, .color = Theme::muted()}},
+                              {asCurrency(dollars).mid(3), TextStyle{.font = {40, Weight::semibold, -1}, .color = Theme::text()}}});
     std::vector<View> rows{caption(QStringLiteral("Tu balance")).frame(std::nullopt, 18),
                            hstack({amount, spacer(8), PayoutView{state, std::min(dollars / 10, 1.0), [] {}}.body()}).frame(std::nullopt, 48)};
     if (row)
@@ -94,7 +93,7 @@ TEST(PanelRender, EarningsBlock)
     const View opening = ExpiryStripView{{QStringLiteral("Tu sesión en esta Mac vence mañana por la mañana temprano."), true}, [] {}, assets}.body();
     save(panel({strip, balance(3.4567, PayoutState::remaining(6.5433), assets, ReconnectRow::waiting),
                 week({0.42, 0.8, 0.15, 0, 1.2, 0.64, 0.9}, zone), opening,
-                balance(0.0375, PayoutState::remaining(9.9625), assets, ReconnectRow::failed), week({0.3, 1.1, -0.2, 0.5, 0.2, 0.7, 1.6}, zone),
+                balance(0.5, PayoutState::remaining(9.5), assets, ReconnectRow::failed), week({0.3, 1.1, -0.2, 0.5, 0.2, 0.7, 1.6}, zone),
                 balance(10, PayoutState::reachedOff(), assets, std::nullopt), week({0, 0, 0, 0, 0, 0, 0}, zone),
                 balance(12.5, PayoutState::reachedOn(), assets, std::nullopt), week({0.7}, zone)}),
          QStringLiteral("panel-earnings.png"));
