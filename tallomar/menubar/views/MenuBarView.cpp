@@ -98,8 +98,8 @@ View MenuBarView::pill(ui::Context& context) const
     case PillState::Kind::instruction:
         return facePill(Face::b2, instructionContent());
     case PillState::Kind::preparing: {
-        const View words = ui::text(PillState::preparingText(), style(11.5, Weight::semibold, ink));
-        return clearPill(Face::b5, centred(PulsingText{words}.body(context)), ink);
+        const PulsingText words{PillState::preparingText(), style(11.5, Weight::semibold, ink)};
+        return clearPill(Face::b5, centred(words.body(context)), ink);
     }
     }
     return {};
