@@ -152,6 +152,7 @@ View MenuBarView::pill(ui::Context& context) const
 
 View MenuBarView::clearPill(Face face, const View& content, const QColor& ink) const
 {
+    const ui::Shape outline = HangingShape{attached ? 6.0 : 5.0, !attached}.shape();
     QColor edgeInk = ink;
     edgeInk.setAlphaF(0.5);
     const View edge = ui::shape(MinuteEdge{attached ? 0.0 : 6.0}.shape(),
@@ -161,9 +162,11 @@ View MenuBarView::clearPill(Face face, const View& content, const QColor& ink) c
     return ui::hstack({mascot, content.fixedSize(false, true)}, 0)
         .frame(pillWidth, height, Alignment::leading())
         // Clear to the eye, yet every point of it takes clicks.
-        .background(ui::fill(QColor(0, 0, 0, 1)))
+        .background(ui::shape(outline, ui::ShapeStyle{.fill = ui::Paint(QColor(0, 0, 0, 1))}))
         .overlay(edge)
-        .clip(HangingShape{attached ? 6.0 : 5.0, !attached}.shape());
+        // Nothing drawn reaches the rounded corners, so a plain clip cuts the same as the
+        // outline would, without an offscreen layer on each frame of the pulse.
+        .clip(ui::Shape::rectangle());
 }
 
 View MenuBarView::facePill(Face face, const View& content) const
