@@ -1,6 +1,7 @@
 #include "ui/ViewSupport.h"
 
 #include "ui/Layer.h"
+#include "ui/Shadows.h"
 
 #include <cmath>
 
@@ -22,6 +23,17 @@ public:
         layout.placeChild(self, child_, self.rect, 0, self.proposal);
         if (!behind_)
             layout.placeChild(self, decoration_, decorationRect, 1, offered);
+    }
+    // An opaque plate behind content that stays on it covers just what the plate covers.
+    std::optional<QPainterPath> outline(const Placed& self) const override
+    {
+        if (!behind_)
+            return std::nullopt;
+        const Placed& plate = self.children[0];
+        auto covered = plate.node->outline(plate);
+        if (covered && covered->contains(drawnExtent(self.children[1])))
+            return covered;
+        return std::nullopt;
     }
 
 private:
@@ -49,6 +61,8 @@ public:
         content.combine(mask, QPainter::CompositionMode_DestinationIn);
         content.composite();
     }
+    std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
+    int drawings() const override { return 2; }
 
 private:
     View mask_;
@@ -60,6 +74,13 @@ public:
     ClipNode(View child, Shape shape) : WrapperNode(std::move(child)), shape_(std::move(shape)) {}
     void paint(QPainter& painter, const Placed& self) const override
     {
+        if (shape_.isRectangle()) {
+            painter.save();
+            painter.setClipRect(self.rect, Qt::IntersectClip);
+            self.paintChildren(painter);
+            painter.restore();
+            return;
+        }
         const QRectF bounds = self.rect;
         Layer content(painter, bounds), mask(painter, bounds);
         self.paintChildren(content.painter());
@@ -67,6 +88,7 @@ public:
         content.combine(mask, QPainter::CompositionMode_DestinationIn);
         content.composite();
     }
+    std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
 
 private:
     Shape shape_;
@@ -81,9 +103,21 @@ public:
             return;
         if (opacity_ >= 1)
             return self.paintChildren(painter);
+        // One drawing fades alone as it would in a group; overlapping ones need the group.
+        if (drawingsIn(self) < 2) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * opacity_);
+            self.paintChildren(painter);
+            painter.restore();
+            return;
+        }
         Layer group(painter, self.extent());
         self.paintChildren(group.painter());
         group.composite(opacity_);
+    }
+    std::optional<QPainterPath> outline(const Placed& self) const override
+    {
+        return opacity_ >= 1 ? WrapperNode::outline(self) : std::nullopt;
     }
 
 private:
@@ -101,6 +135,8 @@ public:
                            : mode_ == Blend::sourceIn     ? QPainter::CompositionMode_SourceIn
                                                           : QPainter::CompositionMode_SourceOver);
     }
+    std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
+    int drawings() const override { return 2; }
 
 private:
     Blend mode_;
@@ -112,6 +148,13 @@ public:
         : WrapperNode(std::move(child)), color_(color), radius_(radius), offset_(offset) {}
     void paint(QPainter& painter, const Placed& self) const override
     {
+        // A silhouette read off an outline is kept between paints; one read off content is not.
+        if (painter.worldTransform().type() <= QTransform::TxTranslate) {
+            if (auto covered = self.children[0].node->outline(self.children[0])) {
+                Shadows::drawOutline(painter, *covered, color_, radius_, offset_);
+                return self.paintChildren(painter);
+            }
+        }
         const double reach = 2 * radius_;
         Layer group(painter, self.extent().adjusted(-reach - std::abs(offset_.x()), -reach - std::abs(offset_.y()),
                                                     reach + std::abs(offset_.x()), reach + std::abs(offset_.y())));
@@ -119,6 +162,8 @@ public:
         group.composite(group.silhouette(color_, radius_), offset_);
         group.composite();
     }
+    std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
+    int drawings() const override { return 1; }
 
 private:
     QColor color_;

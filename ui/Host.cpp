@@ -1,5 +1,6 @@
 #include "ui/Host.h"
 
+#include "ui/HostAccessible.h"
 #include "ui/Layout.h"
 #include "ui/Node.h"
 
@@ -9,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -25,6 +28,9 @@ Host::Host(const platform::Clock& clock, platform::Scheduler& scheduler, const p
            QWidget* parent)
     : QWidget(parent), clock_(clock), scheduler_(scheduler), reduceMotion_(reduceMotion)
 {
+    setFocusPolicy(Qt::StrongFocus);
+    HostAccessible::install();
+    evaluate();
 }
 
 void Host::setBody(Body body)
@@ -98,6 +104,12 @@ void Host::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     placed_.paint(painter);
+    const Placed* focused = hasFocus() && !focused_.isEmpty() ? placed_.find(focused_) : nullptr;
+    if (focused && focused->node->button()) {
+        const QRectF ring = focused->rect.adjusted(-2, -2, 2, 2);
+        painter.strokePath(focused->node->button()->hitShape.path(ring),
+                           QPen(palette().color(QPalette::Highlight), 2.5));
+    }
 }
 
 void Host::resizeEvent(QResizeEvent* event)
@@ -145,6 +157,53 @@ void Host::mouseReleaseEvent(QMouseEvent* event)
     relayout();
     if (action)
         action();
+}
+
+void Host::activate(const QString& identity)
+{
+    const Placed* target = placed_.find(identity);
+    const ButtonTarget* button = target ? target->node->button() : nullptr;
+    if (button && button->enabled && button->action) {
+        const auto action = button->action;
+        action();
+    }
+}
+
+void Host::keyPressEvent(QKeyEvent* event)
+{
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!presses || focused_.isEmpty() || event->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::keyPressEvent(event);
+    activate(focused_);
+}
+
+bool Host::focusNextPrevChild(bool next)
+{
+    const std::vector<const Placed*> buttons = placed_.enabledButtons();
+    if (buttons.empty())
+        return QWidget::focusNextPrevChild(next);
+    const auto current = std::find_if(buttons.begin(), buttons.end(), [&](const Placed* b) { return b->identity == focused_; });
+    const int count = int(buttons.size());
+    int index = current == buttons.end() ? (next ? 0 : count - 1) : int(current - buttons.begin()) + (next ? 1 : -1);
+    focused_ = buttons[size_t((index + count) % count)]->identity;
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    update();
+    if (QAccessible::isActive()) {
+        const auto elements = accessibleElements(placed_);
+        for (size_t i = 0; i < elements.size(); ++i)
+            if (elements[i].placed->identity == focused_) {
+                QAccessibleEvent focus(this, QAccessible::Focus);
+                focus.setChild(int(i));
+                QAccessible::updateAccessibility(&focus);
+            }
+    }
+    return true;
+}
+
+void Host::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 bool Host::event(QEvent* event)

@@ -49,6 +49,12 @@ public:
 
     // The tree as last laid out, in the widget's coordinates.
     const Placed& placed() const { return placed_; }
+
+    // Tab and Shift-Tab move the keyboard focus over the enabled buttons, Space and Return
+    // press the focused one; Escape is left to the window.
+    const QString& focusedButton() const { return focused_; }
+    // Runs the action of the enabled button with this identity, if there is one.
+    void activate(const QString& identity);
     bool isWaitingForFrame() const { return frame_ && frame_->isActive(); }
 
 protected:
@@ -57,6 +63,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -76,6 +85,7 @@ private:
     Placed placed_;
     QSizeF fitting_;
     QString pressed_;
+    QString focused_;
     bool pressedInside_ = false;
     bool evaluationPending_ = false;
     platform::TimerHandle frame_;

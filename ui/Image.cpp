@@ -11,7 +11,7 @@ struct Image::Source {
     QSizeF size;
     QImage bitmap;
     Renderer renderer;
-    std::deque<QImage> rendered; // the last few pixel sizes asked for
+    std::deque<QImage> rendered; // the last few pixel sizes asked for, rendered or scaled
 };
 
 Image::Image(QImage bitmap)
@@ -36,17 +36,20 @@ void Image::draw(QPainter& painter, const QRectF& target) const
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!source_->renderer) {
+    const QRectF onDevice = painter.deviceTransform().mapRect(target);
+    const QSize pixels(std::max(1, int(std::ceil(onDevice.width()))), std::max(1, int(std::ceil(onDevice.height()))));
+    if (!source_->renderer && source_->bitmap.size() == pixels) {
         painter.drawImage(target, source_->bitmap);
         painter.restore();
         return;
     }
-    const QRectF onDevice = painter.deviceTransform().mapRect(target);
-    const QSize pixels(std::max(1, int(std::ceil(onDevice.width()))), std::max(1, int(std::ceil(onDevice.height()))));
+    // Scaled or rendered once per pixel size, not on every paint.
     auto& cache = source_->rendered;
     auto found = std::find_if(cache.begin(), cache.end(), [&](const QImage& image) { return image.size() == pixels; });
     if (found == cache.end()) {
-        cache.push_front(source_->renderer(pixels));
+        cache.push_front(source_->renderer
+                             ? source_->renderer(pixels)
+                             : source_->bitmap.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         if (cache.size() > 4)
             cache.pop_back();
         found = cache.begin();

@@ -1,5 +1,7 @@
 #include "ui/Layer.h"
 
+#include "ui/Shadows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -7,31 +9,33 @@
 namespace ui {
 namespace {
 
-// Three box blurs in a row come close to a Gaussian.
-void boxBlur(std::vector<float>& values, int width, int height, int radius)
+// Images of finished layers, most recent last; a frame's layers take them again.
+std::vector<QImage>& spareImages()
 {
-    if (radius < 1)
-        return;
-    std::vector<float> line;
-    const auto pass = [&](int count, int length, auto at) {
-        line.resize(length);
-        for (int c = 0; c < count; ++c) {
-            for (int i = 0; i < length; ++i)
-                line[i] = at(c, i);
-            double sum = 0;
-            for (int i = -radius; i <= radius; ++i)
-                sum += (i >= 0 && i < length) ? line[i] : 0;
-            for (int i = 0; i < length; ++i) {
-                at(c, i) = float(sum / (2 * radius + 1));
-                const int out = i - radius, in = i + radius + 1;
-                sum += (in < length ? line[in] : 0) - (out >= 0 ? line[out] : 0);
-            }
+    static std::vector<QImage> spare;
+    return spare;
+}
+
+QImage takeImage(QSize size)
+{
+    auto& spare = spareImages();
+    for (auto image = spare.rbegin(); image != spare.rend(); ++image) {
+        if (image->size() == size) {
+            QImage found = std::move(*image);
+            spare.erase(std::next(image).base());
+            return found;
         }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(height, width, [&](int y, int x) -> float& { return values[size_t(y) * width + x]; });
-        pass(width, height, [&](int x, int y) -> float& { return values[size_t(y) * width + x]; });
     }
+    return QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+void giveBack(QImage image)
+{
+    constexpr size_t kept = 8;
+    auto& spare = spareImages();
+    spare.push_back(std::move(image));
+    if (spare.size() > kept)
+        spare.erase(spare.begin());
 }
 
 } // namespace
@@ -46,7 +50,7 @@ Layer::Layer(QPainter& target, const QRectF& bounds)
     const QRectF scaled(area.x() * ratio_, area.y() * ratio_, area.width() * ratio_, area.height() * ratio_);
     pixels_ = scaled.toAlignedRect();
     pixels_.setSize(pixels_.size().expandedTo(QSize(1, 1)).boundedTo(QSize(8192, 8192)));
-    image_ = QImage(pixels_.size(), QImage::Format_ARGB32_Premultiplied);
+    image_ = takeImage(pixels_.size());
     image_.fill(Qt::transparent);
     image_.setDevicePixelRatio(ratio_);
     painter_.begin(&image_);
@@ -55,9 +59,17 @@ Layer::Layer(QPainter& target, const QRectF& bounds)
                                * QTransform::fromTranslate(-pixels_.x() / ratio_, -pixels_.y() / ratio_));
 }
 
+Layer::~Layer()
+{
+    if (painter_.isActive())
+        painter_.end();
+    giveBack(std::move(image_));
+}
+
 void Layer::combine(Layer& other, QPainter::CompositionMode mode)
 {
-    other.painter_.end();
+    if (other.painter_.isActive())
+        other.painter_.end();
     painter_.save();
     painter_.resetTransform();
     painter_.setCompositionMode(mode);
@@ -69,26 +81,7 @@ QImage Layer::silhouette(const QColor& color, double blur)
 {
     if (painter_.isActive())
         painter_.end();
-    const int width = image_.width(), height = image_.height();
-    std::vector<float> alpha(size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            alpha[size_t(y) * width + x] = qAlpha(row[x]) / 255.0f;
-    }
-    const double sigma = blur / 2 * ratio_;
-    boxBlur(alpha, width, height, int(std::round((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    QImage result(image_.size(), QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(ratio_);
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const double a = std::clamp(double(alpha[size_t(y) * width + x]) * color.alphaF(), 0.0, 1.0);
-            row[x] = qRgba(int(std::round(color.red() * a)), int(std::round(color.green() * a)),
-                           int(std::round(color.blue() * a)), int(std::round(255 * a)));
-        }
-    }
-    return result;
+    return Shadows::silhouette(image_, color, blur);
 }
 
 void Layer::composite(double opacity, QPainter::CompositionMode mode)

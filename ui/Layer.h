@@ -6,11 +6,13 @@
 namespace ui {
 
 // A transparent offscreen layer over part of a target painter, at the target's pixel density,
-// painted in the target's coordinates. Group opacity, masks, clips, blends and shadows are
-// drawn through layers so that they act on the group and not on what lies beneath.
+// painted in the target's coordinates. Group opacity, masks, shaped clips, blends and shadows
+// of arbitrary content are drawn through layers so that they act on the group and not on what
+// lies beneath. Their images are kept for the next layers of the same size.
 class Layer {
 public:
     Layer(QPainter& target, const QRectF& bounds);
+    ~Layer();
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/Accessibility.h"
 #include "ui/Proposal.h"
 #include "ui/Shape.h"
 
+#include <QPainterPath>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -31,13 +33,25 @@ public:
     // are offered what they were offered in the first pass, so they take the same sizes.
     virtual void place(Placed& self, Layout& layout) const;
     virtual void paint(QPainter& painter, const Placed& self) const;
+    // How far below the top of the size taken for `proposal` its first line of text stands on
+    // its baseline, for views that hold text.
+    virtual std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const;
     // Whether the size taken depends only on the proposed width (text), so that the layout
     // remembers it across proposed heights.
     virtual bool sizeIgnoresHeight() const { return false; }
 
+    // The area this view covers fully opaquely and nothing beyond, when it is known without
+    // painting (an opaque filled shape, maybe inside frames), so that a shadow of it can be kept.
+    virtual std::optional<QPainterPath> outline(const Placed& self) const;
+    // Separate drawings this node makes itself, 2 standing for "more than one".
+    virtual int drawings() const { return 0; }
+
     virtual std::optional<QString> identity() const { return std::nullopt; }
     virtual const ButtonTarget* button() const { return nullptr; }
     virtual const QString* tooltip() const { return nullptr; }
+    virtual const Accessibility* accessibility() const { return nullptr; }
+    // What a screen reader reads of this view by itself (a text's characters).
+    virtual QString spokenText() const { return {}; }
     // A spacer stretches along its stack's axis and takes no room across it.
     virtual std::optional<double> spacerMinimum() const { return std::nullopt; }
 };

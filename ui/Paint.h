@@ -26,6 +26,17 @@ public:
         return paint;
     }
 
+    // Covers everything it paints fully.
+    bool isOpaque() const
+    {
+        if (stops_.empty())
+            return color_.alpha() == 255;
+        for (const auto& stop : stops_)
+            if (stop.second.alpha() != 255)
+                return false;
+        return true;
+    }
+
     QBrush brush(const QRectF& frame) const
     {
         if (stops_.empty())

@@ -33,6 +33,19 @@ const Placed* Placed::buttonAt(QPointF point) const
     return nullptr;
 }
 
+std::vector<const Placed*> Placed::enabledButtons() const
+{
+    std::vector<const Placed*> found;
+    const ButtonTarget* target = node ? node->button() : nullptr;
+    if (target && target->enabled)
+        found.push_back(this);
+    for (const Placed& child : children) {
+        const auto inside = child.enabledButtons();
+        found.insert(found.end(), inside.begin(), inside.end());
+    }
+    return found;
+}
+
 std::optional<QString> Placed::tooltipAt(QPointF point) const
 {
     for (auto child = children.rbegin(); child != children.rend(); ++child)

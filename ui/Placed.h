@@ -28,6 +28,8 @@ struct Placed {
     QRectF extent() const;
     // The front-most enabled button whose hit shape holds `point`.
     const Placed* buttonAt(QPointF point) const;
+    // The enabled buttons, in painting order.
+    std::vector<const Placed*> enabledButtons() const;
     // The tooltip of the front-most view with one that holds `point`.
     std::optional<QString> tooltipAt(QPointF point) const;
     // The first placed view with this identity, for tests and hosts.

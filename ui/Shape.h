@@ -14,14 +14,18 @@ public:
 
     Shape(Builder builder = rectangle().builder_) : builder_(std::move(builder)) {}
     QPainterPath path(const QRectF& rect) const { return builder_(rect); }
+    // The rectangle itself: clipping to it needs no mask.
+    bool isRectangle() const { return rectangle_; }
 
     static Shape rectangle()
     {
-        return Shape(Builder([](const QRectF& rect) {
+        Shape shape(Builder([](const QRectF& rect) {
             QPainterPath path;
             path.addRect(rect);
             return path;
         }));
+        shape.rectangle_ = true;
+        return shape;
     }
     static Shape roundedRect(double radius, bool continuous = true)
     {
@@ -32,6 +36,7 @@ public:
 
 private:
     Builder builder_;
+    bool rectangle_ = false;
 };
 
 } // namespace ui

@@ -1,10 +1,12 @@
 #include "ui/Symbols.h"
 
-#include "ui/Layer.h"
-
+#include <QCache>
 #include <QHash>
+#include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace ui {
@@ -97,11 +99,27 @@ void Symbols::draw(QPainter& painter, const QString& name, const QRectF& rect, c
     const Entry* entry = find(name);
     if (!entry || rect.isEmpty())
         return;
-    Layer layer(painter, rect);
-    renderer(*entry)->render(&layer.painter(), rect);
-    layer.painter().setCompositionMode(QPainter::CompositionMode_SourceIn);
-    layer.painter().fillRect(rect, color);
-    layer.composite();
+    // Tinted once per pixel size and colour, then only copied.
+    const QRectF onDevice = painter.deviceTransform().mapRect(rect);
+    const QSize pixels(std::max(1, int(std::ceil(onDevice.width()))), std::max(1, int(std::ceil(onDevice.height()))));
+    const QString key = QStringLiteral("%1 %2x%3 %4").arg(name).arg(pixels.width()).arg(pixels.height()).arg(color.rgba());
+    static QCache<QString, QImage> tinted(256);
+    QImage* picture = tinted.object(key);
+    if (!picture) {
+        picture = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture->fill(Qt::transparent);
+        QPainter tint(picture);
+        tint.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        renderer(*entry)->render(&tint, QRectF(QPointF(), QSizeF(pixels)));
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRectF(QPointF(), QSizeF(pixels)), color);
+        tint.end();
+        tinted.insert(key, picture);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect, *picture);
+    painter.restore();
 }
 
 } // namespace ui

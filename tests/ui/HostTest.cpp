@@ -1,3 +1,4 @@
+#include "ui/Accessibility.h"
 #include "ui/Host.h"
 #include "ui/Node.h"
 
@@ -5,6 +6,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,37 @@ TEST_F(HostFixture, ASoonerFrameReplacesALaterOne)
     EXPECT_EQ(evaluations, 5);
 }
 
+TEST_F(HostFixture, ScopedValuesMoveApartAndAppearFromTheirStart)
+{
+    bool open = false;
+    QRectF cards[2];
+    QColor tint;
+    ColorScheme scheme = ColorScheme::light;
+    host.setBody([&](Context& context) {
+        for (int card = 0; card < 2; ++card) {
+            const QRectF target = card == 0 && open ? QRectF(0, 0, 100, 40) : QRectF(0, 0, 50, 20);
+            cards[card] = context.scope(QString::number(card)).animated("frame", target, Animation::linear(1));
+        }
+        tint = context.animated("tint", QColor(Qt::white), Animation::linear(1), QColor(Qt::black));
+        scheme = context.environment().colorScheme;
+        return box(10, 10);
+    });
+    EXPECT_EQ(tint, QColor(Qt::black));
+    EXPECT_EQ(cards[0], QRectF(0, 0, 50, 20));
+
+    open = true;
+    refresh();
+    clock.advance(0.5);
+    frame();
+    EXPECT_EQ(cards[0], QRectF(0, 0, 75, 30));
+    EXPECT_EQ(cards[1], QRectF(0, 0, 50, 20));
+    EXPECT_NEAR(tint.redF(), 0.5, 0.01);
+
+    host.setColorScheme(ColorScheme::dark);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(scheme, ColorScheme::dark);
+}
+
 TEST(Animation, EasesInAndOut)
 {
     EXPECT_DOUBLE_EQ(easeInOut(0), 0);
@@ -209,4 +242,50 @@ TEST_F(HostFixture, ClicksRunTheButtonUnderThePointer)
 
     QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(80, 20));
     EXPECT_EQ(settings, 0);
+}
+
+TEST_F(HostFixture, TabMovesOverButtonsAndSpaceOrReturnPressThem)
+{
+    std::vector<QString> pressed;
+    const auto action = [&](const char* name) { return [&pressed, name] { pressed.push_back(name); }; };
+    host.resize(200, 40);
+    host.setBody([&](Context&) {
+        return hstack({button(box(40, 40), action("retirar")), button(box(40, 40), action("apagado"), Shape(), false),
+                       button(box(40, 40), action("pausar"))});
+    });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    host.setFocus();
+
+    QTest::keyClick(&host, Qt::Key_Return); // nothing focused yet
+    QTest::keyClick(&host, Qt::Key_Tab);
+    QTest::keyClick(&host, Qt::Key_Return);
+    QTest::keyClick(&host, Qt::Key_Tab); // over the disabled one
+    QTest::keyClick(&host, Qt::Key_Space);
+    QTest::keyClick(&host, Qt::Key_Tab); // around to the first
+    QTest::keyClick(&host, Qt::Key_Escape);
+    EXPECT_EQ(pressed, (std::vector<QString>{"retirar", "pausar"}));
+    EXPECT_EQ(host.focusedButton(), host.placed().enabledButtons().front()->identity);
+}
+
+TEST_F(HostFixture, TheScreenReaderSeesLabelsAndRolesButNotHiddenViews)
+{
+    const TextStyle style;
+    host.resize(300, 40);
+    host.setBody([&](Context&) {
+        return hstack({text("Tu balance", style), text("decoración", style).with(accessibilityHidden()),
+                       button(text("Retirar", style), [] {}),
+                       button(symbol("xmark", 12, Qt::black), [] {}).with(accessibilityLabel("Cerrar"))});
+    });
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&host);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->childCount(), 3);
+    const auto element = [&](int index) {
+        QAccessibleInterface* child = window->child(index);
+        return std::pair(child->text(QAccessible::Name), child->role());
+    };
+    EXPECT_EQ(element(0), std::pair(QString("Tu balance"), QAccessible::StaticText));
+    EXPECT_EQ(element(1), std::pair(QString("Retirar"), QAccessible::Button));
+    EXPECT_EQ(element(2), std::pair(QString("Cerrar"), QAccessible::Button));
+    EXPECT_EQ(window->indexOfChild(window->child(1)), 1);
 }
