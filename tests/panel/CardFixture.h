@@ -7,9 +7,10 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 
+#include "menubar/PixelSamples.h"
+
 #include <QImage>
 #include <QTest>
-#include <cstdlib>
 #include <ostream>
 #include <gtest/gtest.h>
 
@@ -47,24 +48,6 @@ struct CardFixture : ::testing::Test {
         return image;
     }
 };
-
-// The colour at a point, in points, of an image drawn at its device pixel ratio.
-inline QColor colorAt(const QImage& image, double x, double y)
-{
-    const double scale = image.devicePixelRatio();
-    return image.pixelColor(int(x * scale), int(y * scale));
-}
-
-// Equal within a few steps per channel, as antialiasing and premultiplying leave colours.
-inline ::testing::AssertionResult closeColors(const QColor& actual, const QColor& expected, int tolerance = 6)
-{
-    const auto near = [&](int a, int b) { return std::abs(a - b) <= tolerance; };
-    if (near(actual.red(), expected.red()) && near(actual.green(), expected.green())
-        && near(actual.blue(), expected.blue()) && near(actual.alpha(), expected.alpha()))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexArgb).toStdString() << ", expected "
-                                         << expected.name(QColor::HexArgb).toStdString();
-}
 
 // `over` at its opacity on an opaque `under`.
 inline QColor composed(const QColor& over, const QColor& under)

@@ -110,7 +110,7 @@ TEST_F(CardFixture, SurfaceShowsTheImpressionAlongItsBottom)
     for (double progress : {0.0, 0.5, 1.0}) {
         show([&](ui::Context& context) {
             ui::Context scoped = context.scope(QString::number(progress));
-            return sponsorSurface(scoped, ui::View().frame(348, 100), ad, 12, progress);
+            return ui::View().frame(348, 100).with(sponsorSurface(scoped, ad, 12, progress));
         });
         const QImage image = picture();
         EXPECT_TRUE(closeColors(colorAt(image, 174, 50), surface));
@@ -118,14 +118,14 @@ TEST_F(CardFixture, SurfaceShowsTheImpressionAlongItsBottom)
         EXPECT_TRUE(closeColors(colorAt(image, 260, 99.5), progress == 1 ? bar : track)) << progress;
     }
 
-    show([&](ui::Context& context) { return sponsorSurface(context, ui::View().frame(348, 100), ad, 12); });
+    show([&](ui::Context& context) { return ui::View().frame(348, 100).with(sponsorSurface(context, ad, 12)); });
     EXPECT_TRUE(closeColors(colorAt(picture(), 174, 99.5), composed(border, surface)));
 }
 
 TEST_F(CardFixture, SurfaceBarMovesLinearlyOverASecond)
 {
     double progress = 0.2;
-    show([&](ui::Context& context) { return sponsorSurface(context, ui::View().frame(100, 40), darkAd(), 12, progress); });
+    show([&](ui::Context& context) { return ui::View().frame(100, 40).with(sponsorSurface(context, darkAd(), 12, progress)); });
     progress = 0.8;
     host.refresh();
     QCoreApplication::sendPostedEvents();
@@ -142,7 +142,7 @@ TEST_F(CardFixture, SurfaceBarMovesLinearlyOverASecond)
 TEST_F(CardFixture, SurfaceLightnessFollowsItsFill)
 {
     show([&](ui::Context& context) {
-        return sponsorSurface(context, ui::View().frame(100, 40), darkAd(), 12, 1.0, QColor(Qt::white));
+        return ui::View().frame(100, 40).with(sponsorSurface(context, darkAd(), 12, 1.0, QColor(Qt::white)));
     });
     const QImage image = picture();
     // Dark border, strong highlight and a bar of the title ink at full strength.
