@@ -45,6 +45,8 @@ public:
     virtual std::optional<QPainterPath> outline(const Placed& self) const;
     // Separate drawings this node makes itself, 2 standing for "more than one".
     virtual int drawings() const { return 0; }
+    // Whether the node paints its whole subtree through one layer, drawn once onto its target.
+    virtual bool compositesAsOne() const { return false; }
 
     virtual std::optional<QString> identity() const { return std::nullopt; }
     virtual const ButtonTarget* button() const { return nullptr; }

@@ -84,6 +84,8 @@ inline std::optional<double> alignedBaseline(const View& child, const Proposal& 
 // The drawings a placed tree makes, counted up to 2.
 inline int drawingsIn(const Placed& placed)
 {
+    if (placed.node->compositesAsOne())
+        return 1;
     int count = placed.node->drawings();
     for (size_t i = 0; i < placed.children.size() && count < 2; ++i)
         count += drawingsIn(placed.children[i]);

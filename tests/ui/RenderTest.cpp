@@ -160,6 +160,9 @@ TEST(Render, EffectsWithoutLayersLookAsWithThem)
 
     const View red = fill(Qt::red).frame(20, 20);
     EXPECT_LE(largestDifference(draw(red.opacity(0.4), {20, 20}), draw(layered(red).opacity(0.4), {20, 20})), 1);
+    // A shaped clip is drawn once, so overlapping views inside it fade as a group.
+    const View overlapping = hstack({red, red}, -6).clip(Shape::capsule());
+    EXPECT_LE(largestDifference(draw(overlapping.opacity(0.4), {34, 20}), draw(layered(overlapping).opacity(0.4), {34, 20})), 1);
 
     const Shape square([](const QRectF& rect) {
         QPainterPath path;
