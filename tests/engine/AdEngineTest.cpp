@@ -1,11 +1,9 @@
 #include "EngineWorld.h"
+#include "support/StderrLines.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryFile>
-#include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 using namespace tallomar;
 using nlohmann::json;
@@ -76,23 +74,9 @@ void runUntil(EngineWorld& w, Phase phase, int limit = 30)
     ASSERT_EQ(w.sessionClock().phase(), phase);
 }
 
-// Lines the engine writes to the standard error stream while `action` runs.
-QStringList stderrLinesDuring(const std::function<void()>& action)
-{
-    QTemporaryFile file;
-    EXPECT_TRUE(file.open());
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file.handle(), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    file.seek(0);
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 } // namespace
+
+using testsupport::stderrLinesDuring;
 
 TEST(AdEngine, EachTickFollowsThePrecedenceOfItsChecks)
 {

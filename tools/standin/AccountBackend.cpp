@@ -286,7 +286,9 @@ Response AccountBackend::handoff(const Request& request)
 {
     if (!authorisedUser(request))
         return unauthorised();
-    return Response::json(200, {{"code", QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString()}});
+    const QString code = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    handoffCodes_.insert(code);
+    return Response::json(200, {{"code", code.toStdString()}});
 }
 
 } // namespace standin

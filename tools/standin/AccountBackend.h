@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QTimeZone>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,8 @@ public:
     // "pending", "connected", "cancelled", "expired"; empty for an unknown id.
     QString pairingStatus(const QString& pairingId) const;
     QStringList pairingIds() const { return pairingOrder_; }
+    // A code from "auth/handoff" is good for one sign-in.
+    bool redeemHandoffCode(const QString& code) { return handoffCodes_.remove(code); }
 
 private:
     struct Device {
@@ -107,6 +110,7 @@ private:
     QStringList pairingOrder_;
     QHash<QString, User> users_;             // by user id
     QHash<QString, QString> userTokens_;     // token to user id
+    QSet<QString> handoffCodes_;
     qint64 pairingSeconds_ = 600;
     qint64 sessionDays_ = 30;
 };

@@ -1,8 +1,10 @@
 #include "tools/standin/AccountBackend.h"
+#include "tools/standin/DashboardPages.h"
 #include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
 #include "tools/standin/TelemetryBackend.h"
+#include "tools/standin/UpdateBackend.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -49,6 +51,8 @@ int main(int argc, char** argv)
     parser.addOption({"project-key", "Analytics project key to accept.", "key", "standin-project-key"});
     parser.addOption({"report-key", "Error-report key to accept (32 lower-case hex digits).", "key",
                       "0123456789abcdef0123456789abcdef"});
+    parser.addOption({"updates", "Folder whose files (a feed and archives from the release tool) are served at updates/<name>.",
+                      "folder"});
     parser.process(app);
 
     bool portOk = false;
@@ -76,6 +80,7 @@ int main(int argc, char** argv)
         accounts.credit(token, impressions, micros, QTimeZone::systemTimeZone());
     };
     server.add<standin::EventsBackend>();
+    server.add<standin::DashboardPages>(accounts);
     session.setPingSeconds(pingSeconds);
     session.setImpressionSeconds(impressionSeconds);
     QStringList tokens = parser.values("device-token");
@@ -86,6 +91,7 @@ int main(int argc, char** argv)
     for (const auto& token : tokens)
         session.addDeviceToken(token);
     const auto& telemetry = server.add<standin::TelemetryBackend>(projectKey, reportKey);
+    server.add<standin::UpdateBackend>(parser.value("updates"));
 
     if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
         std::fprintf(stderr, "tallomar-standin: cannot listen on port %u\n", port);
@@ -93,6 +99,8 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", qPrintable(server.baseUrl().toString()));
     printTelemetrySettings(server, telemetry);
+    if (parser.isSet("updates"))
+        std::printf("update feed: %s/updates/feed.json\n", qPrintable(server.baseUrl().toString()));
     std::fflush(stdout);
     return app.exec();
 }

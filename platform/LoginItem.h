@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// The application started by the desktop when the user logs in.
+class LoginItem {
+public:
+    enum class Status {
+        notRegistered,
+        enabled,
+        requiresApproval, // registered, but switched off by the user in the desktop's settings
+        notFound,         // the program to start cannot be found
+    };
+
+    virtual ~LoginItem() = default;
+    virtual Status status() const = 0;
+    // Nothing on success, else what went wrong, for a log line.
+    virtual std::optional<QString> registerItem() = 0;
+    virtual std::optional<QString> unregisterItem() = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/NotificationCenter.h"
+
+namespace platform {
+
+NotificationCenter::~NotificationCenter() = default;
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Rect.h"
+
+#include <QImage>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+// The application's item in the menu bar: a button showing the face the application gives
+// it, taking as much room as its length says (none at length 0).
+class StatusItem {
+public:
+    enum class Click { left, right }; // the mouse button released over the item
+
+    virtual ~StatusItem() = default;
+
+    virtual double length() const = 0;
+    virtual void setLength(double points) = 0;
+    // Made visible by the application and somewhere to be shown; its length does not count.
+    virtual bool isVisible() const = 0;
+    virtual void setVisible(bool visible) = 0;
+    // A disabled item reports no clicks.
+    virtual bool isEnabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void setImage(const QImage& image) = 0;
+    // The frame of the button's window; nothing while it has none or the desktop cannot say.
+    virtual std::optional<Rect> buttonFrame() const = 0;
+
+    std::function<void(Click)> onClick;
+};
+
+} // namespace platform

@@ -1,0 +1,294 @@
+#include "platform/UpdateArchive.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+namespace platform::update_archive {
+
+namespace {
+
+constexpr qint64 block = 512;
+
+struct Header {
+    QString path;
+    char type = 0;
+    qint64 size = 0;
+    bool executable = false;
+    QString linkTarget;
+};
+
+QByteArray field(const QByteArray& header, int offset, int length)
+{
+    const QByteArray raw = header.mid(offset, length);
+    const qsizetype end = raw.indexOf('\0');
+    return end < 0 ? raw : raw.left(end);
+}
+
+std::optional<qint64> octal(const QByteArray& text)
+{
+    const QByteArray digits = text.trimmed();
+    bool ok = false;
+    const qint64 value = digits.isEmpty() ? 0 : digits.toLongLong(&ok, 8);
+    if (!digits.isEmpty() && !ok)
+        return std::nullopt;
+    return value;
+}
+
+bool checksumMatches(const QByteArray& header)
+{
+    const auto stored = octal(field(header, 148, 8));
+    qint64 sum = 0;
+    for (int i = 0; i < block; ++i)
+        sum += (i >= 148 && i < 156) ? ' ' : quint8(header[i]);
+    return stored && *stored == sum;
+}
+
+// The path's segments, or empty when it is absolute or climbs out.
+QStringList safeSegments(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith('/'))
+        return {};
+    QStringList segments;
+    for (const QString& segment : path.split('/', Qt::SkipEmptyParts)) {
+        if (segment == "..")
+            return {};
+        if (segment != ".")
+            segments << segment;
+    }
+    return segments;
+}
+
+// Whether a link at `segments` pointing to `target` resolves inside the root.
+bool linkStaysInside(const QStringList& segments, const QString& target)
+{
+    if (target.isEmpty() || target.startsWith('/'))
+        return false;
+    qsizetype depth = segments.size() - 1;
+    for (const QString& segment : target.split('/', Qt::SkipEmptyParts)) {
+        if (segment == "..")
+            --depth;
+        else if (segment != ".")
+            ++depth;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+// No folder on the way to an entry may be a link: a link to "." would let ".." escape.
+bool passesThroughLink(const QString& root, const QStringList& segments)
+{
+    QString path = root;
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        path += '/' + segments[i];
+        if (QFileInfo(path).isSymLink())
+            return true;
+    }
+    return false;
+}
+
+std::optional<Header> readHeader(const QByteArray& raw, QString& error)
+{
+    if (!checksumMatches(raw)) {
+        error = "a header's checksum does not match";
+        return std::nullopt;
+    }
+    Header header;
+    const QByteArray prefix = field(raw, 345, 155);
+    const QByteArray name = field(raw, 0, 100);
+    header.path = QString::fromUtf8(prefix.isEmpty() ? name : prefix + '/' + name);
+    header.type = raw[156];
+    const auto size = octal(field(raw, 124, 12));
+    const auto mode = octal(field(raw, 100, 8));
+    if (!size || !mode || *size < 0) {
+        error = "a header's size or mode is not a number";
+        return std::nullopt;
+    }
+    header.size = *size;
+    header.executable = (*mode & 0100) != 0;
+    header.linkTarget = QString::fromUtf8(field(raw, 157, 100));
+    return header;
+}
+
+bool copyBytes(QFile& from, QIODevice& to, qint64 size)
+{
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    while (size > 0) {
+        const qint64 read = from.read(chunk.data(), std::min<qint64>(size, chunk.size()));
+        if (read <= 0 || to.write(chunk.constData(), read) != read)
+            return false;
+        size -= read;
+    }
+    return true;
+}
+
+QString extract(QFile& archive, const Header& header, const QString& root)
+{
+    const QStringList segments = safeSegments(header.path);
+    if (segments.isEmpty())
+        return "unsafe path: " + header.path;
+    if (passesThroughLink(root, segments))
+        return "path through a link: " + header.path;
+    const QString target = root + '/' + segments.join('/');
+    const QString parent = QFileInfo(target).path();
+    if (!QDir().mkpath(parent))
+        return "cannot create " + parent;
+    switch (header.type) {
+    case '0':
+    case '\0': {
+        QFile out(target);
+        if (QFileInfo(target).isSymLink() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return "cannot write " + header.path;
+        if (!copyBytes(archive, out, header.size))
+            return "truncated entry " + header.path;
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (header.executable)
+            permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        out.setPermissions(permissions);
+        break;
+    }
+    case '5':
+        if (header.size != 0 || !QDir().mkpath(target))
+            return "cannot create " + header.path;
+        break;
+    case '2':
+        if (header.size != 0 || !linkStaysInside(segments, header.linkTarget))
+            return "link leaves the folder: " + header.path;
+        if (!QFile::link(header.linkTarget, target))
+            return "cannot create link " + header.path;
+        break;
+    default:
+        return "unsupported entry kind: " + header.path;
+    }
+    const qint64 padding = (block - header.size % block) % block;
+    if (archive.read(padding).size() != padding)
+        return "truncated entry " + header.path;
+    return {};
+}
+
+void putOctal(QByteArray& header, int offset, int length, qint64 value)
+{
+    const QByteArray digits = QByteArray::number(value, 8).rightJustified(length - 1, '0');
+    std::memcpy(header.data() + offset, digits.constData(), size_t(length - 1));
+}
+
+// Empty when the path or link target does not fit the ustar fields.
+QByteArray headerFor(const QString& path, char type, qint64 size, bool executable, const QString& linkTarget)
+{
+    QByteArray header(block, '\0');
+    QByteArray name = path.toUtf8();
+    QByteArray prefix;
+    if (name.size() > 100) {
+        qsizetype cut = name.indexOf('/');
+        while (cut >= 0 && name.size() - cut - 1 > 100)
+            cut = name.indexOf('/', cut + 1);
+        if (cut < 0 || cut > 155)
+            return {};
+        prefix = name.left(cut);
+        name = name.mid(cut + 1);
+    }
+    const QByteArray link = linkTarget.toUtf8();
+    if (link.size() > 100)
+        return {};
+    std::memcpy(header.data(), name.constData(), size_t(name.size()));
+    std::memcpy(header.data() + 345, prefix.constData(), size_t(prefix.size()));
+    std::memcpy(header.data() + 157, link.constData(), size_t(link.size()));
+    putOctal(header, 100, 8, type == '5' || executable ? 0755 : 0644);
+    putOctal(header, 108, 8, 0);
+    putOctal(header, 116, 8, 0);
+    putOctal(header, 124, 12, size);
+    putOctal(header, 136, 12, 0);
+    header[156] = type;
+    std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+    std::memset(header.data() + 148, ' ', 8);
+    qint64 sum = 0;
+    for (char byte : header)
+        sum += quint8(byte);
+    putOctal(header, 148, 7, sum);
+    return header;
+}
+
+QString rawLinkTarget(const QString& path)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
+    return length < 0 ? QString() : QFile::decodeName(target.left(length));
+}
+
+} // namespace
+
+QString unpack(const QString& archivePath, const QString& folder)
+{
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly))
+        return "cannot read the archive";
+    if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
+        return "cannot create " + folder;
+    const QString root = QFileInfo(folder).absoluteFilePath();
+    for (;;) {
+        const QByteArray raw = archive.read(block);
+        if (raw.size() != block)
+            return "the archive ends without its end marker";
+        if (raw.count('\0') == block)
+            return {};
+        QString error;
+        const auto header = readHeader(raw, error);
+        if (!header)
+            return error;
+        error = extract(archive, *header, root);
+        if (!error.isEmpty())
+            return error;
+    }
+}
+
+QString pack(const QString& folder, const QString& archivePath)
+{
+    const QDir root(QFileInfo(folder).absoluteFilePath());
+    if (!root.exists())
+        return "no such folder: " + folder;
+    QStringList paths;
+    QDirIterator walk(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        paths << root.relativeFilePath(walk.next());
+    std::sort(paths.begin(), paths.end());
+
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly))
+        return "cannot write " + archivePath;
+    for (const QString& path : paths) {
+        const QFileInfo info(root.filePath(path));
+        QByteArray header;
+        if (info.isSymLink())
+            header = headerFor(path, '2', 0, false, rawLinkTarget(info.filePath()));
+        else if (info.isDir())
+            header = headerFor(path + '/', '5', 0, false, {});
+        else if (info.isFile())
+            header = headerFor(path, '0', info.size(), info.isExecutable(), {});
+        else
+            return "unsupported file kind: " + path;
+        if (header.isEmpty())
+            return "path or link too long: " + path;
+        out.write(header);
+        if (info.isFile() && !info.isSymLink()) {
+            QFile in(info.filePath());
+            if (!in.open(QIODevice::ReadOnly))
+                return "cannot read " + path;
+            if (!copyBytes(in, out, info.size()))
+                return "cannot copy " + path;
+            out.write(QByteArray((block - info.size() % block) % block, '\0'));
+        }
+    }
+    out.write(QByteArray(2 * block, '\0'));
+    return out.commit() ? QString() : "cannot write " + archivePath;
+}
+
+} // namespace platform::update_archive

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+namespace platform::native {
+
+// A tray icon: a StatusNotifierItem where the desktop runs a watcher with a host, else the
+// XEmbed tray. It is on show while visible with a length and a face; where there is no tray
+// it reads as not visible. Neither tray tells a status notifier item where it stands, so the
+// frame is known only on the XEmbed tray.
+class TrayStatusItem final : public QObject, public StatusItem {
+    Q_OBJECT
+public:
+    explicit TrayStatusItem(QDBusConnection bus = QDBusConnection::sessionBus());
+
+    double length() const override { return length_; }
+    void setLength(double points) override;
+    bool isVisible() const override { return visible_ && trayAvailable_; }
+    void setVisible(bool visible) override;
+    bool isEnabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override { enabled_ = enabled; }
+    void setImage(const QImage& image) override;
+    std::optional<Rect> buttonFrame() const override;
+
+private Q_SLOTS:
+    void recheckTray();
+
+private:
+    void show();
+    void activated(QSystemTrayIcon::ActivationReason reason);
+
+    QSystemTrayIcon icon_;
+    // Asked of the desktop when the watcher comes or goes, not at every question: asking
+    // blocks on the bus.
+    QDBusServiceWatcher watcher_;
+    bool trayAvailable_ = false;
+    double length_ = 0;
+    bool visible_ = false;
+    bool enabled_ = true;
+};
+
+} // namespace platform::native

@@ -1,0 +1,313 @@
+#include "platform/native/UpdateFramework.h"
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Scheduler.h"
+#include "platform/SecureEndpoint.h"
+#include "platform/UpdateArchive.h"
+#include "platform/UpdateSignature.h"
+#include "platform/UpdateWindows.h"
+#include "platform/native/FolderExchange.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace platform::native {
+
+namespace {
+
+const QString automaticKey = "updateAutomaticDownloads";
+const QString skippedKey = "updateSkippedVersion";
+const QString lastCheckKey = "updateLastCheck";
+constexpr qint64 maxFeedBytes = 64 * 1024;
+
+void logLine(const QString& text)
+{
+    std::fputs(qPrintable("[actualización] " + text + '\n'), stderr);
+}
+
+} // namespace
+
+UpdateFramework::UpdateFramework(Settings settings, Defaults& defaults, const Clock& clock, Scheduler& scheduler,
+                                 UpdateWindows& windows, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), defaults_(defaults), clock_(clock), scheduler_(scheduler),
+      windows_(windows)
+{
+    launch = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    quit = [] { QCoreApplication::quit(); };
+}
+
+QString UpdateFramework::stagingFolder() const
+{
+    const QFileInfo app(settings_.appFolder);
+    return app.absolutePath() + "/." + app.fileName() + ".update";
+}
+
+void UpdateFramework::start()
+{
+    // Left by the install that started this program, or by an update never installed.
+    QDir(stagingFolder()).removeRecursively();
+    canInstall(); // a build without a key says so at once, not at its first update
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &UpdateFramework::installOnQuit, Qt::UniqueConnection);
+    double wait = 0;
+    if (const auto last = defaults_.date(lastCheckKey))
+        wait = std::clamp(checkIntervalSeconds - double(last->secsTo(clock_.now())), 0.0, checkIntervalSeconds);
+    scheduleCheck(wait);
+}
+
+bool UpdateFramework::automaticallyDownloadsUpdates() const
+{
+    return defaults_.boolean(automaticKey).value_or(false);
+}
+
+void UpdateFramework::setAutomaticallyDownloadsUpdates(bool on)
+{
+    defaults_.set(automaticKey, on);
+}
+
+void UpdateFramework::checkForUpdates()
+{
+    check(true);
+}
+
+void UpdateFramework::scheduleCheck(double seconds)
+{
+    nextCheck_ = scheduler_.after(seconds, [this] {
+        defaults_.set(lastCheckKey, clock_.now());
+        scheduleCheck(checkIntervalSeconds);
+        check(false);
+    });
+}
+
+void UpdateFramework::check(bool userInitiated)
+{
+    if (checking_) {
+        // The check under way answers the user as if they had started it.
+        userWaiting_ = userWaiting_ || userInitiated;
+        return;
+    }
+    const auto chosen = delegate.feedURL ? delegate.feedURL() : std::nullopt;
+    const QUrl feed = chosen ? QUrl(*chosen) : settings_.builtInFeed;
+    if (feed.isEmpty()) {
+        if (userInitiated)
+            windows_.showError("No hay ninguna dirección de actualizaciones configurada.");
+        return;
+    }
+    if (!isSecureEndpoint(feed)) {
+        if (userInitiated)
+            windows_.showError("La dirección de actualizaciones no es segura.");
+        return;
+    }
+    checking_ = true;
+    auto body = std::make_shared<QBuffer>();
+    body->open(QIODevice::WriteOnly);
+    fetch(feed, maxFeedBytes, *body, [this, body, userInitiated](const QString& error) {
+        checking_ = false;
+        const bool byUser = userInitiated || std::exchange(userWaiting_, false);
+        QString problem = error;
+        std::optional<UpdateRelease> release;
+        if (problem.isEmpty())
+            release = UpdateRelease::fromFeed(body->data(), &problem);
+        if (!release) {
+            if (byUser)
+                windows_.showError("No se pudo buscar actualizaciones: " + problem);
+            else
+                logLine("no se pudo leer la lista de versiones: " + problem);
+            return;
+        }
+        consider(*release, byUser);
+    });
+}
+
+void UpdateFramework::consider(const UpdateRelease& release, bool userInitiated)
+{
+    if (!UpdateRelease::isNewer(release.version, settings_.currentVersion)) {
+        if (userInitiated)
+            windows_.showUpToDate(settings_.currentVersion);
+        return;
+    }
+    if (!userInitiated && (defaults_.string(skippedKey) == release.version || staged_))
+        return;
+    if (!userInitiated && automaticallyDownloadsUpdates()) {
+        if (!downloading_ && canInstall())
+            downloadAndStage(release, [this] { offerInstallOnQuit(); });
+        return;
+    }
+    if (delegate.willShowUpdate)
+        delegate.willShowUpdate(release, userInitiated);
+    const bool gentle = delegate.supportsGentleReminders && delegate.supportsGentleReminders();
+    QPointer<UpdateFramework> self(this);
+    windows_.showFound(release, settings_.currentVersion, userInitiated || !gentle, [self, release](UpdateChoice choice) {
+        if (self)
+            self->answer(release, choice);
+    });
+}
+
+void UpdateFramework::answer(const UpdateRelease& release, UpdateChoice choice)
+{
+    switch (choice) {
+    case UpdateChoice::install:
+        if (staged_ && staged_->version == release.version)
+            install(true);
+        else if (!downloading_ && canInstall())
+            downloadAndStage(release, [this] { install(true); });
+        else if (!downloading_)
+            windows_.showError("Esta compilación no puede verificar actualizaciones, así que no instala ninguna.");
+        break;
+    case UpdateChoice::skip:
+        defaults_.set(skippedKey, release.version);
+        break;
+    case UpdateChoice::later:
+        break;
+    }
+}
+
+bool UpdateFramework::canInstall()
+{
+    if (settings_.publicKey.size() == update_signature::publicKeyBytes)
+        return true;
+    if (!missingKeyReported_)
+        logLine("esta compilación no tiene clave pública: no se instalará ninguna actualización");
+    missingKeyReported_ = true;
+    return false;
+}
+
+void UpdateFramework::downloadAndStage(const UpdateRelease& release, std::function<void()> staged)
+{
+    const auto refuse = [this](const QString& why) {
+        windows_.showError("La actualización descargada no es válida y se ha borrado: " + why);
+    };
+    if (!isSecureEndpoint(release.url))
+        return refuse("la dirección de descarga no es segura");
+    if (release.size > settings_.maxDownloadBytes)
+        return refuse("supera el tamaño máximo");
+    if (!QDir().mkpath(settings_.cacheFolder))
+        return windows_.showError("No se pudo crear la carpeta de descargas.");
+    const QString path = QDir(settings_.cacheFolder).filePath("update-" + release.version + ".tar");
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return windows_.showError("No se pudo escribir la descarga.");
+    downloading_ = true;
+    fetch(release.url, release.size, *file, [this, file, release, refuse, staged](const QString& error) {
+        downloading_ = false;
+        file->close();
+        const QString problem = error.isEmpty() ? stage(release, file->fileName()) : error;
+        QFile::remove(file->fileName());
+        if (!problem.isEmpty())
+            return refuse(problem);
+        staged();
+    });
+}
+
+QString UpdateFramework::stage(const UpdateRelease& release, const QString& archive)
+{
+    if (QFileInfo(archive).size() != release.size)
+        return "el tamaño no coincide";
+    if (!update_signature::verifyFile(archive, release.signature, settings_.publicKey))
+        return "la firma no coincide";
+    if (!UpdateRelease::isNewer(release.version, settings_.currentVersion))
+        return "la versión no es más nueva";
+    QDir staging(stagingFolder());
+    staging.removeRecursively();
+    QString error = update_archive::unpack(archive, staging.path());
+    const QFileInfo program(staging.filePath(settings_.executable));
+    if (error.isEmpty() && !(program.isFile() && program.isExecutable()))
+        error = "no contiene el programa " + settings_.executable;
+    if (!error.isEmpty()) {
+        staging.removeRecursively();
+        return error;
+    }
+    staged_ = release;
+    return {};
+}
+
+void UpdateFramework::offerInstallOnQuit()
+{
+    QPointer<UpdateFramework> self(this);
+    if (delegate.willInstallOnQuit)
+        delegate.willInstallOnQuit([self] {
+            if (self)
+                self->install(true);
+        });
+}
+
+void UpdateFramework::installOnQuit()
+{
+    install(false);
+}
+
+void UpdateFramework::install(bool quitAfter)
+{
+    if (!staged_)
+        return;
+    if (!exchangeFolders(stagingFolder(), settings_.appFolder)) {
+        windows_.showError("No se pudo reemplazar la carpeta de la aplicación.");
+        return;
+    }
+    if (!launch(QDir(settings_.appFolder).filePath(settings_.executable))) {
+        exchangeFolders(stagingFolder(), settings_.appFolder);
+        windows_.showError("La versión nueva no pudo arrancar; se mantiene la actual.");
+        return;
+    }
+    staged_.reset();
+    if (quitAfter)
+        quit();
+}
+
+void UpdateFramework::fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(60 * 1000);
+    QNetworkReply* reply = network_.get(request);
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (isSecureEndpoint(target))
+            Q_EMIT reply->redirectAllowed();
+        else
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, tooLarge] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    // The sink is kept alive by `done` until the reply finishes.
+    const auto take = [reply, limit, tooLarge, &sink] {
+        const QByteArray bytes = reply->readAll();
+        if (*tooLarge || sink.size() + bytes.size() > limit) {
+            *tooLarge = true;
+            reply->abort();
+            return;
+        }
+        sink.write(bytes);
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, take);
+    connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, take, done = std::move(done)] {
+        reply->deleteLater();
+        if (!*tooLarge && reply->error() == QNetworkReply::NoError)
+            take();
+        if (*tooLarge)
+            return done("supera el tamaño anunciado");
+        if (reply->error() != QNetworkReply::NoError)
+            return done(reply->errorString());
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299)
+            return done("el servidor respondió " + QString::number(status));
+        done({});
+    });
+}
+
+} // namespace platform::native

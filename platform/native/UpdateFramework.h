@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/Timer.h"
+#include "platform/UpdateChoice.h"
+#include "platform/UpdateController.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+namespace platform {
+class Clock;
+class Defaults;
+class Scheduler;
+class UpdateWindows;
+} // namespace platform
+
+namespace platform::native {
+
+// The real update framework. It reads one JSON feed (UpdateRelease) once a day and when the
+// user asks, downloads a newer release into the cache folder, and stages it beside the
+// installed application folder only after its Ed25519 signature, its size and its version
+// check out. A staged update replaces the application folder in one rename, on quit or when
+// the delegate's install action runs, and the new program is started; the old folder is kept
+// until the next start() (in the new program), and put back when the new program cannot start.
+class UpdateFramework final : public QObject, public UpdateController {
+public:
+    struct Settings {
+        QString currentVersion;
+        QUrl builtInFeed;        // empty: no feed unless the delegate names one
+        QByteArray publicKey;    // 32 raw bytes; anything else: nothing is ever installed
+        QString cacheFolder;     // where archives are downloaded
+        QString appFolder;       // the installed application folder
+        QString executable;      // the program, relative to appFolder
+        qint64 maxDownloadBytes = qint64(512) << 20;
+    };
+
+    UpdateFramework(Settings settings, Defaults& defaults, const Clock& clock, Scheduler& scheduler,
+                    UpdateWindows& windows, QObject* parent = nullptr);
+
+    // Starts the installed program; false when it could not start. Defaults to a detached process.
+    std::function<bool(const QString& program)> launch;
+    // Ends this process after an install that is not on quit. Defaults to quitting the application.
+    std::function<void()> quit;
+
+    void start() override;
+    bool automaticallyDownloadsUpdates() const override;
+    void setAutomaticallyDownloadsUpdates(bool on) override;
+    void checkForUpdates() override;
+
+    // Installs a staged update and relaunches; start() connects it to the application's quit.
+    void installOnQuit();
+    // The release that is verified and unpacked, ready to replace the application folder.
+    const std::optional<UpdateRelease>& staged() const { return staged_; }
+    // Where a release is unpacked, and where the replaced folder is kept: beside the application.
+    QString stagingFolder() const;
+
+    static constexpr double checkIntervalSeconds = 24 * 60 * 60;
+
+private:
+    using Done = std::function<void(const QString& error)>;
+
+    void scheduleCheck(double seconds);
+    void check(bool userInitiated);
+    void consider(const UpdateRelease& release, bool userInitiated);
+    void answer(const UpdateRelease& release, UpdateChoice choice);
+    void downloadAndStage(const UpdateRelease& release, std::function<void()> staged);
+    QString stage(const UpdateRelease& release, const QString& archive);
+    void offerInstallOnQuit();
+    void install(bool quitAfter);
+    void fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done);
+    bool canInstall();
+
+    Settings settings_;
+    Defaults& defaults_;
+    const Clock& clock_;
+    Scheduler& scheduler_;
+    UpdateWindows& windows_;
+    QNetworkAccessManager network_;
+    TimerHandle nextCheck_;
+    bool checking_ = false;
+    bool userWaiting_ = false;
+    bool downloading_ = false;
+    bool missingKeyReported_ = false;
+    std::optional<UpdateRelease> staged_;
+};
+
+} // namespace platform::native

@@ -1,0 +1,125 @@
+#include "platform/native/XdgAutostartLoginItem.h"
+
+#include "platform/AtomicWrite.h"
+#include "platform/XdgBaseDirectory.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+
+namespace platform::native {
+
+namespace {
+
+// A value as the desktop entry format stores strings: backslash escapes for the backslash
+// and the control characters that would end or bend the line.
+QString escapedValue(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The program as the one argument of an Exec line: always in double quotes, with the four
+// characters that stay special inside them escaped, and "%" doubled so that no field code
+// is read into it.
+QString execArgument(const QString& program)
+{
+    QString quoted = "\"";
+    for (const QChar c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+        if (c == '%')
+            quoted += '%';
+    }
+    return escapedValue(quoted + "\"");
+}
+
+// The keys of the [Desktop Entry] group, values as stored.
+std::map<QString, QString> desktopEntryKeys(const QByteArray& contents)
+{
+    std::map<QString, QString> keys;
+    bool inEntry = false;
+    for (const QByteArray& rawLine : contents.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (inEntry && equals > 0 && !line.startsWith('#'))
+            keys.emplace(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return keys;
+}
+
+} // namespace
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(const Environment& environment, QString program, QString name)
+    : program_(std::move(program))
+    , name_(std::move(name))
+    , path_(xdgBaseDirectory(environment, "XDG_CONFIG_HOME", ".config") + "/autostart/" + name_ + ".desktop")
+{
+}
+
+bool XdgAutostartLoginItem::programExists() const
+{
+    const QFileInfo program(program_);
+    return program.isAbsolute() && program.isFile() && program.isExecutable();
+}
+
+LoginItem::Status XdgAutostartLoginItem::status() const
+{
+    if (!programExists())
+        return Status::notFound;
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::notRegistered;
+    const auto keys = desktopEntryKeys(file.readAll());
+    const auto value = [&](const QString& key) {
+        const auto found = keys.find(key);
+        return found == keys.end() ? QString() : found->second;
+    };
+    if (value("Exec") != execArgument(program_))
+        return Status::notRegistered;
+    if (value("Hidden") == "true" || value("X-GNOME-Autostart-enabled") == "false")
+        return Status::requiresApproval;
+    return Status::enabled;
+}
+
+std::optional<QString> XdgAutostartLoginItem::registerItem()
+{
+    if (!programExists())
+        return QString("the program to start at login is missing: %1").arg(program_);
+    const QString entry = "[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=" + escapedValue(name_) + "\n"
+                          "Exec=" + execArgument(program_) + "\n"
+                          "Terminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n";
+    if (!writeAtomically(path_, entry.toUtf8()))
+        return QString("could not write %1").arg(path_);
+    return std::nullopt;
+}
+
+std::optional<QString> XdgAutostartLoginItem::unregisterItem()
+{
+    QFile file(path_);
+    if (file.exists() && !file.remove())
+        return QString("could not remove %1: %2").arg(path_, file.errorString());
+    return std::nullopt;
+}
+
+} // namespace platform::native

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/LoginItem.h"
+
+namespace platform {
+class Environment;
+}
+
+namespace platform::native {
+
+// A desktop entry in $XDG_CONFIG_HOME/autostart that starts `program`. An entry of that name
+// that starts something else is not ours to report as enabled; registering replaces it.
+class XdgAutostartLoginItem final : public LoginItem {
+public:
+    // `name` names the entry and its file (name.desktop).
+    XdgAutostartLoginItem(const Environment& environment, QString program, QString name);
+
+    Status status() const override;
+    std::optional<QString> registerItem() override;
+    std::optional<QString> unregisterItem() override;
+
+    QString path() const { return path_; }
+
+private:
+    bool programExists() const;
+
+    QString program_;
+    QString name_;
+    QString path_;
+};
+
+} // namespace platform::native

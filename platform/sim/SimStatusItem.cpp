@@ -1,0 +1,20 @@
+#include "platform/sim/SimStatusItem.h"
+
+namespace platform::sim {
+
+void SimStatusItem::setLength(double points)
+{
+    length_ = points;
+    if (onLengthChanged)
+        onLengthChanged();
+}
+
+bool SimStatusItem::click(Click button)
+{
+    if (!visible_ || !enabled_ || !windowFrame_ || windowFrame_->width <= 0 || !onClick)
+        return false;
+    onClick(button);
+    return true;
+}
+
+} // namespace platform::sim

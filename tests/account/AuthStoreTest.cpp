@@ -1,0 +1,154 @@
+#include "AuthStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tallomar;
+using State = AuthStore::State;
+
+TEST_F(AuthStoreFixture, ALaunchWithARefusedTokenSignsOutAndTellsTheServer)
+{
+    ASSERT_TRUE(keychain.set("revoked-token", Keychain::Key::userToken));
+    ASSERT_TRUE(defaults.set("macSessionExpiresAt", clock.now().addDays(3)));
+    AuthStore& auth = launch();
+    EXPECT_EQ(auth.state(), State::signedIn());
+    EXPECT_TRUE(auth.sessionExpiresAt());
+
+    QCoro::waitFor(auth.bootstrap());
+    EXPECT_EQ(auth.state(), State::signedOut());
+    EXPECT_EQ(userToken(), "");
+    EXPECT_FALSE(defaults.date("macSessionExpiresAt"));
+    EXPECT_FALSE(auth.sessionExpiresAt());
+    EXPECT_EQ(signOuts, 1);
+    const auto logouts = server.requestsTo("auth/logout");
+    ASSERT_EQ(logouts.size(), 1);
+    EXPECT_EQ(logouts.first().bearerToken(), "revoked-token");
+    EXPECT_TRUE(accounts.knowsDeviceToken(deviceToken())) << "the machine stays registered";
+    EXPECT_EQ(scheduler.activeCount(), 0);
+}
+
+TEST_F(AuthStoreFixture, AnUnreachableServerIsAskedAgainEveryThirtySeconds)
+{
+    ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+    ASSERT_TRUE(defaults.set("apiBaseURL", QString("http://127.0.0.1:1/v1")));
+    AuthStore& auth = launch();
+    QCoro::waitFor(auth.bootstrap());
+    EXPECT_EQ(auth.state(), State::signedIn());
+    EXPECT_FALSE(auth.account());
+
+    // Back, but failing once more.
+    ASSERT_TRUE(defaults.set("apiBaseURL", server.baseUrl().toString()));
+    server.script("me", standin::Script{.status = 503, .times = 1});
+    scheduler.advance(29);
+    EXPECT_EQ(requestsTo("me"), 0);
+    passUntilAsleep(1);
+    EXPECT_EQ(requestsTo("me"), 1);
+    EXPECT_EQ(auth.state(), State::signedIn());
+
+    scheduler.advance(30);
+    ASSERT_TRUE(until([&] { return auth.account().has_value(); }));
+    EXPECT_EQ(requestsTo("me"), 2);
+    EXPECT_EQ(auth.state(), State::signedIn("ana@example.com"));
+    EXPECT_EQ(scheduler.activeCount(), 0);
+}
+
+TEST_F(AuthStoreFixture, ALateAccountAnswerIsDroppedAfterASignOutOrANewPairing)
+{
+    struct Row {
+        const char* name;
+        std::optional<int> scriptedStatus;
+        bool pairAgain; // instead of signing out, a pairing stores another token
+        State state;
+    };
+    const std::vector<Row> rows = {
+        {"signed out, account arrives", std::nullopt, false, State::signedOut()},
+        {"signed out, server fails", 500, false, State::signedOut()},
+        {"paired again, account arrives", std::nullopt, true, State::signedIn()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+        server.script("me", standin::Script{.status = row.scriptedStatus, .hold = true, .times = 1});
+        AuthStore& auth = launch();
+        auto starting = auth.bootstrap();
+        ASSERT_TRUE(until([&] { return server.heldCount("me") == 1; }));
+        if (row.pairAgain)
+            ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+        else
+            QCoro::waitFor(auth.signOut());
+        server.release("me");
+        QCoro::waitFor(std::move(starting));
+
+        EXPECT_EQ(auth.state(), row.state);
+        EXPECT_FALSE(auth.account());
+        EXPECT_EQ(scheduler.activeCount(), 0) << "no account retry";
+    }
+}
+
+TEST_F(AuthStoreFixture, RefreshAppliesOnlyForTheCurrentToken)
+{
+    AuthStore& signedOut = launch();
+    int notices = 0;
+    QObject::connect(&signedOut, &AuthStore::changed, [&] { ++notices; });
+    EXPECT_FALSE(QCoro::waitFor(signedOut.refresh()));
+    EXPECT_EQ(notices, 0) << "without a token nothing is published";
+
+    ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+    accounts.user(standin::AccountBackend::defaultUserId)->onboarded = false;
+    AuthStore& auth = launch();
+    QCoro::waitFor(auth.confirmProfile());
+    EXPECT_TRUE(auth.needsOnboarding());
+    EXPECT_TRUE(auth.profileStillMissing());
+
+    accounts.user(standin::AccountBackend::defaultUserId)->onboarded = std::nullopt;
+    server.script("me", standin::Script{.hold = true, .times = 1});
+    auto refreshing = auth.refresh();
+    ASSERT_TRUE(until([&] { return server.heldCount("me") == 1; }));
+    EXPECT_TRUE(auth.isBusy());
+    ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+    server.release("me");
+    EXPECT_FALSE(QCoro::waitFor(std::move(refreshing)));
+    EXPECT_FALSE(auth.isBusy());
+    EXPECT_TRUE(auth.needsOnboarding()) << "the answer for the old token was dropped";
+
+    EXPECT_TRUE(QCoro::waitFor(auth.refresh()));
+    EXPECT_FALSE(auth.needsOnboarding());
+    EXPECT_FALSE(auth.profileStillMissing());
+
+    ASSERT_TRUE(keychain.set("revoked-token", Keychain::Key::userToken));
+    EXPECT_FALSE(QCoro::waitFor(auth.refresh()));
+    EXPECT_EQ(auth.state(), State::signedOut());
+    EXPECT_EQ(signOuts, 1);
+}
+
+TEST_F(AuthStoreFixture, WholeCalendarDaysUntilTheSessionEnds)
+{
+    // The fake clock stands at 2026-03-02 09:00 UTC, the zone the fixture counts days in.
+    struct Row {
+        const char* name;
+        QDateTime expiry;
+        std::optional<int> days;
+    };
+    const QDate today = clock.now().date();
+    const std::vector<Row> rows = {
+        {"later today", QDateTime(today, QTime(23, 0), Qt::UTC), 0},
+        {"tomorrow just after midnight", QDateTime(today.addDays(1), QTime(0, 30), Qt::UTC), 1},
+        {"eight days ahead", QDateTime(today.addDays(8), QTime(8, 0), Qt::UTC), 8},
+        {"already past", clock.now().addDays(-2), 0},
+    };
+    ASSERT_TRUE(keychain.set("token", Keychain::Key::userToken));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(defaults.set("macSessionExpiresAt", row.expiry));
+        EXPECT_EQ(launch().daysUntilExpiry(), row.days);
+    }
+
+    ASSERT_TRUE(defaults.set("macSessionExpiresAt", clock.now().addSecs(1)));
+    AuthStore& auth = launch();
+    QCoro::waitFor(auth.expireIfDue());
+    EXPECT_EQ(auth.state(), State::signedIn());
+    clock.advance(1);
+    QCoro::waitFor(auth.expireIfDue());
+    EXPECT_EQ(auth.state(), State::signedOut()) << "an expiry exactly now has passed";
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_EQ(auth.daysUntilExpiry(), std::nullopt);
+}

@@ -1,0 +1,249 @@
+#include "platform/Defaults.h"
+#include "platform/UpdateArchive.h"
+#include "platform/UpdateSignature.h"
+#include "platform/native/UpdateFramework.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+#include "platform/sim/RecordingUpdateWindows.h"
+#include "tools/standin/Server.h"
+#include "tools/standin/UpdateBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+using platform::UpdateChoice;
+using platform::UpdateRelease;
+using platform::native::UpdateFramework;
+using Kind = platform::sim::RecordingUpdateWindows::Kind;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+// An installed application 1.0.0, a release 2.0.0 signed with a key of the test's own and served
+// by the stand-in server, and the framework between them with fake time and recorded windows.
+struct FrameworkFixture : ::testing::Test {
+    QTemporaryDir root;
+    QString appFolder = root.filePath("apps/tallomar");
+    QString cacheFolder = root.filePath("cache/updates");
+    platform::Defaults defaults{root.filePath("defaults.json")};
+    platform::sim::ManualClock clock;
+    platform::sim::ManualScheduler scheduler{clock};
+    platform::sim::RecordingUpdateWindows windows;
+    standin::Server server;
+    standin::UpdateBackend& backend = server.add<standin::UpdateBackend>();
+    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
+    QStringList launched;
+    bool launchSucceeds = true;
+    int quits = 0;
+    std::vector<std::function<void()>> installActions;
+
+    void SetUp() override
+    {
+        ASSERT_GE(sodium_init(), 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                            reinterpret_cast<unsigned char*>(secretKey.data()));
+        ASSERT_TRUE(server.listen());
+        writeFile(appFolder + "/bin/tallomar", "old program", true);
+        writeFile(appFolder + "/VERSION", "1.0.0");
+    }
+
+    // Packs a release folder and serves it with its feed; `edit` changes the feed entry.
+    UpdateRelease publish(const QString& version, const std::function<void(UpdateRelease&)>& edit = {})
+    {
+        const QString folder = root.filePath("release-" + version);
+        writeFile(folder + "/bin/tallomar", "new program", true);
+        writeFile(folder + "/VERSION", version.toUtf8());
+        const QString archive = root.filePath("release-" + version + ".tar");
+        EXPECT_EQ(platform::update_archive::pack(folder, archive), "");
+        UpdateRelease release;
+        release.version = version;
+        release.url = QUrl(server.baseUrl().toString() + "/updates/app-" + version + ".tar");
+        release.size = QFileInfo(archive).size();
+        release.signature = platform::update_signature::signFile(archive, secretKey);
+        release.notes = "Mejoras";
+        if (edit)
+            edit(release);
+        backend.put("app-" + version + ".tar", readAll(archive));
+        backend.put("feed.json", release.toFeed());
+        return release;
+    }
+
+    std::unique_ptr<UpdateFramework> make(QByteArray key, qint64 maxDownload = qint64(1) << 20)
+    {
+        UpdateFramework::Settings settings{"1.0.0", QUrl(server.baseUrl().toString() + "/updates/feed.json"), key,
+                                           cacheFolder, appFolder, "bin/tallomar", maxDownload};
+        auto framework = std::make_unique<UpdateFramework>(settings, defaults, clock, scheduler, windows);
+        framework->launch = [this](const QString& program) {
+            launched << program;
+            return launchSucceeds;
+        };
+        framework->quit = [this] { ++quits; };
+        framework->delegate.willInstallOnQuit = [this](std::function<void()> install) {
+            installActions.push_back(std::move(install));
+            return true;
+        };
+        return framework;
+    }
+    std::unique_ptr<UpdateFramework> make() { return make(publicKey); }
+
+    bool shown(size_t count) { return QTest::qWaitFor([&] { return windows.shown.size() >= count; }, 5000); }
+    // The user asks, and answers "install" to what is found.
+    void checkAndInstall(UpdateFramework& framework)
+    {
+        framework.checkForUpdates();
+        ASSERT_TRUE(shown(1));
+        ASSERT_EQ(windows.shown[0].kind, Kind::found);
+        windows.answer(UpdateChoice::install);
+    }
+    bool nothingInstalled(UpdateFramework& framework) const
+    {
+        return !framework.staged() && readAll(appFolder + "/VERSION") == "1.0.0"
+            && !QFileInfo::exists(framework.stagingFolder()) && QDir(cacheFolder).isEmpty() && launched.isEmpty();
+    }
+};
+
+} // namespace
+
+TEST_F(FrameworkFixture, AutomaticDownloadIsVerifiedStagedAndInstalledWhenAsked)
+{
+    publish("2.0.0");
+    auto framework = make();
+    framework->setAutomaticallyDownloadsUpdates(true);
+    framework->start();
+    scheduler.runDue(); // the first scheduled check
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installActions.empty() || !windows.shown.empty(); }, 5000));
+    ASSERT_TRUE(windows.shown.empty()) << windows.shown[0].text.toStdString();
+    ASSERT_TRUE(framework->staged());
+    EXPECT_EQ(readAll(framework->stagingFolder() + "/VERSION"), "2.0.0");
+    EXPECT_TRUE(QDir(cacheFolder).isEmpty()); // the archive is not kept
+    EXPECT_EQ(readAll(appFolder + "/VERSION"), "1.0.0");
+
+    installActions[0]();
+    EXPECT_EQ(readAll(appFolder + "/VERSION"), "2.0.0");
+    EXPECT_EQ(launched, QStringList{appFolder + "/bin/tallomar"});
+    EXPECT_EQ(quits, 1);
+    // The replaced folder is kept until the new program starts its own framework.
+    EXPECT_EQ(readAll(framework->stagingFolder() + "/VERSION"), "1.0.0");
+    make()->start();
+    EXPECT_FALSE(QFileInfo::exists(framework->stagingFolder()));
+}
+
+TEST_F(FrameworkFixture, RefusesBadReleasesAndInstallsNothing)
+{
+    struct Row {
+        const char* what;
+        QString version;
+        std::function<void(UpdateRelease&)> edit;
+        qint64 maxDownload;
+        Kind shows; // after "install", or at the check for what is not newer
+    };
+    const qint64 cap = qint64(1) << 20;
+    const std::vector<Row> rows{
+        {"wrong signature", "2.0.0", [](UpdateRelease& r) { r.signature[3] = char(r.signature[3] ^ 1); }, cap, Kind::error},
+        {"announced larger", "2.0.0", [](UpdateRelease& r) { r.size += 1; }, cap, Kind::error},
+        {"served larger than announced", "2.0.0", [](UpdateRelease& r) { r.size -= 1; }, cap, Kind::error},
+        {"over the size cap", "2.0.0", {}, 1000, Kind::error},
+        {"equal version", "1.0.0", {}, cap, Kind::upToDate},
+        {"older version", "0.9.5", {}, cap, Kind::upToDate},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        windows.shown.clear();
+        publish(row.version, row.edit);
+        auto framework = make(publicKey, row.maxDownload);
+        framework->checkForUpdates();
+        ASSERT_TRUE(shown(1));
+        if (windows.shown[0].kind == Kind::found) {
+            windows.answer(UpdateChoice::install);
+            ASSERT_TRUE(shown(2));
+        }
+        EXPECT_EQ(windows.shown.back().kind, row.shows);
+        EXPECT_TRUE(nothingInstalled(*framework));
+    }
+}
+
+TEST_F(FrameworkFixture, TheOldFolderSurvivesAFailedStart)
+{
+    publish("2.0.0");
+    auto framework = make();
+    launchSucceeds = false;
+    checkAndInstall(*framework);
+    ASSERT_TRUE(shown(2));
+    EXPECT_EQ(windows.shown[1].kind, Kind::error);
+    EXPECT_EQ(readAll(appFolder + "/VERSION"), "1.0.0");
+    EXPECT_EQ(readAll(appFolder + "/bin/tallomar"), "old program");
+    EXPECT_EQ(quits, 0);
+    // Still staged: quitting tries again.
+    launchSucceeds = true;
+    framework->installOnQuit();
+    EXPECT_EQ(readAll(appFolder + "/VERSION"), "2.0.0");
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(FrameworkFixture, WithoutAPublicKeyNothingIsDownloaded)
+{
+    publish("2.0.0");
+    auto framework = make(QByteArray());
+    checkAndInstall(*framework);
+    ASSERT_TRUE(shown(2));
+    EXPECT_EQ(windows.shown[1].kind, Kind::error);
+    EXPECT_TRUE(server.requestsTo("updates/app-2.0.0.tar").isEmpty());
+    EXPECT_TRUE(nothingInstalled(*framework));
+}
+
+TEST_F(FrameworkFixture, ScheduledFindingsAskTheDelegateAndHonourASkip)
+{
+    publish("2.0.0");
+    auto framework = make();
+    std::vector<bool> shownUpdates;
+    framework->delegate.willShowUpdate = [&](const UpdateRelease&, bool userInitiated) {
+        shownUpdates.push_back(userInitiated);
+    };
+    framework->delegate.supportsGentleReminders = [] { return true; };
+    framework->start();
+    scheduler.runDue();
+    ASSERT_TRUE(shown(1));
+    EXPECT_EQ(shownUpdates, std::vector<bool>{false});
+    EXPECT_FALSE(windows.shown[0].takeFocus);
+    windows.answer(UpdateChoice::skip);
+
+    scheduler.advance(UpdateFramework::checkIntervalSeconds);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestsTo("updates/feed.json").size() == 2; }, 5000));
+    // Asked while the scheduled check may still run: that one is then the user's, who does see
+    // the skipped version, and nothing else is shown.
+    framework->checkForUpdates();
+    ASSERT_TRUE(shown(2));
+    EXPECT_EQ(windows.shown.size(), 2u);
+    EXPECT_TRUE(windows.shown[1].takeFocus);
+    EXPECT_EQ(shownUpdates, (std::vector<bool>{false, true}));
+}
+
+TEST_F(FrameworkFixture, RefusesAnInsecureFeed)
+{
+    auto framework = make();
+    framework->delegate.feedURL = [] { return std::optional<QString>("http://updates.example.com/feed.json"); };
+    framework->checkForUpdates();
+    ASSERT_EQ(windows.shown.size(), 1u);
+    EXPECT_EQ(windows.shown[0].kind, Kind::error);
+    EXPECT_TRUE(server.requests().isEmpty());
+}

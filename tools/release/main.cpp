@@ -1,0 +1,109 @@
+// Makes a signed release: the application folder packed into an archive, and the feed entry
+// that announces it. Also makes the key pair that signs releases.
+#include "platform/UpdateArchive.h"
+#include "platform/UpdateRelease.h"
+#include "platform/UpdateSignature.h"
+#include "platform/AtomicWrite.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <sodium.h>
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "tallomar-release: %s\n", qPrintable(message));
+    return 1;
+}
+
+int makeKeyPair(const QString& secretKeyPath)
+{
+    if (sodium_init() < 0)
+        return fail("cannot initialise the signing library");
+    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized);
+    QByteArray secretKey(crypto_sign_SECRETKEYBYTES, Qt::Uninitialized);
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()), reinterpret_cast<unsigned char*>(secretKey.data()));
+    if (QFileInfo::exists(secretKeyPath))
+        return fail(secretKeyPath + " exists; not overwriting a key");
+    if (!platform::writeAtomically(secretKeyPath, secretKey.toBase64() + '\n')
+        || !QFile::setPermissions(secretKeyPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail("cannot write " + secretKeyPath);
+    sodium_memzero(secretKey.data(), size_t(secretKey.size()));
+    std::printf("public key (TALLOMAR_UPDATE_PUBLIC_KEY): %s\n", publicKey.toBase64().constData());
+    return 0;
+}
+
+QByteArray readSecretKey(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto key = QByteArray::fromBase64Encoding(file.readAll().trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    return key ? key.decoded : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tallomar-release");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Packs an application folder into a signed release archive and writes its feed entry (feed.json).");
+    parser.addHelpOption();
+    parser.addOption({"new-key", "Make a key pair: the secret key goes to <file>, the public key is printed.", "file"});
+    parser.addOption({"app-folder", "The application folder to release.", "folder"});
+    parser.addOption({"version", "The release's version (dotted numbers).", "version"});
+    parser.addOption({"secret-key", "File holding the base64 secret key.", "file"});
+    parser.addOption({"url-base", "Address the archive will be served under.", "url",
+                      "http://127.0.0.1:8787/v1/updates/"});
+    parser.addOption({"notes", "Release notes, plain text.", "text", ""});
+    parser.addOption({"out", "Folder for the archive and feed.json.", "folder", "."});
+    parser.process(app);
+
+    if (parser.isSet("new-key"))
+        return makeKeyPair(parser.value("new-key"));
+
+    const QString appFolder = parser.value("app-folder");
+    const QString version = parser.value("version");
+    if (appFolder.isEmpty() || !QFileInfo(appFolder).isDir())
+        return fail("--app-folder must name a folder");
+    if (!platform::UpdateRelease::parseVersion(version))
+        return fail("--version must be dotted numbers, e.g. 1.2.0");
+    const QByteArray secretKey = readSecretKey(parser.value("secret-key"));
+    if (secretKey.size() != platform::update_signature::secretKeyBytes)
+        return fail("--secret-key must name a file made with --new-key");
+    QString urlBase = parser.value("url-base");
+    if (!urlBase.endsWith('/'))
+        urlBase += '/';
+
+    const QDir out(parser.value("out"));
+    if (!out.mkpath("."))
+        return fail("cannot create " + out.path());
+    const QString archiveName = QFileInfo(appFolder).fileName() + "-" + version + ".tar";
+    const QString archive = out.filePath(archiveName);
+    if (const QString error = platform::update_archive::pack(appFolder, archive); !error.isEmpty())
+        return fail(error);
+
+    platform::UpdateRelease release;
+    release.version = version;
+    release.url = QUrl(urlBase + archiveName);
+    release.size = QFileInfo(archive).size();
+    release.signature = platform::update_signature::signFile(archive, secretKey);
+    release.notes = parser.value("notes");
+    if (release.signature.isEmpty())
+        return fail("cannot sign " + archive);
+    if (!release.url.isValid())
+        return fail("--url-base does not make a valid address");
+    if (!platform::writeAtomically(out.filePath("feed.json"), release.toFeed()))
+        return fail("cannot write feed.json");
+    std::printf("%s\n%s\n", qPrintable(archive), qPrintable(out.filePath("feed.json")));
+    return 0;
+}
