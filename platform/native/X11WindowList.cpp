@@ -1,6 +1,7 @@
 #include "platform/native/X11WindowList.h"
 
 #include "platform/native/XConnection.h"
+#include "platform/native/XcbReply.h"
 
 #include <QFile>
 #include <QRect>
@@ -13,12 +14,6 @@
 namespace platform::native {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 constexpr quint32 allDesktops = 0xFFFFFFFF;
 
@@ -54,7 +49,7 @@ std::optional<std::vector<xcb_window_t>> managedStacking(XConnection& x)
 
 std::optional<std::vector<xcb_window_t>> rootChildren(xcb_connection_t* c, xcb_window_t root)
 {
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (!tree)
         return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -63,11 +58,11 @@ std::optional<std::vector<xcb_window_t>> rootChildren(xcb_connection_t* c, xcb_w
 
 std::optional<QRect> crtcArea(xcb_connection_t* c, xcb_randr_output_t output)
 {
-    Reply<xcb_randr_get_output_info_reply_t> info(
+    XcbReply<xcb_randr_get_output_info_reply_t> info(
         xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
     if (!info || info->crtc == XCB_NONE)
         return std::nullopt;
-    Reply<xcb_randr_get_crtc_info_reply_t> crtc(
+    XcbReply<xcb_randr_get_crtc_info_reply_t> crtc(
         xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, info->crtc, XCB_CURRENT_TIME), nullptr));
     if (!crtc || crtc->width == 0 || crtc->height == 0)
         return std::nullopt;
@@ -80,12 +75,12 @@ QRect primaryArea(XConnection& x)
 {
     xcb_connection_t* c = x.get();
     if (x.hasExtension(&xcb_randr_id)) {
-        Reply<xcb_randr_get_output_primary_reply_t> primary(
+        XcbReply<xcb_randr_get_output_primary_reply_t> primary(
             xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, x.root()), nullptr));
         if (primary && primary->output != XCB_NONE)
             if (const auto area = crtcArea(c, primary->output))
                 return *area;
-        Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
+        XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
             c, xcb_randr_get_screen_resources_current(c, x.root()), nullptr));
         if (resources) {
             const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
@@ -95,7 +90,7 @@ QRect primaryArea(XConnection& x)
                     return *area;
         }
     }
-    Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, x.root()), nullptr));
+    XcbReply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, x.root()), nullptr));
     return root ? QRect(0, 0, root->width, root->height) : QRect();
 }
 
@@ -136,7 +131,7 @@ std::vector<xcb_atom_t> atomsReply(xcb_ewmh_connection_t* ewmh, xcb_get_property
 
 QByteArray propertyBytes(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t* type = nullptr)
 {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (!reply || reply->format != 8)
         return {};
     if (type)
@@ -171,7 +166,7 @@ std::optional<qint64> ownerPid(XConnection& x, const Requests& r)
 {
     std::optional<qint64> fromServer;
     if (r.client) {
-        Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(x.get(), *r.client, nullptr));
+        XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(x.get(), *r.client, nullptr));
         if (reply) {
             for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
                 if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
@@ -252,9 +247,9 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
 
     std::vector<Window> windows;
     for (const Requests& r : pending) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
-        Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, r.position, nullptr));
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
+        XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, r.position, nullptr));
         const auto types = atomsReply(ewmh, r.type, true);
         const auto states = atomsReply(ewmh, r.state, false);
         uint32_t desktop = 0;

@@ -3,7 +3,7 @@
 #include "tallomar/account/AccountResponse.h"
 #include "tallomar/account/AuthClient.h"
 #include "tallomar/account/PendingPairing.h"
-#include "tallomar/menubar/ConnectPhase.h"
+#include "tallomar/menubar/model/ConnectPhase.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/NotificationCenter.h"
-#include "tallomar/menubar/PresentationText.h"
+#include "tallomar/menubar/model/PresentationText.h"
 #include "tallomar/panel/AsCurrency.h"
 #include "tallomar/shell/Assets.h"
 

@@ -1,0 +1,7 @@
+#include "platform/Appearance.h"
+
+namespace platform {
+
+Appearance::~Appearance() = default;
+
+} // namespace platform

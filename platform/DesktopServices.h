@@ -1,0 +1,39 @@
+#pragma once
+
+namespace platform {
+
+class Appearance;
+class DisplayPower;
+class Displays;
+class EventMonitors;
+class InputIdle;
+class Panels;
+class PowerEvents;
+class ReduceMotion;
+class RunningApps;
+class SecretStore;
+class SessionState;
+class SystemInfo;
+class VirtualDesktops;
+class WindowList;
+
+// One desktop's facilities, real or simulated, as the application takes them. Both desktop
+// aggregates hand out one.
+struct DesktopServices {
+    Displays& displays;
+    Panels& panels;
+    EventMonitors& eventMonitors;
+    Appearance& appearance;
+    VirtualDesktops& virtualDesktops;
+    WindowList& windowList;
+    InputIdle& inputIdle;
+    SessionState& sessionState;
+    DisplayPower& displayPower;
+    PowerEvents& powerEvents;
+    RunningApps& runningApps;
+    SecretStore& secretStore;
+    SystemInfo& systemInfo;
+    ReduceMotion& reduceMotion;
+};
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/Displays.h"
+
+namespace platform {
+
+Displays::~Displays() = default;
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/EventMonitors.h"
+
+namespace platform {
+
+EventMonitors::~EventMonitors() = default;
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Rect.h"
+
+class QWidget;
+
+namespace platform {
+
+// A borderless window that never takes the application to the front, showing one widget.
+class Panel {
+public:
+    // Window levels in rising order: a higher one stands in front of a lower one.
+    enum class Level { floating, status, popUpMenu };
+
+    virtual ~Panel() = default;
+
+    // The panel takes the widget and fills its whole area with it.
+    virtual void setContent(QWidget* content) = 0;
+    virtual void setLevel(Level level) = 0;
+    virtual Level level() const = 0;
+    // Shown on every workspace rather than on the one it was ordered in on.
+    virtual void setOnAllWorkspaces(bool all) = 0;
+    virtual void setHasShadow(bool shadow) = 0;
+    virtual Rect frame() const = 0;
+    virtual void setFrame(const Rect& frame) = 0;
+    // In front of its level, without activating the application.
+    virtual void orderFront() = 0;
+    virtual void orderOut() = 0;
+    // Clicks then reach whatever lies below the panel.
+    virtual void setIgnoresMouseEvents(bool ignores) = 0;
+    virtual bool ignoresMouseEvents() const = 0;
+
+    // Ordered in (it may still be on another workspace or covered).
+    virtual bool isVisible() const = 0;
+    virtual bool isOnActiveWorkspace() const = 0;
+    // Some part of it is not covered by other windows. Measured; false when it cannot be.
+    virtual bool isUncovered() const = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#include "platform/native/Desktop.h"
+
+namespace platform::native {
+
+Desktop::Desktop(const QString& secretService) : secretStore(secretService) {}
+
+DesktopServices Desktop::services()
+{
+    return {displays,    panels,       eventMonitors, appearance,  virtualDesktops, windowList,  inputIdle,
+            sessionState, displayPower, powerEvents,   runningApps, secretStore,     systemInfo, reduceMotion};
+}
+
+} // namespace platform::native

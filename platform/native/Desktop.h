@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/DesktopServices.h"
+#include "platform/native/DpmsDisplayPower.h"
+#include "platform/native/EwmhVirtualDesktops.h"
+#include "platform/native/LinuxSystemInfo.h"
+#include "platform/native/LogindPowerEvents.h"
+#include "platform/native/LogindSessionState.h"
+#include "platform/native/PortalAppearance.h"
+#include "platform/native/PortalReduceMotion.h"
+#include "platform/native/ProcRunningApps.h"
+#include "platform/native/SecretServiceStore.h"
+#include "platform/native/X11Displays.h"
+#include "platform/native/X11EventMonitors.h"
+#include "platform/native/X11InputIdle.h"
+#include "platform/native/X11Panels.h"
+#include "platform/native/X11WindowList.h"
+#include "platform/native/XConnection.h"
+
+namespace platform::native {
+
+// The real Linux desktop of the running session: one of each facility, on $DISPLAY and the
+// session and system buses. Made once, after the application object.
+struct Desktop {
+    // The secret store keeps its items under `secretService`.
+    explicit Desktop(const QString& secretService);
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    DesktopServices services();
+
+    std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
+    X11Displays displays{x};
+    X11WindowList windowList{x};
+    EwmhVirtualDesktops virtualDesktops{x};
+    X11Panels panels{x, windowList, virtualDesktops};
+    X11EventMonitors eventMonitors;
+    PortalAppearance appearance;
+    X11InputIdle inputIdle{x};
+    LogindSessionState sessionState;
+    DpmsDisplayPower displayPower{x};
+    LogindPowerEvents powerEvents;
+    ProcRunningApps runningApps;
+    SecretServiceStore secretStore;
+    LinuxSystemInfo systemInfo;
+    PortalReduceMotion reduceMotion;
+};
+
+} // namespace platform::native

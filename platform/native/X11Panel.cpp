@@ -1,0 +1,204 @@
+#include "platform/native/X11Panel.h"
+
+#include "platform/VirtualDesktops.h"
+#include "platform/WindowList.h"
+#include "platform/native/GlobalPoints.h"
+#include "platform/native/XConnection.h"
+#include "platform/native/XcbReply.h"
+
+#include <QRegion>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+#include <xcb/shape.h>
+
+namespace platform::native {
+
+namespace {
+
+QRect pixels(const Rect& rect)
+{
+    return QRectF(rect.x, rect.y, rect.width, rect.height).toAlignedRect();
+}
+
+void sync(xcb_connection_t* c)
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace
+
+X11Panel::X11Panel(std::shared_ptr<XConnection> x, const WindowList& windows, const VirtualDesktops& desktops)
+    : x_(std::move(x)), windows_(windows), desktops_(desktops),
+      window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                                     | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint))
+{
+    window_->setAttribute(Qt::WA_ShowWithoutActivating);
+    window_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The X window exists from here on, so its hints can be set before it is first mapped.
+    window_->winId();
+    refuseFocus();
+}
+
+X11Panel::~X11Panel() = default;
+
+quint32 X11Panel::windowNumber() const
+{
+    return quint32(window_->winId());
+}
+
+void X11Panel::setContent(QWidget* content)
+{
+    QLayout* layout = window_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (content)
+        layout->addWidget(content);
+}
+
+void X11Panel::setOnAllWorkspaces(bool all)
+{
+    onAllWorkspaces_ = all;
+    if (!isVisible())
+        return;
+    // A mapped window asks the window manager; its own property is the manager's now.
+    requestDesktop(all ? VirtualDesktops::allDesktops : desktops_.currentDesktop().value_or(0));
+}
+
+Rect X11Panel::frame() const
+{
+    return GlobalPoints::fromQt(QRectF(window_->geometry()));
+}
+
+void X11Panel::setFrame(const Rect& frame)
+{
+    window_->setGeometry(GlobalPoints::toQt(frame).toAlignedRect());
+}
+
+void X11Panel::orderFront()
+{
+    if (!window_->isVisible()) {
+        setStateBeforeMapping();
+        window_->show();
+    }
+    window_->raise();
+}
+
+void X11Panel::orderOut()
+{
+    window_->hide();
+}
+
+void X11Panel::setIgnoresMouseEvents(bool ignores)
+{
+    ignoresMouseEvents_ = ignores;
+    applyInputShape();
+}
+
+bool X11Panel::isVisible() const
+{
+    return window_->isVisible();
+}
+
+bool X11Panel::isOnActiveWorkspace() const
+{
+    const auto own = desktops_.desktopOf(windowNumber());
+    const auto current = desktops_.currentDesktop();
+    // Without a window manager that keeps desktops there is only the one.
+    if (!own || !current)
+        return true;
+    return *own == VirtualDesktops::allDesktops || *own == *current;
+}
+
+bool X11Panel::isUncovered() const
+{
+    if (!isVisible())
+        return false;
+    const auto windows = windows_.windows();
+    if (!windows)
+        return false;
+    const quint32 self = windowNumber();
+    const auto found = std::find_if(windows->begin(), windows->end(),
+                                    [&](const WindowList::Window& window) { return window.number == self; });
+    if (found == windows->end() || !found->isOnScreen || !found->bounds)
+        return false;
+    QRegion uncovered(pixels(*found->bounds));
+    for (auto above = windows->begin(); above != found; ++above)
+        if (above->isOnScreen && above->bounds)
+            uncovered -= pixels(*above->bounds);
+    return !uncovered.isEmpty();
+}
+
+void X11Panel::setStateBeforeMapping()
+{
+    xcb_connection_t* c = x_->connect();
+    if (!c)
+        return;
+    xcb_ewmh_connection_t* ewmh = x_->ewmh();
+    const xcb_window_t window = windowNumber();
+    // The window manager drops these when the window is withdrawn, so they are set again
+    // before every mapping; Qt adds its own to them.
+    std::vector<xcb_atom_t> states{ewmh->_NET_WM_STATE_ABOVE, ewmh->_NET_WM_STATE_SKIP_TASKBAR,
+                                   ewmh->_NET_WM_STATE_SKIP_PAGER};
+    if (onAllWorkspaces_)
+        states.push_back(ewmh->_NET_WM_STATE_STICKY);
+    xcb_ewmh_set_wm_state(ewmh, window, uint32_t(states.size()), states.data());
+    if (onAllWorkspaces_)
+        xcb_ewmh_set_wm_desktop(ewmh, window, VirtualDesktops::allDesktops);
+    else
+        xcb_delete_property(c, window, ewmh->_NET_WM_DESKTOP);
+    // Settled before Qt's own connection maps the window.
+    sync(c);
+}
+
+// Qt offers every window the focus by WM_TAKE_FOCUS; a window manager that sees it may focus
+// the panel, or stack new windows below it as if it had the focus.
+void X11Panel::refuseFocus()
+{
+    xcb_connection_t* c = x_->connect();
+    if (!c)
+        return;
+    const xcb_atom_t protocols = x_->ewmh()->WM_PROTOCOLS;
+    const xcb_atom_t takeFocus = internAtom(c, "WM_TAKE_FOCUS");
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, windowNumber(), protocols, XCB_ATOM_ATOM, 0, 32), nullptr));
+    if (!reply || reply->format != 32)
+        return;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    std::vector<xcb_atom_t> kept(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
+    std::erase(kept, takeFocus);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, windowNumber(), protocols, XCB_ATOM_ATOM, 32, uint32_t(kept.size()),
+                        kept.data());
+    sync(c);
+}
+
+void X11Panel::applyInputShape()
+{
+    xcb_connection_t* c = x_->connect();
+    if (!c || !x_->hasExtension(&xcb_shape_id))
+        return;
+    const xcb_window_t window = windowNumber();
+    if (ignoresMouseEvents_)
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 0,
+                             nullptr);
+    else
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_PIXMAP_NONE);
+    sync(c);
+}
+
+void X11Panel::requestDesktop(quint32 desktop)
+{
+    if (!x_->connect())
+        return;
+    // Source 1: a request from an application.
+    xcb_ewmh_request_change_wm_desktop(x_->ewmh(), x_->screenNumber(), windowNumber(), desktop,
+                                       XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    sync(x_->get());
+}
+
+} // namespace platform::native

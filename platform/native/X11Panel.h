@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Panel.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace platform {
+class VirtualDesktops;
+class WindowList;
+} // namespace platform
+
+namespace platform::native {
+
+class XConnection;
+
+// A frameless Qt window that asks the window manager to keep it above others, out of the
+// taskbar and pager, and never to focus it; on every desktop when asked. All three levels keep
+// it above normal windows: X has no finer levels of its own. Mouse events pass through by an
+// empty input shape. Whether it is uncovered is measured from the window list's stacking;
+// shadows are the compositor's, so the wish for one is only kept.
+class X11Panel final : public Panel {
+public:
+    X11Panel(std::shared_ptr<XConnection> x, const WindowList& windows, const VirtualDesktops& desktops);
+    ~X11Panel() override;
+
+    void setContent(QWidget* content) override;
+    void setLevel(Level level) override { level_ = level; }
+    Level level() const override { return level_; }
+    void setOnAllWorkspaces(bool all) override;
+    void setHasShadow(bool shadow) override { hasShadow_ = shadow; }
+    Rect frame() const override;
+    void setFrame(const Rect& frame) override;
+    void orderFront() override;
+    void orderOut() override;
+    void setIgnoresMouseEvents(bool ignores) override;
+    bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
+    bool isVisible() const override;
+    bool isOnActiveWorkspace() const override;
+    bool isUncovered() const override;
+
+    quint32 windowNumber() const;
+
+private:
+    void refuseFocus();
+    void setStateBeforeMapping();
+    void applyInputShape();
+    void requestDesktop(quint32 desktop);
+
+    std::shared_ptr<XConnection> x_;
+    const WindowList& windows_;
+    const VirtualDesktops& desktops_;
+    std::unique_ptr<QWidget> window_;
+    Level level_ = Level::floating;
+    bool onAllWorkspaces_ = false;
+    bool hasShadow_ = false;
+    bool ignoresMouseEvents_ = false;
+};
+
+} // namespace platform::native

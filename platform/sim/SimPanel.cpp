@@ -1,0 +1,31 @@
+#include "platform/sim/SimPanel.h"
+
+#include "platform/sim/SimVirtualDesktops.h"
+
+namespace platform::sim {
+
+SimPanel::SimPanel(const SimVirtualDesktops& desktops, std::function<void(SimPanel*)> onDestroyed)
+    : desktops_(desktops), onDestroyed_(std::move(onDestroyed))
+{
+}
+
+SimPanel::~SimPanel()
+{
+    if (onDestroyed_)
+        onDestroyed_(this);
+}
+
+void SimPanel::orderFront()
+{
+    if (!visible_)
+        workspace_ = desktops_.currentDesktop();
+    visible_ = true;
+    ++frontOrders_;
+}
+
+bool SimPanel::isOnActiveWorkspace() const
+{
+    return onAllWorkspaces_ || (workspace_ && workspace_ == desktops_.currentDesktop());
+}
+
+} // namespace platform::sim

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Panel.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform::sim {
+
+class SimVirtualDesktops;
+
+// A panel that draws nothing and records what it is told. Ordered in, it joins the current
+// workspace (unless it is on all of them); whether other windows cover it is the test's to set.
+class SimPanel final : public Panel {
+public:
+    SimPanel(const SimVirtualDesktops& desktops, std::function<void(SimPanel*)> onDestroyed);
+    ~SimPanel() override;
+
+    void setContent(QWidget* content) override { content_.reset(content); }
+    void setLevel(Level level) override { level_ = level; }
+    Level level() const override { return level_; }
+    void setOnAllWorkspaces(bool all) override { onAllWorkspaces_ = all; }
+    void setHasShadow(bool shadow) override { hasShadow_ = shadow; }
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame) override { frame_ = frame; }
+    void orderFront() override;
+    void orderOut() override { visible_ = false; }
+    void setIgnoresMouseEvents(bool ignores) override { ignoresMouseEvents_ = ignores; }
+    bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
+    bool isVisible() const override { return visible_; }
+    bool isOnActiveWorkspace() const override;
+    bool isUncovered() const override { return visible_ && !covered; }
+
+    QWidget* content() const { return content_.get(); }
+    bool isOnAllWorkspaces() const { return onAllWorkspaces_; }
+    bool hasShadow() const { return hasShadow_; }
+    // How many times it was ordered to the front.
+    int frontOrders() const { return frontOrders_; }
+
+    bool covered = false;
+
+private:
+    const SimVirtualDesktops& desktops_;
+    std::function<void(SimPanel*)> onDestroyed_;
+    std::unique_ptr<QWidget> content_;
+    Level level_ = Level::floating;
+    bool onAllWorkspaces_ = false;
+    bool hasShadow_ = false;
+    Rect frame_;
+    bool visible_ = false;
+    bool ignoresMouseEvents_ = false;
+    std::optional<quint32> workspace_;
+    int frontOrders_ = 0;
+};
+
+} // namespace platform::sim

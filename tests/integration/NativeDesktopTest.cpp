@@ -1,0 +1,17 @@
+#include "platform/native/Desktop.h"
+
+#include <gtest/gtest.h>
+
+// Every facility of the session at once, each built on the ones it reads.
+TEST(NativeDesktop, ComposesTheSessionsFacilities)
+{
+    platform::native::Desktop desktop("tallomar-test");
+    platform::DesktopServices services = desktop.services();
+    ASSERT_FALSE(services.displays.displays().empty());
+    EXPECT_TRUE(services.windowList.windows().has_value());
+    const auto panel = services.panels.createPanel();
+    panel->setFrame(platform::Rect{10, 10, 100, 30});
+    panel->orderFront();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(services.appearance.menuBarScheme(), platform::Appearance::Scheme::light) << "no portal on this bus";
+}

@@ -1,0 +1,48 @@
+#include "platform/native/PortalAppearance.h"
+
+#include "FakePortal.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using platform::Appearance;
+using platform::native::PortalAppearance;
+
+namespace {
+const QString colorScheme = "org.freedesktop.appearance color-scheme";
+}
+
+TEST(PortalAppearance, ReadsTheColorScheme)
+{
+    EXPECT_EQ(PortalAppearance().menuBarScheme(), Appearance::Scheme::light) << "no portal on this bus";
+    struct Case {
+        const char* name;
+        QVariantMap values;
+        Appearance::Scheme scheme;
+    };
+    const Case cases[] = {
+        {"prefers dark", {{colorScheme, 1u}}, Appearance::Scheme::dark},
+        {"prefers light", {{colorScheme, 2u}}, Appearance::Scheme::light},
+        {"no preference", {{colorScheme, 0u}}, Appearance::Scheme::light},
+        {"not set", {}, Appearance::Scheme::light},
+        {"a value of the wrong type", {{colorScheme, QString("1")}}, Appearance::Scheme::light},
+    };
+    for (const Case& c : cases) {
+        FakePortal portal(c.values);
+        EXPECT_EQ(PortalAppearance().menuBarScheme(), c.scheme) << c.name;
+    }
+}
+
+TEST(PortalAppearance, FollowsChanges)
+{
+    FakePortal portal({{colorScheme, 2u}});
+    PortalAppearance appearance;
+    QSignalSpy changed(&appearance, &Appearance::changed);
+    portal.change("org.freedesktop.appearance", "color-scheme", 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appearance.menuBarScheme() == Appearance::Scheme::dark; }, 2000));
+    portal.change("org.freedesktop.appearance", "contrast", 1u);
+    portal.change("org.freedesktop.appearance", "color-scheme", 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appearance.menuBarScheme() == Appearance::Scheme::light; }, 2000));
+    EXPECT_EQ(changed.count(), 2);
+}

@@ -1,0 +1,284 @@
+#include "platform/native/EwmhVirtualDesktops.h"
+#include "platform/native/X11EventMonitors.h"
+#include "platform/native/X11Panel.h"
+#include "platform/native/X11Panels.h"
+#include "platform/native/X11WindowList.h"
+#include "platform/native/XConnection.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <xcb/xcb.h>
+
+using platform::Panel;
+using platform::Rect;
+using platform::WindowList;
+using namespace platform::native;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+// Another client's window, made on the wire, that counts the presses it gets.
+class ForeignWindow {
+public:
+    ForeignWindow(const QRect& frame, bool above = false) : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, frame.x(), frame.y(), frame.width(),
+                          frame.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        const uint32_t hints[18] = {1 | 2}; // USPosition | USSize: placed where asked
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
+        if (above) {
+            const xcb_atom_t state = atom("_NET_WM_STATE_ABOVE");
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
+        }
+        xcb_map_window(c_, window_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~ForeignWindow() { xcb_disconnect(c_); }
+
+    xcb_window_t id() const { return window_; }
+    int presses()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS)
+                ++presses_;
+            std::free(event);
+        }
+        return presses_;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
+    int presses_ = 0;
+};
+
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute("xdotool", arguments) == 0;
+}
+
+bool click(QPoint at)
+{
+    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+} // namespace
+
+// Panels on the application's own display, under a window manager that runs for this suite.
+class X11PanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        windowManager = new QProcess;
+        windowManager->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        windowManager->start("openbox", {"--sm-disable"});
+        windowManager->waitForStarted(5000);
+    }
+    static void TearDownTestSuite()
+    {
+        windowManager->kill();
+        windowManager->waitForFinished(5000);
+        delete windowManager;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(windowManager->state(), QProcess::Running) << "openbox is listed in scripts/packages.txt";
+        // The window manager is ready once it manages a window.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            ForeignWindow probe(QRect(0, 0, 20, 20));
+            return QTest::qWaitFor([&] { return desktops.desktopOf(probe.id()).has_value(); }, 300);
+        }, waitMs));
+        xdotool({"set_desktop", "0"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktops.currentDesktop() == 0u; }, waitMs));
+    }
+
+    // y up, from the bottom of the primary display.
+    static Rect pointsOf(const QRect& x11)
+    {
+        const int height = QGuiApplication::primaryScreen()->geometry().height();
+        return Rect{double(x11.x()), double(height - x11.y() - x11.height()), double(x11.width()), double(x11.height())};
+    }
+
+    std::optional<WindowList::Window> listed(quint32 number) const
+    {
+        for (const auto& window : list.windows().value_or(std::vector<WindowList::Window>{}))
+            if (window.number == number)
+                return window;
+        return std::nullopt;
+    }
+
+    // Index in the front-to-back list; -1 when not listed.
+    int placeOf(quint32 number) const
+    {
+        const auto all = list.windows().value_or(std::vector<WindowList::Window>{});
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].number == number)
+                return int(i);
+        return -1;
+    }
+
+    // Early on, the window manager may turn a raise down: asks again now and then.
+    static bool raisedUntil(xcb_window_t window, const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor([&] {
+            xdotool({"windowraise", QString::number(window)});
+            return QTest::qWaitFor(done, 300);
+        }, waitMs);
+    }
+
+    std::unique_ptr<X11Panel> makePanel(const QRect& x11, PressCounter** content = nullptr)
+    {
+        auto panel = std::make_unique<X11Panel>(x, list, desktops);
+        auto* counter = new PressCounter;
+        counter->setAutoFillBackground(true);
+        counter->setPalette(QPalette(Qt::darkRed));
+        panel->setContent(counter);
+        panel->setFrame(pointsOf(x11));
+        panel->orderFront();
+        if (content)
+            *content = counter;
+        return panel;
+    }
+
+    static inline QProcess* windowManager = nullptr;
+    std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
+    X11WindowList list{x};
+    EwmhVirtualDesktops desktops{x};
+};
+
+TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThroughWhileWatched)
+{
+    ForeignWindow below(QRect(100, 100, 400, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(below.id()) && listed(below.id())->isOnScreen; }, waitMs));
+    X11EventMonitors monitors;
+    QSignalSpy outside(&monitors, &platform::EventMonitors::mouseDownOutside);
+    QSignalSpy otherActive(&monitors, &platform::EventMonitors::otherApplicationActivated);
+    QSignalSpy moves(&monitors, &platform::EventMonitors::pointerMoved);
+
+    const QRect area(150, 150, 200, 40);
+    PressCounter* content = nullptr;
+    const auto panel = makePanel(area, &content);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(panel->windowNumber()) && listed(panel->windowNumber())->isOnScreen; },
+                                waitMs));
+    EXPECT_EQ(listed(panel->windowNumber())->bounds, pointsOf(area));
+    EXPECT_EQ(panel->frame(), pointsOf(area));
+    EXPECT_TRUE(panel->isVisible() && panel->isOnActiveWorkspace() && panel->isUncovered());
+
+    // Other clients' windows activated in turn are other applications becoming active; the
+    // normal window activated last stays below, and the panel never took the focus.
+    ForeignWindow other(QRect(900, 500, 100, 100));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"windowactivate", QString::number(other.id())});
+        xdotool({"windowactivate", QString::number(below.id())});
+        return QTest::qWaitFor([&] { return otherActive.count() > 0; }, 300);
+    }, waitMs));
+    EXPECT_LT(placeOf(panel->windowNumber()), placeOf(below.id()));
+    EXPECT_TRUE(panel->isUncovered());
+    EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+
+    // A click on the panel is its own, and not a click outside.
+    ASSERT_TRUE(click(area.center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->presses == 1; }, waitMs));
+    QTest::qWait(100);
+    EXPECT_EQ(outside.count(), 0);
+    EXPECT_EQ(below.presses(), 0);
+    ASSERT_TRUE(xdotool({"mousemove_relative", "5", "5"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moves.count() > 0; }, waitMs));
+
+    // Ignoring mouse events, it lets the click through to the window below.
+    panel->setIgnoresMouseEvents(true);
+    ASSERT_TRUE(click(area.center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses() == 1; }, waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outside.count() == 1; }, waitMs));
+    EXPECT_EQ(content->presses, 1);
+
+    ASSERT_TRUE(xdotool({"keydown", "super"}));
+    EXPECT_TRUE(monitors.modifiersHeld().command);
+    ASSERT_TRUE(xdotool({"keyup", "super"}));
+    EXPECT_EQ(monitors.modifiersHeld(), platform::ModifierKeys{});
+
+    panel->setIgnoresMouseEvents(false);
+    ASSERT_TRUE(click(area.center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return content->presses == 2; }, waitMs));
+}
+
+TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
+{
+    const QRect area(600, 300, 200, 40);
+    const auto panel = makePanel(area);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
+
+    {
+        // Another keep-above window raised over the whole panel covers it; over a part, not.
+        // (The window manager's title bar pushes each down a little.)
+        ForeignWindow cover(QRect(550, 250, 300, 150), true);
+        EXPECT_TRUE(raisedUntil(cover.id(), [&] { return !panel->isUncovered(); }));
+        EXPECT_TRUE(panel->isVisible());
+    }
+    {
+        ForeignWindow part(QRect(550, 250, 100, 150), true);
+        ASSERT_TRUE(raisedUntil(part.id(), [&] {
+            return placeOf(part.id()) >= 0 && placeOf(part.id()) < placeOf(panel->windowNumber());
+        }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
+    }
+
+    ASSERT_TRUE(xdotool({"set_desktop", "1"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isOnActiveWorkspace(); }, waitMs));
+    EXPECT_FALSE(panel->isUncovered());
+
+    // On every workspace, it follows the switch.
+    panel->setOnAllWorkspaces(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isOnActiveWorkspace() && panel->isUncovered(); }, waitMs));
+    ASSERT_TRUE(xdotool({"set_desktop", "2"}));
+    QTest::qWait(200);
+    EXPECT_TRUE(panel->isOnActiveWorkspace() && panel->isUncovered());
+
+    panel->orderOut();
+    EXPECT_FALSE(panel->isVisible() || panel->isUncovered());
+}
+
+TEST_F(X11PanelTest, ShownOnEveryWorkspaceFromTheStart)
+{
+    auto panel = std::make_unique<X11Panel>(x, list, desktops);
+    panel->setOnAllWorkspaces(true);
+    panel->setFrame(pointsOf(QRect(10, 500, 100, 30)));
+    panel->orderFront();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktops.desktopOf(panel->windowNumber()).has_value(); }, waitMs));
+    EXPECT_EQ(desktops.desktopOf(panel->windowNumber()), platform::VirtualDesktops::allDesktops);
+    ASSERT_TRUE(xdotool({"set_desktop", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktops.currentDesktop() == 1u; }, waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
+}
