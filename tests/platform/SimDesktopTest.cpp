@@ -1,5 +1,5 @@
 #include "platform/sim/SimDesktop.h"
-#include "tallomar/menubar/PillPlacementLogic.h"
+#include "tallomar/menubar/placement/PillPlacementLogic.h"
 
 #include <QSignalSpy>
 #include <QWidget>
