@@ -8,6 +8,7 @@
 #include "tallomar/menubar/OverlayBarRoot.h"
 #include "tallomar/menubar/placement/PillPlacementLogic.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
+#include "tallomar/menubar/views/MenuBarView.h"
 #include "tallomar/shell/Config.h"
 
 #include <QTimeZone>
@@ -22,7 +23,7 @@ using platform::Rect;
 
 namespace {
 
-constexpr double attachStrip = OverlayBarRoot::attachStripWidth;
+constexpr double attachStrip = MenuBarView::strip;
 
 bool contains(const Rect& rect, const platform::Point& point)
 {
@@ -102,7 +103,9 @@ std::optional<double> notchEdge(const platform::Display& display)
 } // namespace
 
 OverlayBarController::OverlayBarController(Services services, QObject* parent)
-    : QObject(parent), services_(services), panel_(services.desktop.panels.createPanel()), root_(new OverlayBarRoot)
+    : QObject(parent), services_(services), panel_(services.desktop.panels.createPanel()),
+      root_(new OverlayBarRoot(services.clock, services.scheduler, services.desktop.reduceMotion, services.assets,
+                               services.images))
 {
     root_->onTap = [this] {
         if (onClick)
@@ -157,10 +160,9 @@ void OverlayBarController::evaluate(bool advanceDisplay)
 {
     if (menuBarAppearance) {
         const auto scheme = menuBarAppearance();
-        if (scheme && *scheme != root_->scheme) {
-            root_->scheme = *scheme;
-            root_->update();
-        }
+        if (scheme)
+            root_->setColorScheme(*scheme == platform::Appearance::Scheme::dark ? ui::ColorScheme::dark
+                                                                                : ui::ColorScheme::light);
     }
 
     PillPlacementState& state = services_.placementState;
@@ -291,14 +293,14 @@ void OverlayBarController::refreshContent()
     root_->notchHeight = mode_ == Mode::notch ? std::optional(display.topSafeAreaInset) : std::nullopt;
     root_->floatingHeight = std::max(barHeight, 30.0);
     root_->attached = !intervening;
+    root_->render();
 
-    const platform::Size size = root_->fittingSize();
-    if (size.width <= 1)
+    const QSizeF size = root_->fittingSize();
+    if (size.width() <= 1)
         return;
     const double x = mode_ == Mode::notch ? anchorX - (root_->attached ? attachStrip : 0)
-                                          : display.frame.minX() + display.frame.width / 2 - size.width / 2;
-    panel_->setFrame(Rect{x, display.frame.maxY() - size.height, size.width, size.height});
-    root_->update();
+                                          : display.frame.minX() + display.frame.width / 2 - size.width() / 2;
+    panel_->setFrame(Rect{x, display.frame.maxY() - size.height(), size.width(), size.height()});
 }
 
 void OverlayBarController::refreshNativeInputOnActiveScreen()

@@ -18,12 +18,15 @@
 #include <vector>
 
 namespace platform {
+class Clock;
 class Scheduler;
-}
+} // namespace platform
 
 namespace tallomar {
 
+class Assets;
 class Config;
+class ImageCache;
 class OverlayBarRoot;
 class PillPlacementState;
 
@@ -43,9 +46,13 @@ public:
     // All must outlive the controller.
     struct Services {
         platform::DesktopServices desktop;
+        const platform::Clock& clock;
         platform::Scheduler& scheduler;
         const Config& config;
         PillPlacementState& placementState;
+        // What the pill draws its faces and the sponsor's logo from; without them it draws none.
+        Assets* assets = nullptr;
+        ImageCache* images = nullptr;
     };
 
     explicit OverlayBarController(Services services, QObject* parent = nullptr);

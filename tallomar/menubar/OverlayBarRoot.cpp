@@ -1,20 +1,28 @@
 #include "tallomar/menubar/OverlayBarRoot.h"
 
-#include "tallomar/menubar/placement/PillPlacementLogic.h"
+#include "tallomar/menubar/views/MenuBarView.h"
 
 #include <QMouseEvent>
 
 namespace tallomar {
 
-OverlayBarRoot::OverlayBarRoot(QWidget* parent) : QWidget(parent)
+OverlayBarRoot::OverlayBarRoot(const platform::Clock& clock, platform::Scheduler& scheduler,
+                               const platform::ReduceMotion& reduceMotion, Assets* assets, ImageCache* images)
+    : ui::Host(clock, scheduler, reduceMotion), assets_(assets), images_(images)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    render();
 }
 
-platform::Size OverlayBarRoot::fittingSize() const
+void OverlayBarRoot::render()
 {
-    const double width = PillPlacementLogic::pillWidth + (isAttachedToNotch() ? attachStripWidth : 0);
-    return {width, notchHeight.value_or(floatingHeight)};
+    const MenuBarView view{.state = state,
+                           .height = notchHeight.value_or(floatingHeight),
+                           .attached = isAttachedToNotch(),
+                           .hasNotch = notchHeight.has_value(),
+                           .assets = assets_,
+                           .images = images_};
+    setBody([view](ui::Context& context) { return view.body(context); });
 }
 
 void OverlayBarRoot::mouseReleaseEvent(QMouseEvent* event)

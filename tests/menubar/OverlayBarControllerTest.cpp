@@ -9,6 +9,7 @@
 #include "tallomar/menubar/placement/PillPlacementState.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ struct Overlay {
     platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
     platform::sim::ManualScheduler scheduler{clock};
     tallomar::PillPlacementState placement;
-    OverlayBarController controller{{desktop.services(), scheduler, settings.config, placement}};
+    OverlayBarController controller{{desktop.services(), clock, scheduler, settings.config, placement}};
     std::vector<Told> told;
     int secondaryClicks = 0;
 
@@ -55,6 +56,11 @@ struct Overlay {
             told.push_back({draws, accepts, reserves});
         };
         controller.onSecondaryClick = [this] { ++secondaryClicks; };
+        controller.presentationInputs = [] {
+            tallomar::PresentationInputs inputs;
+            inputs.signedIn = true;
+            return inputs;
+        };
     }
 
     // The item takes its place in the bar as it stands, then the sampling starts.
@@ -168,6 +174,11 @@ TEST(OverlayBarController, AFullMenuBarAsksForRoomBesideTheNotchAndEarnsNothing)
     EXPECT_EQ(overlay.placement.placement(), PillPlacement::noSpace);
     EXPECT_EQ(overlay.controller.mode(), Mode::notch);
     EXPECT_EQ(overlay.root().state.kind(), PillState::Kind::yellow);
+    // Looked at: the yellow pill asking for room, joined to the notch by its black strip.
+    overlay.root().resize(overlay.root().sizeHint());
+    QDir renders(QCoreApplication::applicationDirPath());
+    renders.mkpath("renders");
+    EXPECT_TRUE(overlay.root().grab().save(renders.filePath("renders/overlay-no-space.png")));
     EXPECT_EQ(overlay.panel().frame(), (Rect{notchEdge - 10, barBottom, 246, 32}));
     EXPECT_EQ(overlay.told.back(), (Told{false, false, true}));
     overlay.accountingAnswer();
