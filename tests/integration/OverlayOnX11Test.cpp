@@ -1,4 +1,5 @@
 #include "FakeStatusNotifierWatcher.h"
+#include "WindowManager.h"
 #include "platform/native/Desktop.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
@@ -11,7 +12,6 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 
 using platform::Rect;
 using tallomar::OverlayBarController;
@@ -29,19 +29,8 @@ bool xdotool(const QStringList& arguments)
 // The floating pill on the real display of the session, under a window manager with
 // workspaces; the sampling runs on fake time, the X server answers for real.
 struct OverlayOnX11 : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        windowManager = new QProcess;
-        windowManager->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        windowManager->start("openbox", {"--sm-disable"});
-        windowManager->waitForStarted(5000);
-    }
-    static void TearDownTestSuite()
-    {
-        windowManager->kill();
-        windowManager->waitForFinished(5000);
-        delete windowManager;
-    }
+    static void SetUpTestSuite() { windowManager = startWindowManager(); }
+    static void TearDownTestSuite() { stopWindowManager(windowManager); }
 
     void SetUp() override
     {
@@ -69,7 +58,7 @@ struct OverlayOnX11 : ::testing::Test {
     }
     Rect display() const { return desktop.displays.displays().front().frame; }
 
-    static inline QProcess* windowManager = nullptr;
+    static inline std::unique_ptr<QProcess> windowManager;
     HostedStatusNotifierWatcher tray;
     testing_support::TestConfig settings;
     platform::native::Desktop desktop{"tallomar-test"};
