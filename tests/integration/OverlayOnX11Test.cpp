@@ -34,7 +34,7 @@ struct OverlayOnX11 : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(tray.start());
+        ASSERT_TRUE(trayStarted);
         ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.virtualDesktops.currentDesktop().has_value(); }, waitMs))
             << "openbox is listed in scripts/packages.txt";
         xdotool({"set_desktop", "0"});
@@ -60,6 +60,8 @@ struct OverlayOnX11 : ::testing::Test {
 
     static inline std::unique_ptr<QProcess> windowManager;
     HostedStatusNotifierWatcher tray;
+    // Before the desktop makes its tray item.
+    bool trayStarted = tray.start();
     testing_support::TestConfig settings;
     platform::native::Desktop desktop{"tallomar-test"};
     platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
