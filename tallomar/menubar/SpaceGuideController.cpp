@@ -35,11 +35,9 @@ ui::Image applicationIcon()
 } // namespace
 
 SpaceGuideController::SpaceGuideController(Measurement measurement, const platform::DesktopServices& desktop,
-                                           platform::Workspace& workspace, const platform::Clock& clock,
-                                           platform::Scheduler& scheduler)
+                                           const platform::Clock& clock, platform::Scheduler& scheduler)
     : measurement_(std::move(measurement)),
       desktop_(desktop),
-      workspace_(workspace),
       clock_(clock),
       scheduler_(scheduler),
       panel_(desktop.panels.createPanel())
@@ -53,7 +51,7 @@ SpaceGuideController::~SpaceGuideController() = default;
 void SpaceGuideController::openSettings(std::optional<quint32> display)
 {
     finish();
-    if (!workspace_.openPanelSettings())
+    if (!desktop_.workspace.openPanelSettings())
         return;
     recoveryDisplay_ = display;
     launchedAt_ = clock_.monotonicSeconds();

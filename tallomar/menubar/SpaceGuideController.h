@@ -15,7 +15,6 @@ namespace platform {
 class Clock;
 class Panel;
 class Scheduler;
-class Workspace;
 } // namespace platform
 
 namespace ui {
@@ -39,8 +38,8 @@ public:
     static constexpr const char* settingsApplicationId = "com.apple.systempreferences";
     static constexpr const char* settingsOwnerName = "System Settings";
 
-    SpaceGuideController(Measurement measurement, const platform::DesktopServices& desktop, platform::Workspace& workspace,
-                         const platform::Clock& clock, platform::Scheduler& scheduler);
+    SpaceGuideController(Measurement measurement, const platform::DesktopServices& desktop, const platform::Clock& clock,
+                         platform::Scheduler& scheduler);
     ~SpaceGuideController();
 
     // Opens the settings page and starts a run for `display`, the one the pill should stand
@@ -55,7 +54,6 @@ private:
 
     Measurement measurement_;
     platform::DesktopServices desktop_;
-    platform::Workspace& workspace_;
     const platform::Clock& clock_;
     platform::Scheduler& scheduler_;
     std::optional<quint32> recoveryDisplay_;

@@ -5,6 +5,8 @@
 
 #include "PixelSamples.h"
 #include "SampleAd.h"
+#include "ui/Accessibility.h"
+
 #include <QFileInfo>
 #include "ViewFrames.h"
 
@@ -142,5 +144,26 @@ TEST(MenuBarView, WidthIsThePillAndTheStrip)
         });
         ui::Layout layout;
         EXPECT_EQ(layout.size(view, ui::Proposal::ideal()), QSizeF(attached ? 246 : 236, 37));
+    }
+}
+
+// The screen reader meets the pill as one element that says what it shows.
+TEST(MenuBarView, OneAccessibleElement)
+{
+    const std::pair<PillState, QString> cases[] = {
+        {PillState::gray(Face::c1, "Sin actividad", QStringLiteral("5 min"), false), "Sin actividad, 5 min"},
+        {PillState::gray(Face::c1, "Sin actividad", QStringLiteral("5 min"), true), "Sin actividad"},
+        {PillState::sponsor(sponsor(), 0.3), "Lumbre, Tostado cada semana"},
+        {PillState::instruction(), "⌘ + ← arrástrame al notch"},
+    };
+    for (const auto& [state, spoken] : cases) {
+        ViewFrames frames;
+        const ui::View view = frames.evaluate([&](ui::Context& context) { return MenuBarView{.state = state}.body(context); });
+        ui::Layout layout;
+        layout.size(view, ui::Proposal::of({236, 22}));
+        const ui::Placed placed = layout.place(view, QRectF(0, 0, 236, 22));
+        const std::vector<ui::AccessibleElement> elements = ui::accessibleElements(placed);
+        ASSERT_EQ(elements.size(), 1u);
+        EXPECT_EQ(elements[0].name, spoken);
     }
 }

@@ -1,6 +1,5 @@
 #include "tallomar/menubar/SpaceGuideController.h"
 
-#include "platform/sim/FakeWorkspace.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "platform/sim/SimDesktop.h"
@@ -23,11 +22,9 @@ constexpr quint32 settingsWindowNumber = 77;
 // The simulated Mac with our status item in its menu bar and the settings program running.
 struct SpaceGuide : ::testing::Test {
     platform::sim::SimDesktop desktop;
-    platform::sim::FakeWorkspace workspace;
     platform::sim::ManualClock clock;
     platform::sim::ManualScheduler scheduler{clock};
-    SpaceGuideController guide{[this](quint32 display) { return measure(display); }, desktop.services(), workspace, clock,
-                               scheduler};
+    SpaceGuideController guide{[this](quint32 display) { return measure(display); }, desktop.services(), clock, scheduler};
     std::vector<int> icons;
     int item = 0;
 
@@ -97,7 +94,7 @@ TEST_F(SpaceGuide, FullBarGuidesUntilThePillSettles)
 {
     fillBar(17);
     guide.openSettings(1);
-    EXPECT_EQ(workspace.panelSettingsRequests(), 1);
+    EXPECT_EQ(desktop.workspace.panelSettingsRequests(), 1);
     EXPECT_TRUE(running());
     EXPECT_FALSE(panel().isVisible());
 
@@ -193,9 +190,9 @@ TEST_F(SpaceGuide, GivesUpOnlyWhenNoSettingsWindowIsListed)
 
 TEST_F(SpaceGuide, NothingRunsWhenSettingsCannotOpen)
 {
-    workspace.setFailing(true);
+    desktop.workspace.setFailing(true);
     guide.openSettings(1);
-    EXPECT_EQ(workspace.panelSettingsRequests(), 1);
+    EXPECT_EQ(desktop.workspace.panelSettingsRequests(), 1);
     EXPECT_FALSE(running());
 }
 

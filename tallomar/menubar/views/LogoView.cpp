@@ -7,22 +7,7 @@
 #include "ui/Fonts.h"
 #include "ui/Symbols.h"
 
-#include <algorithm>
-
 namespace tallomar {
-
-namespace {
-
-// The largest size of `natural`'s proportions inside `box`.
-QSizeF fitted(QSizeF natural, QSizeF box)
-{
-    if (natural.isEmpty())
-        return box;
-    const double scale = std::min(box.width() / natural.width(), box.height() / natural.height());
-    return natural * scale;
-}
-
-} // namespace
 
 QColor LogoView::foreground() const
 {
@@ -48,9 +33,7 @@ ui::View LogoView::body(ui::Context& context) const
     }
     ui::View content;
     if (remote) {
-        const double inset = artworkHeight ? 0 : size * 0.12;
-        const QSizeF shown = fitted(remote->size(), QSizeF(size - 2 * inset, height - 2 * inset));
-        content = ui::image(*remote, true).frame(shown.width(), shown.height());
+        content = ui::image(*remote, ui::ContentMode::fit, artworkHeight ? 0 : size * 0.12);
     } else if (ad.symbolName && ui::Symbols::has(*ad.symbolName)) {
         content = ui::symbol(*ad.symbolName, size * 0.58, foreground());
     } else {

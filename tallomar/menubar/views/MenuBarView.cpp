@@ -8,6 +8,7 @@
 #include "tallomar/menubar/views/SponsorPill.h"
 #include "tallomar/shell/Assets.h"
 #include "tallomar/shell/Theme.h"
+#include "ui/Accessibility.h"
 
 namespace tallomar {
 
@@ -80,7 +81,30 @@ View MenuBarView::body(ui::Context& context) const
     if (attached)
         row.push_back(ui::fill(Qt::black).frame(strip, height));
     row.push_back(pill(context).frame(pillWidth, height));
-    return ui::hstack(std::move(row), 0).frame(attached ? pillWidth + strip : pillWidth, height);
+    return ui::hstack(std::move(row), 0)
+        .frame(attached ? pillWidth + strip : pillWidth, height)
+        .with(ui::accessibilityLabel(spokenText()));
+}
+
+QString MenuBarView::spokenText() const
+{
+    switch (state.kind()) {
+    case PillState::Kind::sponsor: {
+        const Ad& ad = state.asSponsor()->ad;
+        return ad.tagline.isEmpty() ? ad.sponsorName : ad.sponsorName + ", " + ad.tagline;
+    }
+    case PillState::Kind::gray: {
+        const PillState::Gray& gray = *state.asGray();
+        return gray.side && !gray.centered ? gray.text + ", " + *gray.side : gray.text;
+    }
+    case PillState::Kind::yellow:
+        return state.asYellow()->text;
+    case PillState::Kind::instruction:
+        return QStringLiteral("⌘ ") + PillState::instructionText();
+    case PillState::Kind::preparing:
+        return PillState::preparingText();
+    }
+    return {};
 }
 
 View MenuBarView::pill(ui::Context& context) const
@@ -98,8 +122,8 @@ View MenuBarView::pill(ui::Context& context) const
     case PillState::Kind::instruction:
         return facePill(Face::b2, instructionContent());
     case PillState::Kind::preparing: {
-        const View words = ui::text(PillState::preparingText(), style(11.5, Weight::semibold, ink));
-        return clearPill(Face::b5, centred(PulsingText{words}.body(context)), ink);
+        const PulsingText words{PillState::preparingText(), style(11.5, Weight::semibold, ink)};
+        return clearPill(Face::b5, centred(words.body(context)), ink);
     }
     }
     return {};

@@ -27,6 +27,8 @@ struct MenuBarView {
 
     ui::View body(ui::Context& context) const;
     static QColor barInk(ui::ColorScheme scheme);
+    // What the screen reader says of the pill, which it reads as one element.
+    QString spokenText() const;
 
 private:
     ui::View pill(ui::Context& context) const;

@@ -15,8 +15,10 @@ double PulsingText::opacity(double seconds)
 ui::View PulsingText::body(ui::Context& context) const
 {
     if (context.reduceMotion())
-        return text;
-    return text.opacity(opacity(context.timeline(1.0 / 30)));
+        return ui::text(text, style);
+    ui::TextStyle faded = style;
+    faded.color.setAlphaF(style.color.alphaF() * opacity(context.timeline(1.0 / 30)));
+    return ui::text(text, faded);
 }
 
 } // namespace tallomar
