@@ -106,8 +106,9 @@ void SpaceGuideController::show(const platform::Rect& window, const GuideStep& s
     if (!host_) {
         host_ = new ui::Host(clock_, scheduler_, desktop_.reduceMotion);
         panel_->setContent(host_);
+        appIcon_ = applicationIcon();
     }
-    host_->setBody([view = SpaceGuideView{step, arrowOnLeft, [this] { finish(); }, applicationIcon()}](ui::Context&) {
+    host_->setBody([view = SpaceGuideView{step, arrowOnLeft, [this] { finish(); }, appIcon_}](ui::Context&) {
         return view.body();
     });
     const QSizeF size = host_->fittingSize();

@@ -5,6 +5,7 @@
 #include "tallomar/menubar/placement/GuideStep.h"
 #include "tallomar/menubar/placement/SpaceGuideMeasurement.h"
 #include "tallomar/menubar/placement/SpaceGuideSession.h"
+#include "ui/Image.h"
 
 #include <QtGlobal>
 #include <functional>
@@ -59,6 +60,7 @@ private:
     std::optional<quint32> recoveryDisplay_;
     std::unique_ptr<platform::Panel> panel_;
     ui::Host* host_ = nullptr; // owned by the panel once shown
+    ui::Image appIcon_;
     platform::TimerHandle timer_;
     SpaceGuideSession session_;
     double launchedAt_ = 0;
