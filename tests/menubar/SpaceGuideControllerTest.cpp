@@ -147,6 +147,19 @@ TEST_F(SpaceGuide, PanelGoesLeftWhenNoRoomOnTheRight)
     EXPECT_EQ(panelTexts().front(), "Quita íconos en esta lista →");
 }
 
+TEST_F(SpaceGuide, PanelStaysInsideTheDisplayHoldingMostOfTheWindow)
+{
+    using platform::sim::SimDisplays;
+    desktop.displays.setDisplays({SimDisplays::builtIn14Inch(1), SimDisplays::external(2, Rect{1512, 0, 1920, 1080})});
+    fillBar(17);
+    const Rect spanning{1412, 200, 1900, 500}; // no room on either side of it
+    showSettingsWindow(spanning);
+    guide.openSettings(1);
+    ASSERT_TRUE(panel().isVisible());
+    EXPECT_EQ(panel().frame().x, 1512);
+    EXPECT_EQ(panel().frame().maxY(), spanning.maxY());
+}
+
 TEST_F(SpaceGuide, EndsWhenTheUserClosesSettingsOrThePanel)
 {
     fillBar(17);
