@@ -46,6 +46,8 @@ TEST(DisableConfirmation, OnlyTheTurnOffButtonQuitsAndThePauseLastsUntilLocalMid
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineWorld w(now);
+        w.startRunning();
+        const QString session = w.sessionClock().sessionID().value();
         platform::sim::FakeAlertPresenter alerts;
         alerts.answer = c.answer;
         DisableConfirmation confirmation({alerts, *w.engine, *w.events, w.clock, [&w] { return w.zone; }});
@@ -71,5 +73,8 @@ TEST(DisableConfirmation, OnlyTheTurnOffButtonQuitsAndThePauseLastsUntilLocalMid
         EXPECT_EQ(std::count(names.begin(), names.end(), "disable"), c.disabled ? 1 : 0);
         EXPECT_EQ(w.engine->pause().isSnoozed, c.snoozeUntil.has_value());
         EXPECT_EQ(w.engine->pause().snoozeUntil, c.snoozeUntil);
+        // Turning off ends the server session; anything else keeps it.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QTest::qWaitFor([&] { return w.sessions.session(session)->ended; }, c.disabled ? 5000 : 0), c.disabled);
     }
 }
