@@ -25,9 +25,9 @@ SettingsView::SettingsView(Services services, std::function<void()> onUpdateMode
     connect(&services_.auth, &AuthStore::changed, this, &SettingsView::changed);
 }
 
-SettingsContent SettingsView::content() const
+SettingsContent SettingsView::content()
 {
-    const QPointer<SettingsView> self(const_cast<SettingsView*>(this));
+    const QPointer<SettingsView> self(this);
     auto setter = [self](void (SettingsView::*set)(bool)) {
         return [self, set](bool on) {
             if (self)

@@ -41,7 +41,8 @@ public:
     SettingsView(Services services, std::function<void()> onUpdateModeChosen, std::function<void()> onDisable,
                  platform::LoginItem::Status loginStatus, QObject* parent = nullptr);
 
-    SettingsContent content() const;
+    // Its controls act on this view while it exists.
+    SettingsContent content();
 
     void appeared();
     void becameKey();
