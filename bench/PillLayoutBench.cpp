@@ -2,8 +2,11 @@
 // measure one frame of a clear status pill into an offscreen image. The dropdown panel is a
 // larger tree evaluated on every change of what it shows and repainted far more often.
 #include "tallomar/menubar/views/CutFace.h"
+#include "tallomar/panel/SponsorFullCard.h"
 
+#include "ui/Context.h"
 #include "ui/Layout.h"
+#include "ui/Store.h"
 
 #include "support/HangingShape.h"
 
@@ -73,10 +76,24 @@ void pillLayout(benchmark::State& state)
 }
 BENCHMARK(pillLayout)->Unit(benchmark::kMicrosecond);
 
-// A dropdown-sized tree: header, sponsor card with a shadow, balance, payout row, a week
-// chart of seven bars and two action buttons.
+tallomar::Ad sponsorAd()
+{
+    tallomar::Ad ad;
+    ad.sponsorName = "Cafetería Norte";
+    ad.tagline = "Café de especialidad";
+    ad.body = "Café de especialidad, tostado cada semana en tu ciudad. Envío gratis en tu primer pedido.";
+    ad.accentHex = "#C0392B";
+    ad.windowBgHex = "#1E2A44";
+    ad.windowTitleHex = "#FFD400";
+    return ad;
+}
+
+// A dropdown-sized tree: header, the sponsor card, balance, payout row, a week chart of seven
+// bars and two action buttons.
 View dropdown(double balance)
 {
+    Store store;
+    Context context(store, 0, {});
     const QColor ink(29, 29, 31), muted(110, 110, 115);
     const TextStyle title{.font = {13, Weight::semibold}, .color = ink};
     const TextStyle body{.font = {12}, .color = muted};
@@ -84,14 +101,7 @@ View dropdown(double balance)
     const View header = hstack({symbol("bolt.fill", 13, ink), text("Tallomar", title), spacer(),
                                 text("Activo", caption), symbol("slider.horizontal.3", 13, muted)},
                                6);
-    const View card = vstack({hstack({text("Patrocinado", caption), spacer(), symbol("arrow.up.right", 10, muted)}),
-                              text("Café de especialidad, tostado cada semana en tu ciudad", title),
-                              text("Envío gratis en tu primer pedido · 20 % de descuento", body)},
-                             6, HAlign::leading)
-                          .padding(14)
-                          .frame(FrameBounds{.maxWidth = Proposal::infinity, .alignment = Alignment::leading()})
-                          .background(shape(Shape::roundedRect(12), ShapeStyle{.fill = Paint(Qt::white)}))
-                          .shadow(QColor(0, 0, 0, 60), 8, 0, 2);
+    const View card = tallomar::SponsorFullCard{sponsorAd(), 0.4, [] {}, nullptr}.body(context);
     const View amount = hstack({text("US$", TextStyle{.font = {14, Weight::medium}, .color = muted}),
                                 text(QString::number(balance, 'f', 2), TextStyle{.font = {34, Weight::bold}, .color = ink})},
                                4, VAlign::bottom);
@@ -114,10 +124,10 @@ View dropdown(double balance)
     const View actions = hstack({action("Retirar", QColor(52, 120, 246)), action("Pausar", muted)}, 10);
     return vstack({header, card, amount, payout, chart, actions}, 14)
         .padding(16)
-        .frame(320, std::nullopt, Alignment::top());
+        .frame(380, std::nullopt, Alignment::top());
 }
 
-constexpr QSizeF dropdownSize(320, 420);
+constexpr QSizeF dropdownSize(380, 520);
 
 void dropdownLayout(benchmark::State& state)
 {

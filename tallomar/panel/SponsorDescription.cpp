@@ -1,0 +1,22 @@
+#include "tallomar/panel/SponsorDescription.h"
+
+#include "tallomar/panel/LineHeight.h"
+#include "tallomar/panel/SponsorCardColors.h"
+#include "tallomar/panel/WithOpacity.h"
+
+namespace tallomar {
+
+QString SponsorDescription::text(const Ad& ad)
+{
+    // An empty body is still the body: the tagline stands in only when there is none.
+    return ad.body.value_or(ad.tagline);
+}
+
+ui::View SponsorDescription::body() const
+{
+    const ui::Font font{13};
+    const ui::TextStyle style{.font = font, .color = withOpacity(SponsorCardColors::body(ad), opacity)};
+    return ui::text(text(ad), lineHeight(style, 18, font)).frame(width, std::nullopt, ui::Alignment::leading());
+}
+
+} // namespace tallomar

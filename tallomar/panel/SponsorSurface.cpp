@@ -1,0 +1,74 @@
+#include "tallomar/panel/SponsorSurface.h"
+
+#include "tallomar/panel/SponsorCardColors.h"
+#include "tallomar/panel/WithOpacity.h"
+#include "tallomar/shell/Color.h"
+
+#include <QPainterPath>
+#include <algorithm>
+
+namespace tallomar {
+
+namespace {
+
+// The part of `outline` inside the band that `band` cuts from the frame: the rounded corners
+// trim the lines along the edges without a clipping layer.
+ui::Shape within(const ui::Shape& outline, std::function<QRectF(const QRectF&)> band)
+{
+    return ui::Shape([=](const QRectF& frame) {
+        QPainterPath part;
+        part.addRect(band(frame));
+        return outline.path(frame).intersected(part);
+    });
+}
+
+// A 1-point band inside the edge, filled: the same as a stroke inset by half its width, at a
+// fraction of the cost of stroking on every paint.
+ui::Shape border(double radius)
+{
+    return ui::Shape([=](const QRectF& frame) {
+        QPainterPath band = ui::Shape::roundedRect(radius).path(frame);
+        band.addPath(ui::Shape::roundedRect(std::max(0.0, radius - 1)).path(frame.adjusted(1, 1, -1, -1)));
+        band.setFillRule(Qt::OddEvenFill);
+        return band;
+    });
+}
+
+ui::View painted(const ui::Shape& shape, const QColor& color)
+{
+    return ui::shape(shape, ui::ShapeStyle{.fill = ui::Paint(color)});
+}
+
+} // namespace
+
+ui::Modifier sponsorSurface(ui::Context& context, const Ad& ad, double radius, std::optional<double> progress,
+                            std::optional<QColor> fill)
+{
+    const QColor surface = fill.value_or(SponsorCardColors::surface(ad));
+    const bool light = isLight(surface);
+    const QColor title = SponsorCardColors::title(ad);
+    const ui::Shape outline = ui::Shape::roundedRect(radius);
+
+    std::vector<ui::View> edges{painted(within(outline, [](const QRectF& frame) { return QRectF(frame.topLeft(), QSizeF(frame.width(), 1)); }),
+                                        withOpacity(Qt::white, light ? 0.4 : 0.15))};
+    if (progress) {
+        const double shown = context.animated(QStringLiteral("sponsorSurface.progress"), *progress, ui::Animation::linear(1));
+        const auto bottom = [](double share) {
+            return [share](const QRectF& frame) {
+                return QRectF(frame.left(), frame.bottom() - 1, std::max(0.0, frame.width() * share), 1);
+            };
+        };
+        edges.push_back(painted(within(outline, bottom(1)), withOpacity(title, light ? 0.14 : 0.2)));
+        edges.push_back(painted(within(outline, bottom(shown)), withOpacity(title, light ? 1.0 : 0.92)));
+    }
+    const ui::View edge = painted(border(radius), withOpacity(light ? Qt::black : Qt::white, light ? 0.06 : 0.1));
+    return [=](const ui::View& content) {
+        // What overflows is cut at the surface's edge; the content's inset keeps it off the corners.
+        return content.clip(ui::Shape::rectangle())
+            .background(painted(outline, surface))
+            .overlay(ui::zstack(edges))
+            .overlay(edge);
+    };
+}
+
+} // namespace tallomar
