@@ -1,8 +1,8 @@
 #include "tallomar/panel/SponsorSurface.h"
 
 #include "tallomar/panel/SponsorCardColors.h"
-#include "tallomar/panel/WithOpacity.h"
 #include "tallomar/shell/Color.h"
+#include "tallomar/shell/Theme.h"
 
 #include <QPainterPath>
 #include <algorithm>
@@ -22,8 +22,7 @@ ui::Shape within(const ui::Shape& outline, std::function<QRectF(const QRectF&)> 
     });
 }
 
-// A 1-point band inside the edge, filled: the same as a stroke inset by half its width, at a
-// fraction of the cost of stroking on every paint.
+// A 1-point band inside the edge: a stroke inset by half its width, filled instead of stroked.
 ui::Shape border(double radius)
 {
     return ui::Shape([=](const QRectF& frame) {
@@ -48,9 +47,18 @@ ui::Modifier sponsorSurface(ui::Context& context, const Ad& ad, double radius, s
     const bool light = isLight(surface);
     const QColor title = SponsorCardColors::title(ad);
     const ui::Shape outline = ui::Shape::roundedRect(radius);
+    const QColor borderInk = light ? Qt::black : Qt::white;
+    const double borderOpacity = light ? 0.06 : 0.1;
+    // The border and the lines along the top and bottom lie wholly on the surface, the lines
+    // under the border, so each is painted in its colour already blended: opaque fills of
+    // shapes this large cost a fraction of translucent ones on every frame.
+    const auto underBorder = [&](const QColor& ink, double opacity) {
+        return mixed(mixed(surface, ink, opacity), borderInk, borderOpacity);
+    };
 
-    std::vector<ui::View> edges{painted(within(outline, [](const QRectF& frame) { return QRectF(frame.topLeft(), QSizeF(frame.width(), 1)); }),
-                                        withOpacity(Qt::white, light ? 0.4 : 0.15))};
+    std::vector<ui::View> edges{painted(border(radius), mixed(surface, borderInk, borderOpacity)),
+                                painted(within(outline, [](const QRectF& frame) { return QRectF(frame.topLeft(), QSizeF(frame.width(), 1)); }),
+                                        underBorder(Qt::white, light ? 0.4 : 0.15))};
     if (progress) {
         const double shown = context.animated(QStringLiteral("sponsorSurface.progress"), *progress, ui::Animation::linear(1));
         const auto bottom = [](double share) {
@@ -58,16 +66,12 @@ ui::Modifier sponsorSurface(ui::Context& context, const Ad& ad, double radius, s
                 return QRectF(frame.left(), frame.bottom() - 1, std::max(0.0, frame.width() * share), 1);
             };
         };
-        edges.push_back(painted(within(outline, bottom(1)), withOpacity(title, light ? 0.14 : 0.2)));
-        edges.push_back(painted(within(outline, bottom(shown)), withOpacity(title, light ? 1.0 : 0.92)));
+        edges.push_back(painted(within(outline, bottom(1)), underBorder(title, light ? 0.14 : 0.2)));
+        edges.push_back(painted(within(outline, bottom(shown)), underBorder(title, light ? 1.0 : 0.92)));
     }
-    const ui::View edge = painted(border(radius), withOpacity(light ? Qt::black : Qt::white, light ? 0.06 : 0.1));
     return [=](const ui::View& content) {
         // What overflows is cut at the surface's edge; the content's inset keeps it off the corners.
-        return content.clip(ui::Shape::rectangle())
-            .background(painted(outline, surface))
-            .overlay(ui::zstack(edges))
-            .overlay(edge);
+        return content.clip(ui::Shape::rectangle()).background(painted(outline, surface)).overlay(ui::zstack(edges));
     };
 }
 
