@@ -95,7 +95,10 @@ TEST_F(OverlayOnX11, TheFloatingPillEarnsOnlyWhileTheXServerShowsIt)
 
     // The pill is on every workspace: another one shows it too, without the cover left behind.
     cover.show();
-    ASSERT_TRUE(answersUntil(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"windowraise", QString::number(cover.winId())});
+        return answersUntil(false);
+    }, waitMs));
     ASSERT_TRUE(xdotool({"set_desktop", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.virtualDesktops.currentDesktop() == 1u; }, waitMs));
     EXPECT_TRUE(answersUntil(true));
