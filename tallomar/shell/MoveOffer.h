@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+namespace platform {
+class AlertPresenter;
+class Clock;
+class RunningApps;
+} // namespace platform
+
+namespace tallomar {
+
+// The offer, made before launching goes on, to move the running application folder into the
+// user's applications folder: other copies are quit, the folder is installed there, the new
+// copy is started and this folder goes to the trash. Main thread only.
+class MoveOffer {
+public:
+    struct Settings {
+        QString appFolder;   // the running application folder
+        QString executable;  // the program, relative to appFolder
+        QString home;
+        QString dataHome;    // holds the desktop's trash
+        qint64 ownPid = 0;
+    };
+
+    MoveOffer(Settings settings, platform::AlertPresenter& alerts, const platform::RunningApps& runningApps,
+              const platform::Clock& clock);
+
+    // Starts a program as a process of its own; empty on success, else why it did not start.
+    // Defaults to a detached process with no arguments.
+    std::function<QString(const QString& program)> start;
+    // Ends this process once the new copy runs. Set by whoever composes the application.
+    std::function<void()> quit;
+    // Asks a process to quit, or forces it. Defaults to SIGTERM and SIGKILL.
+    std::function<void(qint64 pid, bool force)> signalProcess;
+    // Lets the main thread's events run for a while. Defaults to a local event loop.
+    std::function<void(double seconds)> runEventsFor;
+
+    // True when the installed copy was started and this process is quitting: launching must
+    // not go on. False when nothing was offered, the user declined or the move failed.
+    bool offerMoveToApplications();
+    // Asks every other running copy to quit and waits for them, forcing the rest after 5 s.
+    void quitOtherInstances();
+    void showMoveFailure(const QString& error);
+
+    static constexpr double quitGraceSeconds = 5;
+    static constexpr double waitSliceSeconds = 0.1;
+
+private:
+    std::vector<qint64> otherCopies() const;
+
+    Settings settings_;
+    platform::AlertPresenter& alerts_;
+    const platform::RunningApps& runningApps_;
+    const platform::Clock& clock_;
+};
+
+} // namespace tallomar

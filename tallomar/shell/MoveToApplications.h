@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace tallomar {
+
+// Where the application folder should live, and the copy that puts it there.
+class MoveToApplications {
+public:
+    MoveToApplications() = delete;
+
+    struct Installed {
+        QString path;   // the installed folder; empty on failure
+        QString error;  // what went wrong, for the user; empty on success
+    };
+
+    // False inside the user's applications folder, a system one, or a development build.
+    // Plain text comparisons: no link is resolved and no case folded.
+    static bool shouldOffer(const QString& appFolder, const QString& home);
+    // The user's own applications folder, where desktop tools keep self-contained applications.
+    static QString targetFolder(const QString& home);
+    // Copies `appFolder` into `targetFolder` under its own name, through a hidden temporary
+    // copy so that an older copy there is replaced only once the new one is whole. A failure
+    // leaves no temporary copy behind.
+    static Installed install(const QString& appFolder, const QString& targetFolder);
+};
+
+} // namespace tallomar

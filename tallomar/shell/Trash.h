@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tallomar {
+
+// The desktop's trash in the user's data folder, as file managers share it: the item under
+// "files", and beside it in "info" a note of where it came from and when, so that it can be
+// put back.
+class Trash {
+public:
+    explicit Trash(QString dataHome);
+
+    // Moves `path` (absolute) into the trash under a name no other item there has. Empty on
+    // success, else what went wrong; nothing is moved then.
+    QString moveToTrash(const QString& path, const QDateTime& deletedAt) const;
+
+    QString filesFolder() const;
+    QString infoFolder() const;
+
+private:
+    QString folder_;
+};
+
+} // namespace tallomar
