@@ -6,6 +6,7 @@
 #include "ui/Host.h"
 
 #include <QKeyEvent>
+#include <QWindow>
 #include <cmath>
 
 namespace tallomar {
@@ -62,6 +63,9 @@ void DropdownPanel::present(const platform::Rect& anchor)
     anchorTop_ = anchor.minY() - gap;
     panel_->setFrame({x, *anchorTop_ - size.height(), size.width(), size.height()});
     panel_->orderFront();
+    // The server grants the keyboard only to a mapped window: ask again once it is.
+    if (QWindow* window = content_->window()->windowHandle())
+        window->installEventFilter(this);
     content_->grabKeyboard();
     watchForDismissal();
 }
@@ -99,6 +103,10 @@ void DropdownPanel::stopWatching()
 
 bool DropdownPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && isOpen() && watched == content_->window()->windowHandle()) {
+        content_->grabKeyboard();
+        return false;
+    }
     if (watched == content_ && event->type() == QEvent::KeyPress && isOpen()
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         dismiss();
