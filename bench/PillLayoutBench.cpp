@@ -35,6 +35,17 @@ View clearPill(double progress)
         .clip(hanging(5));
 }
 
+// One frame of a tree: laid out in `size` and painted into a cleared target.
+void drawFrame(QImage& target, const View& tree, QSizeF size)
+{
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    Layout layout;
+    layout.size(tree, Proposal::ideal());
+    layout.place(tree, QRectF(QPointF(), size)).paint(painter);
+}
+
 void pillFrame(benchmark::State& state)
 {
     QImage target(236 * 2, 22 * 2, QImage::Format_ARGB32_Premultiplied);
@@ -42,13 +53,7 @@ void pillFrame(benchmark::State& state)
     double progress = 0;
     for (auto _ : state) {
         progress = progress >= 1 ? 0 : progress + 1.0 / 60;
-        const View pill = clearPill(progress);
-        target.fill(Qt::transparent);
-        QPainter painter(&target);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        Layout layout;
-        layout.size(pill, Proposal::ideal());
-        layout.place(pill, QRectF(0, 0, 236, 22)).paint(painter);
+        drawFrame(target, clearPill(progress), QSizeF(236, 22));
     }
     benchmark::DoNotOptimize(target.constBits());
 }
@@ -139,13 +144,7 @@ void dropdownFirstPaint(benchmark::State& state)
     double balance = 0;
     for (auto _ : state) {
         balance += 0.01;
-        const View tree = dropdown(balance);
-        target.fill(Qt::transparent);
-        QPainter painter(&target);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        Layout layout;
-        layout.size(tree, Proposal::ideal());
-        layout.place(tree, QRectF(QPointF(), dropdownSize)).paint(painter);
+        drawFrame(target, dropdown(balance), dropdownSize);
     }
     benchmark::DoNotOptimize(target.constBits());
 }

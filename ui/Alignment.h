@@ -3,7 +3,9 @@
 namespace ui {
 
 enum class HAlign { leading, center, trailing };
-enum class VAlign { top, center, bottom };
+// A row aligned on the first text baseline stands its children's first lines on one baseline;
+// elsewhere that alignment places at the top.
+enum class VAlign { top, center, bottom, firstTextBaseline };
 
 struct Alignment {
     HAlign horizontal = HAlign::center;

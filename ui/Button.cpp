@@ -15,6 +15,10 @@ public:
         const View& shown = layout.isPressed(self.identity) ? pressed_ : label_;
         layout.placeChild(self, shown, aligned(layout.size(shown, self.proposal), self.rect, {}), 0, self.proposal);
     }
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const override
+    {
+        return layout.firstBaseline(label_, proposal);
+    }
     const ButtonTarget* button() const override { return &target_; }
 
 private:

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace ui {
 
@@ -32,7 +33,7 @@ public:
     // Types: double (a length, corner radius, opacity), QPointF, QSizeF, QRectF, QColor.
     template <class T>
     T animated(const QString& key, const T& target, const Animation& animation,
-               const std::optional<T>& appearFrom = std::nullopt);
+               const std::optional<std::type_identity_t<T>>& appearFrom = std::nullopt);
     // Asks to be evaluated again within `interval` seconds; gives the frame's time.
     double timeline(double interval);
     // The soonest next frame any view asked for.
@@ -64,7 +65,8 @@ private:
 };
 
 template <class T>
-T Context::animated(const QString& name, const T& target, const Animation& animation, const std::optional<T>& appearFrom)
+T Context::animated(const QString& name, const T& target, const Animation& animation,
+                    const std::optional<std::type_identity_t<T>>& appearFrom)
 {
     const double now = frame_->now;
     Motion<T>& motion = store().value(key(name), Motion<T>{appearFrom.value_or(target), target, now, animation});

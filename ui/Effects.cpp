@@ -62,7 +62,8 @@ public:
         content.composite();
     }
     std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
-    int drawings() const override { return 2; }
+    int drawings() const override { return 1; }
+    bool compositesAsOne() const override { return true; }
 
 private:
     View mask_;
@@ -81,14 +82,13 @@ public:
             painter.restore();
             return;
         }
-        const QRectF bounds = self.rect;
-        Layer content(painter, bounds), mask(painter, bounds);
+        Layer content(painter, self.rect);
         self.paintChildren(content.painter());
-        mask.painter().fillPath(shape_.path(self.rect), Qt::black);
-        content.combine(mask, QPainter::CompositionMode_DestinationIn);
+        content.clipTo(shape_.path(self.rect));
         content.composite();
     }
     std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
+    bool compositesAsOne() const override { return !shape_.isRectangle(); }
 
 private:
     Shape shape_;

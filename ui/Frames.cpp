@@ -15,6 +15,10 @@ public:
         const QSizeF inner = layout.size(child_, offered(proposal));
         return {width_.value_or(inner.width()), height_.value_or(inner.height())};
     }
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const override
+    {
+        return alignedBaseline(child_, offered(proposal), size(proposal, layout), alignment_, layout);
+    }
     void place(Placed& self, Layout& layout) const override
     {
         const Proposal offer = offered(self.proposal);
@@ -39,6 +43,10 @@ public:
         const QSizeF inner = layout.size(child_, offered(proposal));
         return {result(proposal.width, inner.width(), b_.minWidth, b_.idealWidth, b_.maxWidth),
                 result(proposal.height, inner.height(), b_.minHeight, b_.idealHeight, b_.maxHeight)};
+    }
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const override
+    {
+        return alignedBaseline(child_, offered(proposal), size(proposal, layout), b_.alignment, layout);
     }
     void place(Placed& self, Layout& layout) const override
     {
@@ -88,6 +96,10 @@ public:
     {
         return layout.size(child_, offered(proposal));
     }
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const override
+    {
+        return alignedBaseline(child_, offered(proposal), size(proposal, layout), {}, layout);
+    }
     void place(Placed& self, Layout& layout) const override
     {
         const Proposal offer = offered(self.proposal);
@@ -109,6 +121,11 @@ public:
     {
         const QSizeF inner = layout.size(child_, offered(proposal));
         return {inner.width() + insets_.leading + insets_.trailing, inner.height() + insets_.top + insets_.bottom};
+    }
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const override
+    {
+        const auto inner = layout.firstBaseline(child_, offered(proposal));
+        return inner ? std::optional<double>(insets_.top + *inner) : std::nullopt;
     }
     void place(Placed& self, Layout& layout) const override
     {

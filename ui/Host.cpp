@@ -30,6 +30,7 @@ Host::Host(const platform::Clock& clock, platform::Scheduler& scheduler, const p
 {
     setFocusPolicy(Qt::StrongFocus);
     HostAccessible::install();
+    evaluate();
 }
 
 void Host::setBody(Body body)

@@ -35,7 +35,6 @@ public:
     // Evaluates the body again in the next turn of the event loop, as after a change of what it
     // shows; calls in the same turn add nothing.
     void refresh();
-    bool isEvaluationPending() const { return evaluationPending_; }
 
     // The colour scheme of the menu bar the host's window belongs to; the display scale and the
     // layout direction are the widget's own.
@@ -49,13 +48,13 @@ public:
 
     // The tree as last laid out, in the widget's coordinates.
     const Placed& placed() const { return placed_; }
+    bool isWaitingForFrame() const { return frame_ && frame_->isActive(); }
 
     // Tab and Shift-Tab move the keyboard focus over the enabled buttons, Space and Return
     // press the focused one; Escape is left to the window.
     const QString& focusedButton() const { return focused_; }
     // Runs the action of the enabled button with this identity, if there is one.
     void activate(const QString& identity);
-    bool isWaitingForFrame() const { return frame_ && frame_->isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

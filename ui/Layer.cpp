@@ -2,6 +2,9 @@
 
 #include "ui/Shadows.h"
 
+#include <QCache>
+#include <QDataStream>
+#include <QIODevice>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -74,6 +77,33 @@ void Layer::combine(Layer& other, QPainter::CompositionMode mode)
     painter_.resetTransform();
     painter_.setCompositionMode(mode);
     painter_.drawImage(QPointF(0, 0), other.image_);
+    painter_.restore();
+}
+
+void Layer::clipTo(const QPainterPath& path)
+{
+    const QPainterPath inLayer = painter_.worldTransform().map(path);
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << inLayer << image_.size() << ratio_;
+    }
+    static QCache<QByteArray, QImage> coverages(32);
+    QImage* coverage = coverages.object(key);
+    if (!coverage) {
+        coverage = new QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
+        coverage->setDevicePixelRatio(ratio_);
+        coverage->fill(Qt::transparent);
+        QPainter fill(coverage);
+        fill.setRenderHint(QPainter::Antialiasing);
+        fill.fillPath(inLayer, Qt::black);
+        fill.end();
+        coverages.insert(key, coverage);
+    }
+    painter_.save();
+    painter_.resetTransform();
+    painter_.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter_.drawImage(QPointF(0, 0), *coverage);
     painter_.restore();
 }
 

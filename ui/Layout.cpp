@@ -22,6 +22,11 @@ QSizeF Layout::size(const View& view, const Proposal& proposal)
     return result;
 }
 
+std::optional<double> Layout::firstBaseline(const View& view, const Proposal& proposal)
+{
+    return view.node().firstBaseline(proposal, *this);
+}
+
 Placed Layout::place(const View& view, const QRectF& bounds)
 {
     const Proposal offered = Proposal::of(bounds.size());

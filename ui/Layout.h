@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace ui {
@@ -19,6 +20,8 @@ public:
     explicit Layout(QString pressed = {});
 
     QSizeF size(const View& view, const Proposal& proposal);
+    // Where the view's first text baseline stands below its top when offered `proposal`.
+    std::optional<double> firstBaseline(const View& view, const Proposal& proposal);
     // The view takes the size it asks for when offered the bounds, centred in them.
     Placed place(const View& view, const QRectF& bounds);
     // Places one child of `parent` at `rect`, the size it took when offered `proposal`;

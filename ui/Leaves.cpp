@@ -17,6 +17,11 @@ public:
         return Fonts::laidOut(content_, style_, proposal.width)->size;
     }
     bool sizeIgnoresHeight() const override { return true; }
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout&) const override
+    {
+        const auto laid = Fonts::laidOut(content_, style_, proposal.width);
+        return laid->lines.front().top + Fonts::ascent(laid->font);
+    }
     QString spokenText() const override { return content_; }
     int drawings() const override { return 1; }
     void paint(QPainter& painter, const Placed& self) const override
@@ -80,17 +85,87 @@ private:
 
 class ImageNode final : public Node {
 public:
-    ImageNode(Image picture, bool resizable) : picture_(std::move(picture)), resizable_(resizable) {}
+    ImageNode(Image picture, bool resizable, ContentMode mode = ContentMode::stretch, double inset = 0)
+        : picture_(std::move(picture)), resizable_(resizable), mode_(mode), inset_(inset) {}
     QSizeF size(const Proposal& proposal, Layout&) const override
     {
         return resizable_ ? flexible(proposal, picture_.size()) : picture_.size();
     }
-    void paint(QPainter& painter, const Placed& self) const override { picture_.draw(painter, self.rect); }
+    void paint(QPainter& painter, const Placed& self) const override
+    {
+        const QSizeF natural = picture_.size();
+        if (mode_ == ContentMode::stretch || natural.isEmpty())
+            return picture_.draw(painter, self.rect);
+        const QRectF area = self.rect.adjusted(inset_, inset_, -inset_, -inset_);
+        const double scale = mode_ == ContentMode::fit
+                                 ? std::min(area.width() / natural.width(), area.height() / natural.height())
+                                 : std::max(area.width() / natural.width(), area.height() / natural.height());
+        const QRectF drawn = aligned(natural * std::max(scale, 0.0), area, {});
+        if (mode_ == ContentMode::fit)
+            return picture_.draw(painter, drawn);
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+        picture_.draw(painter, drawn);
+        painter.restore();
+    }
     int drawings() const override { return 1; }
 
 private:
     Image picture_;
     bool resizable_;
+    ContentMode mode_;
+    double inset_;
+};
+
+// Runs of different styles on one line, standing on one baseline.
+class RunsNode final : public Node {
+public:
+    explicit RunsNode(std::vector<TextRun> runs) : runs_(std::move(runs)) {}
+    QSizeF size(const Proposal&, Layout&) const override
+    {
+        double width = 0, ascent = 0, descent = 0;
+        for (const TextRun& run : runs_) {
+            width += Fonts::width(run.text, run.style.font);
+            ascent = std::max(ascent, Fonts::ascent(run.style.font));
+            descent = std::max(descent, Fonts::lineHeight(run.style.font) - Fonts::ascent(run.style.font));
+        }
+        return {width, ascent + descent};
+    }
+    bool sizeIgnoresHeight() const override { return true; }
+    std::optional<double> firstBaseline(const Proposal&, Layout&) const override { return baseline(); }
+    QString spokenText() const override
+    {
+        QString spoken;
+        for (const TextRun& run : runs_)
+            spoken += run.text;
+        return spoken;
+    }
+    int drawings() const override { return 1; }
+    void paint(QPainter& painter, const Placed& self) const override
+    {
+        const double base = baseline();
+        double x = self.rect.x();
+        painter.save();
+        for (const TextRun& run : runs_) {
+            const auto laid = Fonts::laidOut(run.text, TextStyle{.font = run.style.font}, std::nullopt);
+            painter.setPen(run.style.color);
+            const double top = self.rect.y() + base - Fonts::ascent(run.style.font);
+            for (const auto& line : laid->lines)
+                Fonts::draw(painter, line, laid->font, QPointF(x + line.x, top));
+            x += laid->size.width();
+        }
+        painter.restore();
+    }
+
+private:
+    double baseline() const
+    {
+        double ascent = 0;
+        for (const TextRun& run : runs_)
+            ascent = std::max(ascent, Fonts::ascent(run.style.font));
+        return ascent;
+    }
+    std::vector<TextRun> runs_;
 };
 
 class SymbolNode final : public Node {
@@ -140,6 +215,11 @@ View text(const QString& content, const TextStyle& style) { return make<TextNode
 View shape(const Shape& outline, const ShapeStyle& style) { return make<ShapeNode>(outline, style); }
 View fill(const Paint& paint) { return shape(Shape::rectangle(), ShapeStyle{.fill = paint}); }
 View image(const Image& picture, bool resizable) { return make<ImageNode>(picture, resizable); }
+View image(const Image& picture, ContentMode mode, double inset)
+{
+    return make<ImageNode>(picture, true, mode, inset);
+}
+View text(std::vector<TextRun> runs) { return make<RunsNode>(std::move(runs)); }
 View symbol(const QString& name, double pointSize, const QColor& color, bool resizable)
 {
     return make<SymbolNode>(name, pointSize, color, resizable);

@@ -33,6 +33,9 @@ public:
     // are offered what they were offered in the first pass, so they take the same sizes.
     virtual void place(Placed& self, Layout& layout) const;
     virtual void paint(QPainter& painter, const Placed& self) const;
+    // How far below the top of the size taken for `proposal` its first line of text stands on
+    // its baseline, for views that hold text.
+    virtual std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const;
     // Whether the size taken depends only on the proposed width (text), so that the layout
     // remembers it across proposed heights.
     virtual bool sizeIgnoresHeight() const { return false; }
@@ -42,6 +45,8 @@ public:
     virtual std::optional<QPainterPath> outline(const Placed& self) const;
     // Separate drawings this node makes itself, 2 standing for "more than one".
     virtual int drawings() const { return 0; }
+    // Whether the node paints its whole subtree through one layer, drawn once onto its target.
+    virtual bool compositesAsOne() const { return false; }
 
     virtual std::optional<QString> identity() const { return std::nullopt; }
     virtual const ButtonTarget* button() const { return nullptr; }

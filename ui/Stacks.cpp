@@ -1,5 +1,6 @@
 #include "ui/ViewSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -15,10 +16,19 @@ public:
 
     QSizeF size(const Proposal& proposal, Layout& layout) const override
     {
+        const auto sizes = distribute(proposal, layout);
         double mainTotal = children_.empty() ? 0 : spacing_ * (children_.size() - 1), crossMax = 0;
-        for (const auto& [size, offered] : distribute(proposal, layout)) {
+        for (const auto& [size, offered] : sizes) {
             mainTotal += main(size);
             crossMax = std::max(crossMax, cross(size));
+        }
+        if (onBaseline()) {
+            const auto baselines = this->baselines(sizes, layout);
+            const double above = *std::max_element(baselines.begin(), baselines.end());
+            double below = 0;
+            for (size_t i = 0; i < sizes.size(); ++i)
+                below = std::max(below, sizes[i].first.height() - baselines[i]);
+            crossMax = above + below;
         }
         return make(mainTotal, crossMax);
     }
@@ -26,17 +36,51 @@ public:
     void place(Placed& self, Layout& layout) const override
     {
         const auto sizes = distribute(self.proposal, layout);
+        const auto baselines = onBaseline() ? this->baselines(sizes, layout) : std::vector<double>();
+        const double above = baselines.empty() ? 0 : *std::max_element(baselines.begin(), baselines.end());
         double at = horizontal_ ? self.rect.x() : self.rect.y();
         for (size_t i = 0; i < children_.size(); ++i) {
             const QSizeF size = sizes[i].first;
             QRectF lane = horizontal_ ? QRectF(at, self.rect.y(), size.width(), self.rect.height())
                                       : QRectF(self.rect.x(), at, self.rect.width(), size.height());
-            layout.placeChild(self, children_[i], aligned(size, lane, alignment_), int(i), sizes[i].second);
+            QRectF rect = aligned(size, lane, alignment_);
+            if (onBaseline())
+                rect.moveTop(self.rect.y() + above - baselines[i]);
+            layout.placeChild(self, children_[i], rect, int(i), sizes[i].second);
             at += main(size) + spacing_;
         }
     }
 
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const override
+    {
+        const auto sizes = distribute(proposal, layout);
+        if (onBaseline()) {
+            const auto baselines = this->baselines(sizes, layout);
+            return *std::max_element(baselines.begin(), baselines.end());
+        }
+        const QSizeF whole = size(proposal, layout);
+        double at = 0;
+        for (size_t i = 0; i < children_.size(); ++i) {
+            const QSizeF size = sizes[i].first;
+            const QRectF lane = horizontal_ ? QRectF(at, 0, size.width(), whole.height())
+                                            : QRectF(0, at, whole.width(), size.height());
+            if (auto baseline = layout.firstBaseline(children_[i], sizes[i].second))
+                return aligned(size, lane, alignment_).y() + *baseline;
+            at += main(size) + spacing_;
+        }
+        return std::nullopt;
+    }
+
 private:
+    bool onBaseline() const { return horizontal_ && alignment_.vertical == VAlign::firstTextBaseline && !children_.empty(); }
+    // Each child's first baseline; a child without text stands on its bottom edge.
+    std::vector<double> baselines(const std::vector<std::pair<QSizeF, Proposal>>& sizes, Layout& layout) const
+    {
+        std::vector<double> result(children_.size());
+        for (size_t i = 0; i < children_.size(); ++i)
+            result[i] = layout.firstBaseline(children_[i], sizes[i].second).value_or(sizes[i].first.height());
+        return result;
+    }
     double main(QSizeF size) const { return horizontal_ ? size.width() : size.height(); }
     double cross(QSizeF size) const { return horizontal_ ? size.height() : size.width(); }
     QSizeF make(double along, double across) const

@@ -36,6 +36,8 @@ void Node::paint(QPainter& painter, const Placed& self) const { self.paintChildr
 
 std::optional<QPainterPath> Node::outline(const Placed&) const { return std::nullopt; }
 
+std::optional<double> Node::firstBaseline(const Proposal&, Layout&) const { return std::nullopt; }
+
 View::View() : node_(std::make_shared<const EmptyNode>()) {}
 View View::help(const QString& tooltip) const { return make<HelpNode>(*this, tooltip); }
 

@@ -46,6 +46,16 @@ struct FrameBounds {
 
 enum class Blend { normal, destinationOut, sourceIn };
 
+// How a resizable image meets a frame of another shape: stretched to it, whole inside it
+// (with an inset), or covering it and cut at its edges.
+enum class ContentMode { stretch, fit, fill };
+
+// A stretch of text in a style of its own, for text of mixed styles.
+struct TextRun {
+    QString text;
+    TextStyle style;
+};
+
 class View;
 // A modifier as a value: views defined outside this header offer theirs as functions that
 // return one, applied with View::with.
@@ -91,11 +101,16 @@ View zstack(std::vector<View> children, Alignment alignment = {});
 View spacer(double minLength = 0);
 // Plain text, never markup.
 View text(const QString& content, const TextStyle& style);
+// Runs of different styles side by side on one line and one baseline ("US$" small beside a
+// large amount).
+View text(std::vector<TextRun> runs);
 View shape(const Shape& outline, const ShapeStyle& style);
 // A flexible rectangle of one paint, as a colour view.
 View fill(const Paint& paint);
 // Resizable images stretch to their frame; others keep their natural size.
 View image(const Image& picture, bool resizable = false);
+// A resizable image placed in its frame by `mode`; `inset` keeps a fitted image off the edges.
+View image(const Image& picture, ContentMode mode, double inset = 0);
 View symbol(const QString& name, double pointSize, const QColor& color, bool resizable = false);
 // Free drawing in a layer of its own, in the view's coordinates (origin top-left).
 View canvas(std::function<void(QPainter&, QSizeF)> draw);

@@ -52,6 +52,10 @@ public:
     {
         layout.placeChild(self, child_, self.rect, 0, self.proposal);
     }
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const override
+    {
+        return layout.firstBaseline(child_, proposal);
+    }
     std::optional<QPainterPath> outline(const Placed& self) const override
     {
         return self.children.size() == 1 ? self.children[0].node->outline(self.children[0]) : std::nullopt;
@@ -67,9 +71,21 @@ View make(Args&&... args)
     return View(std::make_shared<const T>(std::forward<Args>(args)...));
 }
 
+// The first baseline of `child` offered `offer`, aligned in a frame of `outer` size.
+inline std::optional<double> alignedBaseline(const View& child, const Proposal& offer, QSizeF outer,
+                                             Alignment alignment, Layout& layout)
+{
+    const auto baseline = layout.firstBaseline(child, offer);
+    if (!baseline)
+        return std::nullopt;
+    return aligned(layout.size(child, offer), QRectF(QPointF(), outer), alignment).y() + *baseline;
+}
+
 // The drawings a placed tree makes, counted up to 2.
 inline int drawingsIn(const Placed& placed)
 {
+    if (placed.node->compositesAsOne())
+        return 1;
     int count = placed.node->drawings();
     for (size_t i = 0; i < placed.children.size() && count < 2; ++i)
         count += drawingsIn(placed.children[i]);

@@ -77,6 +77,15 @@ QNetworkReply* start(QNetworkAccessManager& manager, const HttpRequest& request,
     return reply;
 }
 
+// The declared length is checked as soon as it is known, the bytes as they arrive.
+void abortBeyond(QNetworkReply& reply, qint64 maxBytes)
+{
+    QObject::connect(&reply, &QNetworkReply::downloadProgress, &reply, [&reply, maxBytes](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes)
+            reply.abort();
+    });
+}
+
 } // namespace
 
 HttpClient::HttpClient() : manager_(new QNetworkAccessManager, DeleteLater())
@@ -98,6 +107,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     const QUrl origin = request.url;
     for (int redirects = 0;; ++redirects) {
         std::unique_ptr<QNetworkReply, DeleteLater> reply(start(*manager, request, timeoutOverride_));
+        if (request.maxBodyBytes)
+            abortBeyond(*reply, *request.maxBodyBytes);
         co_await reply.get();
         HttpResult result = resultOf(*reply);
         const auto* response = std::get_if<HttpResponse>(&result);

@@ -24,6 +24,9 @@ struct HttpRequest {
     QString bearerToken{};
     // Set after Authorization, in this order (e.g. "X-App-Version").
     QList<QPair<QByteArray, QByteArray>> headers{};
+    // A reply whose body grows past this is cut off and counts as no reply (downloads from
+    // addresses a server named).
+    std::optional<qint64> maxBodyBytes{};
 
     // The kind's time-out unless `timeout` is given (tests inject short ones). Redirects are
     // left to the client's same-origin check.

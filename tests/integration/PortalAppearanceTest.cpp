@@ -39,10 +39,16 @@ TEST(PortalAppearance, FollowsChanges)
     FakePortal portal({{colorScheme, 2u}});
     PortalAppearance appearance;
     QSignalSpy changed(&appearance, &Appearance::changed);
-    portal.change("org.freedesktop.appearance", "color-scheme", 1u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return appearance.menuBarScheme() == Appearance::Scheme::dark; }, 2000));
+    // The bus may deliver a change sent before it routes the portal's signals to us: sent
+    // again until it arrives, a repeated value changing nothing.
+    const auto changeUntil = [&](uint value, Appearance::Scheme scheme) {
+        return QTest::qWaitFor([&] {
+            portal.change("org.freedesktop.appearance", "color-scheme", value);
+            return QTest::qWaitFor([&] { return appearance.menuBarScheme() == scheme; }, 200);
+        }, 10000);
+    };
+    EXPECT_TRUE(changeUntil(1u, Appearance::Scheme::dark));
     portal.change("org.freedesktop.appearance", "contrast", 1u);
-    portal.change("org.freedesktop.appearance", "color-scheme", 0u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return appearance.menuBarScheme() == Appearance::Scheme::light; }, 2000));
+    EXPECT_TRUE(changeUntil(0u, Appearance::Scheme::light));
     EXPECT_EQ(changed.count(), 2);
 }

@@ -149,11 +149,12 @@ protected:
         return -1;
     }
 
-    // Early on, the window manager may turn a raise down: asks again now and then.
+    // Activated, a window comes to the front of its layer; early on, the window manager may
+    // turn that down, so it is asked again now and then.
     static bool raisedUntil(xcb_window_t window, const std::function<bool()>& done)
     {
         return QTest::qWaitFor([&] {
-            xdotool({"windowraise", QString::number(window)});
+            xdotool({"windowactivate", QString::number(window)});
             return QTest::qWaitFor(done, 300);
         }, waitMs);
     }
@@ -242,17 +243,13 @@ TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
 
     {
         // Another keep-above window raised over the whole panel covers it; over a part, not.
-        // (The window manager's title bar pushes each down a little.)
+        // (The window manager's title bar pushes it down a little.)
         ForeignWindow cover(QRect(550, 250, 300, 150), true);
-        EXPECT_TRUE(raisedUntil(cover.id(), [&] { return !panel->isUncovered(); }));
+        const auto inFront = [&] { return placeOf(cover.id()) < placeOf(panel->windowNumber()); };
+        EXPECT_TRUE(raisedUntil(cover.id(), [&] { return inFront() && !panel->isUncovered(); }));
         EXPECT_TRUE(panel->isVisible());
-    }
-    {
-        ForeignWindow part(QRect(550, 250, 100, 150), true);
-        ASSERT_TRUE(raisedUntil(part.id(), [&] {
-            return placeOf(part.id()) >= 0 && placeOf(part.id()) < placeOf(panel->windowNumber());
-        }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
+        ASSERT_TRUE(xdotool({"windowsize", QString::number(cover.id()), "100", "150"}));
+        EXPECT_TRUE(raisedUntil(cover.id(), [&] { return inFront() && panel->isUncovered(); }));
     }
 
     ASSERT_TRUE(xdotool({"set_desktop", "1"}));

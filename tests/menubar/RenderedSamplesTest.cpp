@@ -2,6 +2,7 @@
 // <build>/tests/renders, to be looked at.
 
 #include "tallomar/menubar/views/CutFace.h"
+#include "tallomar/menubar/views/MenuBarView.h"
 #include "tallomar/shell/Assets.h"
 #include "tallomar/shell/Theme.h"
 
@@ -9,6 +10,8 @@
 #include "ui/PathBuilder.h"
 
 #include "support/HangingShape.h"
+#include "SampleAd.h"
+#include "ViewFrames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -189,4 +192,70 @@ TEST(RenderedSamples, ArtworkAndComposedView)
     const QImage picture = render(sample, size, 3);
     save(picture, QStringLiteral("sample.png"));
     EXPECT_EQ(picture.size(), (size * 3).toSize());
+}
+
+namespace {
+
+// Where the pill stands: the status item, beside the notch attached or not, floating on a
+// display without a notch.
+struct Placement {
+    const char* name;
+    double height;
+    bool attached;
+    bool hasNotch;
+};
+const Placement placements[] = {{"status item", 22, false, true},
+                                {"notch, attached", 32, true, true},
+                                {"notch, detached", 32, false, true},
+                                {"floating", 24, false, false}};
+
+// Each placement on a menu bar of the context's colour scheme (as tall as the notch beside
+// one), the notch drawn in black to the left of the pills that stand beside one.
+View pillRows(Context& context, Assets& assets, const PillState& state)
+{
+    const QColor bar = context.environment().colorScheme == ColorScheme::dark ? QColor("#2B2B30") : QColor("#E4E4E8");
+    std::vector<View> rows;
+    for (const Placement& placement : placements) {
+        const MenuBarView pill{state, placement.height, placement.attached, placement.hasNotch, &assets};
+        Context scoped = context.scope(QString::fromUtf8(placement.name));
+        const View notch = placement.hasNotch ? fill(Qt::black).frame(60, placement.height) : View().frame(60, placement.height);
+        rows.push_back(hstack({notch, pill.body(scoped), spacer()}, placement.attached ? 0 : 8, VAlign::top)
+                           .frame(340, 40, Alignment::topLeading())
+                           .background(fill(bar).frame(std::nullopt, std::max(24.0, placement.height)), Alignment::top()));
+    }
+    return vstack(rows, 6);
+}
+
+} // namespace
+
+TEST(RenderedSamples, EveryPillState)
+{
+    Assets assets(TALLOMAR_RESOURCES);
+    const Ad coffee = sampleAd("Café Lumbre", "Tostado cada semana en tu ciudad",
+                               {.accent = "#E8A33D", .background = "#1E3A2F", .title = "#F5E6C8", .tagline = "#B9D3C4"}, "bolt.fill");
+    const Ad longName = sampleAd("Panadería y Repostería Artesanal de la Abuela Rosa",
+                                 "Pan de masa madre, horneado cada mañana con harina de molino de piedra",
+                                 {.accent = "#C77DFF", .background = "#3B2F5C"});
+    const std::pair<const char*, PillState> states[] = {
+        {"sponsor", PillState::sponsor(coffee, 0.62)},
+        {"sponsor-long", PillState::sponsor(longName, 0.97)},
+        {"gray", PillState::gray(Face::c1, "Sin actividad", QStringLiteral("5 min"), false)},
+        {"gray-centered", PillState::gray(Face::x, "Sin conexión", std::nullopt, true)},
+        {"yellow", PillState::yellow(Face::play, "Conecta esta Mac", false)},
+        {"yellow-centered", PillState::yellow(Face::d1, "Reanudar", true)},
+        {"instruction", PillState::instruction()},
+        {"preparing", PillState::preparing()},
+    };
+    for (const auto& [name, state] : states) {
+        std::vector<View> halves;
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            ViewFrames frames;
+            frames.environment = {.colorScheme = scheme, .displayScale = 2};
+            halves.push_back(frames.evaluate([&](Context& context) { return pillRows(context, assets, state); }));
+        }
+        const View sheet = vstack(halves, 6).padding(8).background(fill(QColor("#8A8F99")));
+        Layout layout;
+        const QSizeF size = layout.size(sheet, Proposal::ideal());
+        save(render(sheet, size, 2), QStringLiteral("pill-%1.png").arg(name));
+    }
 }

@@ -141,6 +141,37 @@ TEST_F(HostFixture, ASoonerFrameReplacesALaterOne)
     EXPECT_EQ(evaluations, 5);
 }
 
+TEST_F(HostFixture, ScopedValuesMoveApartAndAppearFromTheirStart)
+{
+    bool open = false;
+    QRectF cards[2];
+    QColor tint;
+    ColorScheme scheme = ColorScheme::light;
+    host.setBody([&](Context& context) {
+        for (int card = 0; card < 2; ++card) {
+            const QRectF target = card == 0 && open ? QRectF(0, 0, 100, 40) : QRectF(0, 0, 50, 20);
+            cards[card] = context.scope(QString::number(card)).animated("frame", target, Animation::linear(1));
+        }
+        tint = context.animated("tint", QColor(Qt::white), Animation::linear(1), QColor(Qt::black));
+        scheme = context.environment().colorScheme;
+        return box(10, 10);
+    });
+    EXPECT_EQ(tint, QColor(Qt::black));
+    EXPECT_EQ(cards[0], QRectF(0, 0, 50, 20));
+
+    open = true;
+    refresh();
+    clock.advance(0.5);
+    frame();
+    EXPECT_EQ(cards[0], QRectF(0, 0, 75, 30));
+    EXPECT_EQ(cards[1], QRectF(0, 0, 50, 20));
+    EXPECT_NEAR(tint.redF(), 0.5, 0.01);
+
+    host.setColorScheme(ColorScheme::dark);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(scheme, ColorScheme::dark);
+}
+
 TEST(Animation, EasesInAndOut)
 {
     EXPECT_DOUBLE_EQ(easeInOut(0), 0);

@@ -1,3 +1,5 @@
+#include "ui/Fonts.h"
+#include "ui/Image.h"
 #include "ui/Layout.h"
 #include "ui/PathBuilder.h"
 #include "ui/Symbols.h"
@@ -158,6 +160,9 @@ TEST(Render, EffectsWithoutLayersLookAsWithThem)
 
     const View red = fill(Qt::red).frame(20, 20);
     EXPECT_LE(largestDifference(draw(red.opacity(0.4), {20, 20}), draw(layered(red).opacity(0.4), {20, 20})), 1);
+    // A shaped clip is drawn once, so overlapping views inside it fade as a group.
+    const View overlapping = hstack({red, red}, -6).clip(Shape::capsule());
+    EXPECT_LE(largestDifference(draw(overlapping.opacity(0.4), {34, 20}), draw(layered(overlapping).opacity(0.4), {34, 20})), 1);
 
     const Shape square([](const QRectF& rect) {
         QPainterPath path;
@@ -166,4 +171,47 @@ TEST(Render, EffectsWithoutLayersLookAsWithThem)
     });
     const View wide = fill(Qt::red).frame(60, 20).frame(30, 20);
     EXPECT_LE(largestDifference(draw(wide.clip(Shape::rectangle()), {30, 20}), draw(wide.clip(square), {30, 20})), 1);
+}
+
+TEST(Render, ImagesFitWithAnInsetOrFillAndAreCut)
+{
+    QImage bitmap(20, 10, QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::red);
+    const Image wide(bitmap);
+
+    const QImage fitted = draw(image(wide, ContentMode::fit, 4).frame(40, 40), {40, 40});
+    EXPECT_EQ(at(fitted, 20, 20), QColor(Qt::red));
+    EXPECT_EQ(alphaAt(fitted, 5, 13), 255); // 32 × 16 from (4, 12)
+    EXPECT_EQ(alphaAt(fitted, 20, 10), 0);
+    EXPECT_EQ(alphaAt(fitted, 2, 20), 0);
+
+    const QImage filled = draw(image(wide, ContentMode::fill).frame(40, 40).padding(10), {60, 60});
+    EXPECT_EQ(at(filled, 11, 30), QColor(Qt::red));
+    EXPECT_EQ(at(filled, 49, 11), QColor(Qt::red));
+    EXPECT_EQ(alphaAt(filled, 5, 30), 0); // cut at the frame
+    EXPECT_EQ(alphaAt(filled, 55, 30), 0);
+}
+
+// The lowest inked row (in points) of a render between two x positions.
+double inkBottom(const QImage& image, double fromX, double toX)
+{
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = int(fromX * scale); x < int(toX * scale); ++x)
+            if (image.pixelColor(x, y).alpha() > 128)
+                return (y + 1) / scale;
+    return -1;
+}
+
+TEST(Render, MixedRunsShareOneBaseline)
+{
+    const TextStyle small{.font = {12}, .color = Qt::black}, large{.font = {34, Weight::bold}, .color = Qt::blue};
+    const View amount = text({{"US$", small}, {"420", large}});
+    Layout layout;
+    const QSizeF size = layout.size(amount, Proposal::ideal());
+    EXPECT_NEAR(size.width(), Fonts::width("US$", small.font) + Fonts::width("420", large.font), 1e-9);
+    const QImage drawn = draw(amount, size);
+    const double split = Fonts::width("US$", small.font);
+    // "U" and the digits rest on the baseline ("0" overshoots it a little).
+    EXPECT_NEAR(inkBottom(drawn, 0, split * 0.3), inkBottom(drawn, split + 1, size.width()), 0.5);
+    EXPECT_NEAR(inkBottom(drawn, split + 1, size.width()), Fonts::ascent(large.font), 0.75);
 }

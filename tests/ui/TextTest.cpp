@@ -125,3 +125,19 @@ TEST(Text, IsAlwaysPlain)
     EXPECT_GT(Fonts::width("<b>x</b>", font), 3 * Fonts::width("x", font));
     EXPECT_EQ(Fonts::layout("<br>", TextStyle{}, std::nullopt).lines[0].text, "<br>");
 }
+
+TEST(Text, RowsOnTheFirstBaselineStandTheirTextsOnOneLine)
+{
+    const TextStyle small{.font = Font{12}}, large{.font = Font{34, Weight::bold}};
+    const View framed = text("4.20", large).padding(Insets{6, 0, 0, 0}).frame(80, 60, Alignment::bottom());
+    const View row = hstack({text("US$", small), framed, fill(Qt::black).frame(10, 10)}, 4, VAlign::firstTextBaseline);
+    Layout layout;
+    const Placed placed = layout.place(row, QRectF(0, 0, 200, 100));
+    const double smallBaseline = placed.children[0].rect.top() + Fonts::ascent(small.font);
+    // The amount sits at the bottom of its frame, below its padding.
+    const Placed& amount = placed.children[1].children[0].children[0];
+    EXPECT_NEAR(amount.rect.top() + Fonts::ascent(large.font), smallBaseline, 1e-9);
+    // A view without text stands on the baseline.
+    EXPECT_NEAR(placed.children[2].rect.bottom(), smallBaseline, 1e-9);
+    EXPECT_NEAR(*layout.firstBaseline(row, Proposal::of({200, 100})), smallBaseline - placed.rect.top(), 1e-9);
+}
