@@ -6,9 +6,11 @@
 #include "tallomar/engine/AdEngine.h"
 #include "tallomar/menubar/CurrentPresentationInputs.h"
 #include "tallomar/menubar/DropdownPanel.h"
+#include "tallomar/menubar/ImageCache.h"
 #include "tallomar/menubar/StatusItemFace.h"
 #include "tallomar/menubar/placement/PillPlacementLogic.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
+#include "tallomar/menubar/views/MenuBarView.h"
 #include "tallomar/shell/Theme.h"
 #include "ui/Host.h"
 
@@ -37,18 +39,25 @@ ui::View placeholder()
 
 StatusItemController::StatusItemController(Services services, QObject* parent)
     : QObject(parent),
-      item_(services.item),
+      item_(services.desktop.statusItem),
       desktop_(services.desktop),
       device_(services.device),
       engine_(services.engine),
       auth_(services.auth),
       placementState_(services.placementState),
+      assets_(services.assets),
+      images_(services.images),
       currentZone_(std::move(services.currentZone)),
-      prefetch_(std::move(services.loadImage))
+      pillHost_(std::make_unique<ui::Host>(services.clock, services.scheduler, services.desktop.reduceMotion)),
+      prefetch_([images = services.images](const QUrl& url) {
+          if (images)
+              images->load(url);
+      })
 {
+    pillHost_->setAttribute(Qt::WA_TranslucentBackground);
     item_.setVisible(true);
     item_.onClick = [this](platform::StatusItem::Click click) { buttonClicked(click); };
-    showFace(PillState::preparing());
+    show(PillState::preparing());
     resizeToFit();
 
     auto* content = new ui::Host(services.clock, services.scheduler, desktop_.reduceMotion);
@@ -111,18 +120,43 @@ QString StatusItemController::debugItem() const
 
 void StatusItemController::render()
 {
-    showFace(PillState::make(currentPresentationInputs(device_, auth_, engine_, placementState_), currentZone_()));
+    show(PillState::make(currentPresentationInputs(device_, auth_, engine_, placementState_), currentZone_()));
     resizeToFit();
 }
 
-void StatusItemController::showFace(const PillState& state)
+void StatusItemController::show(const PillState& state)
 {
     if (!showsPill()) {
         item_.setImage({});
         return;
     }
+    // A tray item is a small square without a bar around it: the face stands for the pill.
+    if (desktop_.displays.statusBarThickness() > 0) {
+        item_.setImage(pillImage(state));
+        return;
+    }
     const bool dark = desktop_.appearance.menuBarScheme() == platform::Appearance::Scheme::dark;
     item_.setImage(statusItemImage(statusItemFace(state), pillHeight_, dark ? QColor(Qt::white) : Theme::lightBarInk()));
+}
+
+QImage StatusItemController::pillImage(const PillState& state)
+{
+    const bool dark = desktop_.appearance.menuBarScheme() == platform::Appearance::Scheme::dark;
+    pillHost_->setColorScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+    const MenuBarView view{.state = state,
+                           .height = pillHeight_,
+                           .attached = false,
+                           .hasNotch = true,
+                           .assets = assets_,
+                           .images = images_};
+    pillHost_->setBody([view](ui::Context& context) { return view.body(context); });
+    pillHost_->resize(QSize(int(MenuBarView::pillWidth), int(std::ceil(pillHeight_))));
+    constexpr double density = 2;
+    QImage image(pillHost_->size() * density, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(density);
+    image.fill(Qt::transparent);
+    pillHost_->render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
 }
 
 void StatusItemController::resizeToFit()

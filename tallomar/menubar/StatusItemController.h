@@ -20,16 +20,23 @@ class Clock;
 class Scheduler;
 } // namespace platform
 
+namespace ui {
+class Host;
+}
+
 namespace tallomar {
 
 class AdEngine;
+class Assets;
 class AuthStore;
+class ImageCache;
 class DropdownPanel;
 class PillPlacementState;
 struct DeviceInfo;
 
 // The application's item in the menu bar (on Linux, the tray): it reserves room for the pill,
-// draws the pill's face itself wherever the overlay does not, and opens the dropdown. The
+// draws the pill itself wherever the overlay does not (a tray, without a bar to draw a pill
+// in, shows the pill's face), and opens the dropdown. The
 // overlay decides through configure() and finds the item through matchItem().
 class StatusItemController final : public QObject {
     Q_OBJECT
@@ -38,7 +45,6 @@ public:
 
     // All must outlive the controller.
     struct Services {
-        platform::StatusItem& item;
         platform::DesktopServices desktop;
         const platform::Clock& clock;
         platform::Scheduler& scheduler;
@@ -46,8 +52,10 @@ public:
         AdEngine& engine;
         AuthStore& auth;
         PillPlacementState& placementState;
-        // Loads an image into the shared cache; the answer is of no interest here.
-        std::function<void(const QUrl&)> loadImage;
+        // What the pill draws its faces and the sponsor's logo from, and where sponsor
+        // pictures are fetched ahead; without them it draws none and fetches nothing.
+        Assets* assets = nullptr;
+        ImageCache* images = nullptr;
         std::function<QTimeZone()> currentZone = [] { return QTimeZone::systemTimeZone(); };
     };
 
@@ -79,7 +87,8 @@ private:
     void resizeToFit();
     void applyInput();
     void buttonClicked(platform::StatusItem::Click click);
-    void showFace(const PillState& state);
+    void show(const PillState& state);
+    QImage pillImage(const PillState& state);
 
     bool showsPill() const { return drawsPill_ || !overlayDrawsPill_; }
     bool takesInput() const { return acceptsInput_ || !overlayDrawsPill_; }
@@ -91,7 +100,11 @@ private:
     AdEngine& engine_;
     AuthStore& auth_;
     PillPlacementState& placementState_;
+    Assets* assets_;
+    ImageCache* images_;
     std::function<QTimeZone()> currentZone_;
+    // Draws the pill off screen for the item's picture.
+    std::unique_ptr<ui::Host> pillHost_;
     SponsorImagePrefetch prefetch_;
     std::unique_ptr<DropdownPanel> panel_;
     double pillHeight_ = 22;

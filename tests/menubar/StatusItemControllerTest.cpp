@@ -7,6 +7,8 @@
 #include "tallomar/menubar/StatusItemController.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using platform::Rect;
@@ -22,15 +24,15 @@ struct Flags {
 
 } // namespace
 
-// The item in a simulated menu bar at the top of a 982-point display that places it 1100
-// points from the left as its length says, at the bar's height, while the overlay floats or hangs the pill.
+// The item on the simulated Mac, placed by the test rather than the menu bar: 1100 points
+// from the left as its length says, at the top of the 982-point display and at the bar's
+// height. The overlay draws the pill.
 class StatusItemControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         item.onLengthChanged = [this] { place(); };
         controller = std::make_unique<StatusItemController>(StatusItemController::Services{
-            .item = item,
             .desktop = desktop.services(),
             .clock = world.clock,
             .scheduler = world.scheduler,
@@ -38,7 +40,6 @@ protected:
             .engine = *world.engine,
             .auth = auth,
             .placementState = placement,
-            .loadImage = [](const QUrl&) {},
             .currentZone = [] { return QTimeZone::utc(); },
         });
         controller->setOverlayDrawsPill(true);
@@ -64,7 +65,7 @@ protected:
     }};
     tallomar::PillPlacementState placement;
     platform::sim::SimDesktop desktop;
-    platform::sim::SimStatusItem item;
+    platform::sim::SimStatusItem& item = desktop.statusItem;
     double barHeight = 22;
     std::unique_ptr<StatusItemController> controller;
 };
@@ -123,7 +124,7 @@ TEST_F(StatusItemControllerTest, PillFollowsTheButtonHeightBeyondHalfAPoint)
     place();
     controller->configure(true, true, true);
     EXPECT_EQ(controller->pillHeight(), 24);
-    EXPECT_EQ(item.image().height(), 2 * (24 - 2)) << "drawn again at the new height, twice as dense";
+    EXPECT_EQ(item.image().height(), 2 * 24) << "drawn again at the new height, twice as dense";
 }
 
 TEST_F(StatusItemControllerTest, StaysWithinReachWhileTheOverlayDrawsNothing)
@@ -197,4 +198,31 @@ TEST_F(StatusItemControllerTest, DebugTextNamesLengthVisibilityAndWindow)
     controller->configure(true, true, false);
     item.setVisible(false);
     EXPECT_EQ(controller->debugItem(), "len=0.0 visible=false ventana=(0.0, 0.0, 0.0, 0.0)");
+}
+
+TEST_F(StatusItemControllerTest, DrawsThePillOnAMenuBarAndItsFaceInATray)
+{
+    const auto save = [](const QImage& image, const QString& name) {
+        QDir folder(QCoreApplication::applicationDirPath());
+        folder.mkpath("renders");
+        EXPECT_TRUE(image.save(folder.filePath("renders/" + name)));
+    };
+    const auto inked = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 200)
+                    return true;
+        return false;
+    };
+
+    controller->configure(true, true, true);
+    EXPECT_EQ(item.image().size(), QSize(472, 44)) << "the 236-point pill at twice the density";
+    EXPECT_TRUE(inked(item.image()));
+    save(item.image(), "status-item-pill.png");
+
+    desktop.displays.setStatusBarThickness(0);
+    controller->setOverlayDrawsPill(false);
+    EXPECT_EQ(item.image().size(), QSize(44, 40)) << "the 22-point glyph";
+    EXPECT_TRUE(inked(item.image()));
+    save(item.image(), "status-item-face.png");
 }
