@@ -70,6 +70,10 @@ protected:
         windowManager->kill();
         windowManager->waitForFinished(5000);
         delete windowManager;
+        // Keys follow the pointer once the window manager is gone: leave it where the server
+        // put it, in the middle, so later suites' windows get what they type.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())});
     }
 
     void SetUp() override
