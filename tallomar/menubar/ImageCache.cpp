@@ -27,7 +27,7 @@ QCoro::Task<> get(std::shared_ptr<HttpClient> client, QUrl url, std::function<vo
     const HttpResult result = co_await client->send(std::move(request));
     // The status is not looked at: a body that decodes as a picture is a picture.
     const auto* response = std::get_if<HttpResponse>(&result);
-    if (!response || response->body.size() > ImageCache::maxDownloadBytes)
+    if (!response)
         done(std::nullopt);
     else
         done(response->body);

@@ -110,6 +110,9 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         if (request.maxBodyBytes)
             abortBeyond(*reply, *request.maxBodyBytes);
         co_await reply.get();
+        // A reply may have arrived whole before it could be cut off.
+        if (request.maxBodyBytes && reply->bytesAvailable() > *request.maxBodyBytes)
+            co_return HttpError(HttpError::Kind::other);
         HttpResult result = resultOf(*reply);
         const auto* response = std::get_if<HttpResponse>(&result);
         const QUrl target = response ? redirectTarget(*reply) : QUrl();

@@ -24,9 +24,9 @@ TEST(PillTextFit, ChosenSizesFitTheMeasuredWidth)
     const QString names[] = {
         "Café Lumbre",
         "Panadería Artesanal Rosado",
-        "WWWWWWWWWWWWWWWWWWWWWWWWWW",        // far too wide even at 11
-        "Cafe\u0301 Lu\u0301mbre Ñ\u0303u\u0308",  // combining marks
-        "👩‍👩‍👧‍👦 Familia 🏳️‍🌈 Unida 👨🏽‍💻",        // joined emoji
+        "WWWWWWWWWWWWWWWWWWWWWWWWWW", // far too wide even at 11
+        "Cafe\u0301 Lu\u0301mbre Ñ\u0303u\u0308", // combining marks
+        "👩‍👩‍👧‍👦 Familia 🏳️‍🌈 Unida 👨🏽‍💻", // joined emoji
     };
     const QString lines[] = {
         "Tostado cada semana",

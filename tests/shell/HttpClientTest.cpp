@@ -260,3 +260,11 @@ TEST(HttpRequest, TimeOutByCallKind)
     }
 }
 
+
+TEST_F(HttpClientFixture, ABodyBeyondItsCapIsCutOff)
+{
+    server.route("GET", "large", [](const standin::Request&) { return standin::Response{200, QByteArray(200000, 'x'), {}}; });
+    const HttpResult cut = call({.url = url("large"), .maxBodyBytes = 199999});
+    ASSERT_TRUE(std::holds_alternative<HttpError>(cut));
+    EXPECT_EQ(response(call({.url = url("large"), .maxBodyBytes = 200000})).body.size(), 200000);
+}

@@ -10,6 +10,9 @@
 #include "tallomar/shell/Theme.h"
 #include "ui/Accessibility.h"
 
+#include <QPainter>
+#include <map>
+
 namespace tallomar {
 
 namespace {
@@ -30,6 +33,24 @@ ui::TextStyle style(double size, Weight weight, const QColor& color)
 View centred(const View& view)
 {
     return view.frame(FrameBounds{.maxWidth = Proposal::infinity});
+}
+
+// The glyph as a picture kept per face and ink, drawn once per pixel size: the pill is painted
+// on every frame of its pulse or edge, and the glyph's cut-out visor would need a layer each time.
+View glyph(Face face, const QColor& ink)
+{
+    static std::map<std::pair<Face, QRgb>, ui::Image> pictures;
+    auto [found, added] = pictures.try_emplace({face, ink.rgba()});
+    if (added) {
+        found->second = ui::Image(QSizeF(22, 20), [face, ink](QSize pixels) {
+            QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            CutFace::draw(painter, pixels, face, ink);
+            return picture;
+        });
+    }
+    return ui::image(found->second, true);
 }
 
 View grayContent(const PillState::Gray& gray, const QColor& ink)
@@ -131,18 +152,21 @@ View MenuBarView::pill(ui::Context& context) const
 
 View MenuBarView::clearPill(Face face, const View& content, const QColor& ink) const
 {
+    const ui::Shape outline = HangingShape{attached ? 6.0 : 5.0, !attached}.shape();
     QColor edgeInk = ink;
     edgeInk.setAlphaF(0.5);
     const View edge = ui::shape(MinuteEdge{attached ? 0.0 : 6.0}.shape(),
                                 ui::ShapeStyle{.stroke = ui::Paint(edgeInk), .strokeStyle = {.width = MinuteEdge::lineWidth}});
     // Below the status item's 22 points the negative trailing padding pulls the content left.
-    const View glyph = CutFace(face).body(ink).frame(22, 20).padding(Insets{0, 9, 0, (height - 22) / 2});
-    return ui::hstack({glyph, content.fixedSize(false, true)}, 0)
+    const View mascot = glyph(face, ink).frame(22, 20).padding(Insets{0, 9, 0, (height - 22) / 2});
+    return ui::hstack({mascot, content.fixedSize(false, true)}, 0)
         .frame(pillWidth, height, Alignment::leading())
         // Clear to the eye, yet every point of it takes clicks.
-        .background(ui::fill(QColor(0, 0, 0, 1)))
+        .background(ui::shape(outline, ui::ShapeStyle{.fill = ui::Paint(QColor(0, 0, 0, 1))}))
         .overlay(edge)
-        .clip(HangingShape{attached ? 6.0 : 5.0, !attached}.shape());
+        // Nothing drawn reaches the rounded corners, so a plain clip cuts the same as the
+        // outline would, without an offscreen layer on each frame of the pulse.
+        .clip(ui::Shape::rectangle());
 }
 
 View MenuBarView::facePill(Face face, const View& content) const
