@@ -179,9 +179,10 @@ void StatusItemController::buttonClicked(platform::StatusItem::Click click)
     }
     if (panel_->isOpen())
         return panel_->dismiss();
-    // A tray that does not say where its icon stands: the pointer is on it.
+    // A tray that does not say where its icon stands: the pointer is on it. A point's worth
+    // of anchor, so that it falls on a display.
     const platform::Point pointer = desktop_.displays.pointerLocation();
-    panel_->present(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 0, 0}));
+    panel_->present(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}));
 }
 
 } // namespace tallomar

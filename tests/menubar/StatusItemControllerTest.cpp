@@ -226,3 +226,15 @@ TEST_F(StatusItemControllerTest, DrawsThePillOnAMenuBarAndItsFaceInATray)
     EXPECT_TRUE(inked(item.image()));
     save(item.image(), "status-item-face.png");
 }
+
+TEST_F(StatusItemControllerTest, ATrayThatGivesNoFrameOpensTheDropdownBelowThePointer)
+{
+    controller->setOverlayDrawsPill(false);
+    item.onLengthChanged = nullptr;
+    item.setWindowFrame(std::nullopt);
+    desktop.movePointer({600, 900});
+
+    item.onClick(StatusItem::Click::left);
+    ASSERT_TRUE(panelOpen());
+    EXPECT_EQ(controller->panel().anchorTop(), 900 - 6);
+}
