@@ -47,8 +47,9 @@ protected:
 
     void place()
     {
-        item.setWindowFrame(item.length() > 0 ? std::optional(Rect{1100 - item.length(), 982 - barHeight, item.length(), barHeight})
-                                              : std::nullopt);
+        const double length = item.length();
+        item.setWindowFrame(length > 0 ? std::optional(Rect{1100 - length, 982 - barHeight, length, barHeight})
+                                       : std::nullopt);
     }
 
     bool panelOpen() const { return controller->panel().window().isVisible(); }
