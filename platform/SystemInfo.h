@@ -32,6 +32,9 @@ public:
     virtual std::optional<QString> chip() const = 0;
     virtual quint64 physicalMemoryBytes() const = 0;
     virtual OSVersion osVersion() const = 0;
+    // Whether the desktop is the Mac release whose menu bar the bar-full state is drawn for.
+    // A question for the desktop, not a version number: no Linux release answers yes.
+    virtual bool isMacOS26() const = 0;
     // Running under a hypervisor; a container on bare metal is not a virtual machine.
     virtual bool isVirtualMachine() const = 0;
     virtual std::optional<Screen> mainScreen() const = 0;
