@@ -66,7 +66,8 @@ std::optional<Defaults::Value> decode(const json& stored)
 }
 
 // The document, or nothing when the text is not a settings document: not an object, or more
-// than maxNesting containers open at once. Nesting is checked while parsing, so that no deep document is ever copied or written (both recurse).
+// than maxNesting containers open at once. Nesting is checked while parsing, so that no deep
+// document is ever copied or written (both recurse).
 std::optional<json> parseDocument(const QByteArray& text)
 {
     bool tooDeep = false;
