@@ -6,16 +6,10 @@
 #include "support/TestConfig.h"
 #include "tallomar/engine/ActivityProfile.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 using namespace tallomar;
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    static QCoreApplication application(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -9,16 +9,10 @@
 #include "tallomar/shell/HttpClient.h"
 #include "tallomar/shell/Keychain.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 using namespace tallomar;
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    static QCoreApplication application(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

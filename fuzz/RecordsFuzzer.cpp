@@ -6,7 +6,6 @@
 #include "tallomar/shell/Ad.h"
 #include "tallomar/shell/AdMedia.h"
 #include "tallomar/shell/DayEarning.h"
-#include "tallomar/shell/StrictJson.h"
 
 using namespace tallomar;
 
@@ -14,29 +13,23 @@ namespace {
 
 template <typename Record> void roundTrip(const strict::Json& json)
 {
-    try {
-        const Record record = Record::fromJson(json);
-        FUZZ_CHECK(Record::fromJson(strict::Json::parse(record.toJson().dump())) == record);
-    } catch (const DecodeError&) {
-    }
+    if (const auto record = decodeRecord<Record>(json))
+        FUZZ_CHECK(Record::fromJson(strict::Json::parse(record->toJson().dump())) == *record);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    strict::Json json;
-    try {
-        json = strict::parse(fuzzInput(data, size));
-    } catch (const DecodeError&) {
+    const auto json = fuzzJson(data, size);
+    if (!json)
         return 0;
-    }
-    roundTrip<Ad>(json);
-    roundTrip<AdMedia>(json);
-    roundTrip<DayEarning>(json);
-    roundTrip<HourStats>(json);
+    roundTrip<Ad>(*json);
+    roundTrip<AdMedia>(*json);
+    roundTrip<DayEarning>(*json);
+    roundTrip<HourStats>(*json);
     try {
-        strict::required<std::vector<DayEarning>>(json, "days");
+        strict::required<std::vector<DayEarning>>(*json, "days");
     } catch (const DecodeError&) {
     }
     return 0;

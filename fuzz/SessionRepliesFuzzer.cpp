@@ -5,33 +5,16 @@
 #include "tallomar/engine/ErrorBody.h"
 #include "tallomar/engine/PingResponse.h"
 #include "tallomar/engine/StartResponse.h"
-#include "tallomar/shell/StrictJson.h"
 
 using namespace tallomar;
 
-namespace {
-
-template <typename Reply> void decode(const strict::Json& json)
-{
-    try {
-        Reply::fromJson(json);
-    } catch (const DecodeError&) {
-    }
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    strict::Json json;
-    try {
-        json = strict::parse(fuzzInput(data, size));
-    } catch (const DecodeError&) {
-        return 0;
+    if (const auto json = fuzzJson(data, size)) {
+        decodeRecord<StartResponse>(*json);
+        decodeRecord<PingResponse>(*json);
+        decodeRecord<EndResponse>(*json);
+        decodeRecord<ErrorBody>(*json);
     }
-    decode<StartResponse>(json);
-    decode<PingResponse>(json);
-    decode<EndResponse>(json);
-    decode<ErrorBody>(json);
     return 0;
 }
