@@ -9,7 +9,6 @@
 
 namespace platform {
 class Clock;
-class SecretStore;
 }
 
 namespace tallomar {
