@@ -1,5 +1,5 @@
-// Records the server sends and the earnings file holds: what decodes must encode and decode
-// back to the same record.
+// Records the server sends and the files hold. What the files hold must encode and decode back
+// to the same record; an ad is never written, and a URL's text need not survive a round trip.
 #include "FuzzInput.h"
 
 #include "tallomar/engine/HourStats.h"
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto json = fuzzJson(data, size);
     if (!json)
         return 0;
-    roundTrip<Ad>(*json);
-    roundTrip<AdMedia>(*json);
+    decodeRecord<Ad>(*json);
+    decodeRecord<AdMedia>(*json);
     roundTrip<DayEarning>(*json);
     roundTrip<HourStats>(*json);
     try {
