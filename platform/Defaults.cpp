@@ -1,13 +1,17 @@
 #include "platform/Defaults.h"
 
 #include "platform/Environment.h"
+#include "platform/FileLock.h"
 #include "platform/ReferenceDate.h"
+#include "platform/UnreadableFile.h"
 #include "platform/XdgBaseDirectory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <limits>
 
 namespace platform {
 namespace {
@@ -44,15 +48,40 @@ std::optional<Defaults::Value> decode(const json& stored)
         return QString::fromStdString(v.get<std::string>());
     if (type == "bool" && v.is_boolean())
         return v.get<bool>();
-    if (type == "integer" && v.is_number_integer())
+    if (type == "integer" && v.is_number_integer()) {
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
         return qint64(v.get<std::int64_t>());
+    }
     if (type == "double" && v.is_number())
         return v.get<double>();
-    if (type == "date" && v.is_number())
-        return dateFromReferenceSeconds(v.get<double>());
+    if (type == "date" && v.is_number()) {
+        if (const auto date = dateFromReferenceSeconds(v.get<double>()))
+            return *date;
+        return std::nullopt;
+    }
     if (type == "data" && v.is_string())
         return QByteArray::fromBase64(QByteArray::fromStdString(v.get<std::string>()));
     return std::nullopt;
+}
+
+// The document, or nothing when the text is not a settings document: not an object, or more
+// than maxNesting containers open at once. Nesting is checked while parsing, so that no deep
+// document is ever copied or written (both recurse).
+std::optional<json> parseDocument(const QByteArray& text)
+{
+    bool tooDeep = false;
+    // `depth` counts the containers already open around the event.
+    const json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
+        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (opens && depth >= Defaults::maxNesting)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    json parsed = json::parse(text.begin(), text.end(), watchDepth, false);
+    if (tooDeep || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
 }
 
 } // namespace
@@ -77,15 +106,43 @@ void Defaults::reloadIfChanged() const
     const qint64 size = info.exists() ? info.size() : -1;
     if (modified == loadedModified_ && size == loadedSize_)
         return;
-    loadedModified_ = modified;
-    loadedSize_ = size;
+    load();
+}
+
+bool Defaults::load() const
+{
+    const QFileInfo info(filePath_);
+    loadedModified_ = info.exists() ? info.lastModified() : QDateTime();
+    loadedSize_ = info.exists() ? info.size() : -1;
     document_ = json::object();
     QFile file(filePath_);
     if (!file.open(QIODevice::ReadOnly))
-        return;
-    json parsed = json::parse(file.readAll().toStdString(), nullptr, false);
-    if (parsed.is_object())
-        document_ = std::move(parsed);
+        return info.exists();
+    std::optional<json> parsed = parseDocument(file.readAll());
+    if (!parsed)
+        return true;
+    document_ = std::move(*parsed);
+    return false;
+}
+
+bool Defaults::update(const std::function<bool(json&)>& change)
+{
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    const FileLock lock(filePath_ + ".lock");
+    if (!lock.isHeld())
+        return false;
+    // Another process may have written since the last read, within the same timestamp.
+    const bool unreadable = load();
+    if (unreadable && !keepUnreadableFile(filePath_))
+        return false;
+    if (!change(document_))
+        return true;
+    if (!write(document_)) {
+        // The document in memory no longer matches the file: read it again next time.
+        loadedSize_ = -2;
+        return false;
+    }
+    return true;
 }
 
 bool Defaults::write(const json& document) const
@@ -142,27 +199,17 @@ QStringList Defaults::keys() const
 bool Defaults::set(const QString& key, const Value& value)
 {
     QMutexLocker lock(&mutex_);
-    reloadIfChanged();
-    json next = document_;
-    next[key.toStdString()] = encode(value);
-    if (!write(next))
-        return false;
-    document_ = std::move(next);
-    return true;
+    json stored = encode(value);
+    return update([&](json& document) {
+        document[key.toStdString()] = std::move(stored);
+        return true;
+    });
 }
 
 bool Defaults::remove(const QString& key)
 {
     QMutexLocker lock(&mutex_);
-    reloadIfChanged();
-    if (!document_.contains(key.toStdString()))
-        return true;
-    json next = document_;
-    next.erase(key.toStdString());
-    if (!write(next))
-        return false;
-    document_ = std::move(next);
-    return true;
+    return update([&](json& document) { return document.erase(key.toStdString()) > 0; });
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -16,9 +17,14 @@ class Environment;
 
 // The user's typed settings: one JSON file, written whole and atomically, re-read whenever
 // another process has changed it. Types are kept apart: a stored "NO" is a string, not a bool.
+// Every change is a read-change-write under an advisory lock on "<file>.lock", so writers in
+// other processes lose nothing. A file that cannot be read (not JSON, not an object, nested
+// deeper than maxNesting) reads as empty and is kept aside before the first change replaces it.
 class Defaults {
 public:
     using Value = std::variant<QString, bool, qint64, double, QDateTime, QByteArray>;
+
+    static constexpr int maxNesting = 64;
 
     explicit Defaults(QString filePath);
 
@@ -44,6 +50,11 @@ public:
 
 private:
     void reloadIfChanged() const;
+    // True when the file exists but is not a settings document.
+    bool load() const;
+    // Under the lock file: the file as it is now, `change` applied, written back unless
+    // `change` answers that it changed nothing.
+    bool update(const std::function<bool(nlohmann::json&)>& change);
     bool write(const nlohmann::json& document) const;
     template <typename T> std::optional<T> typed(const QString& key) const;
 

@@ -1,5 +1,9 @@
 #include "platform/ErrorEvent.h"
 
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
 namespace platform {
 namespace {
 
@@ -25,6 +29,25 @@ QDateTime date(const json& object, const char* key)
 {
     const auto value = text(object, key);
     return value ? QDateTime::fromString(*value, Qt::ISODateWithMs) : QDateTime();
+}
+
+// A number that is exactly an integer and fits in 64 signed bits (30.0 is 30); anything else,
+// 1e300 included, fails the event instead of converting out of range.
+qint64 integer(const json& value)
+{
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+            throw std::out_of_range("integer out of range");
+        return qint64(value.get<std::uint64_t>());
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (!value.is_number_float())
+        throw std::invalid_argument("not an integer");
+    const double number = value.get<double>();
+    if (std::trunc(number) != number || number < -0x1p63 || number >= 0x1p63)
+        throw std::out_of_range("not an integer within range");
+    return qint64(number);
 }
 
 template <typename T, typename Decode>
@@ -160,7 +183,7 @@ std::optional<ErrorEvent> ErrorEvent::fromJson(const json& document)
             exception.type = text(e, "type").value_or(QString());
             exception.value = text(e, "value");
             if (const auto code = e.find("code"); code != e.end() && !code->is_null())
-                exception.code = code->get<qint64>();
+                exception.code = integer(*code);
             exception.mechanism = text(e, "mechanism").value_or(QString());
             exception.stackTrace = decodeTrace(e, "stacktrace");
             return exception;
@@ -179,7 +202,7 @@ std::optional<ErrorEvent> ErrorEvent::fromJson(const json& document)
                               text(b, "message").value_or(QString())};
         });
         return event;
-    } catch (const json::exception&) {
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

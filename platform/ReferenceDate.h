@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <optional>
 
 namespace platform {
 
@@ -8,6 +9,8 @@ namespace platform {
 constexpr qint64 referenceDateUnixSeconds = 978307200;
 
 double secondsSinceReferenceDate(const QDateTime& date);
-QDateTime dateFromReferenceSeconds(double seconds);
+// Nothing for a count that is not finite or falls outside the years 1 to 9999, which no
+// date text could show and no real snapshot holds.
+std::optional<QDateTime> dateFromReferenceSeconds(double seconds);
 
 } // namespace platform

@@ -9,6 +9,7 @@ QString SecretStore::statusName(Status status)
     case Status::notFound: return "not found";
     case Status::locked: return "locked";
     case Status::denied: return "denied";
+    case Status::timedOut: return "timed out";
     case Status::failed: return "failed";
     }
     return "failed";

@@ -16,6 +16,7 @@ public:
         notFound, // the store answered: no such item
         locked,   // the item or its collection is locked; no prompt is shown
         denied,   // the store refused access
+        timedOut, // the store did not answer in time
         failed,   // anything else: no store, a broken connection, a protocol error
     };
 

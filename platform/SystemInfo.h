@@ -32,6 +32,9 @@ public:
     virtual std::optional<QString> chip() const = 0;
     virtual quint64 physicalMemoryBytes() const = 0;
     virtual OSVersion osVersion() const = 0;
+    // Whether the desktop is a Mac on release 26 or later. The desktop answers it, not a
+    // version number: no Linux desktop is one, whatever its release is numbered.
+    virtual bool isMacOS26() const = 0;
     // Running under a hypervisor; a container on bare metal is not a virtual machine.
     virtual bool isVirtualMachine() const = 0;
     virtual std::optional<Screen> mainScreen() const = 0;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -21,6 +22,14 @@ std::atomic<HttpErrorReporter*> logReceiver{nullptr};
 QtMessageHandler previousMessageHandler = nullptr;
 
 QString newEventId() { return QUuid::createUuid().toString(QUuid::Id128); }
+
+// A report's file is named after its id, so only the id's own form may become a name: an id
+// read from disk or changed by the before-send hook could otherwise point anywhere.
+bool isEventId(const QString& id)
+{
+    static const QRegularExpression hexadecimal(QStringLiteral("^[0-9a-fA-F]{32}\\z"));
+    return hexadecimal.match(id).hasMatch();
+}
 
 const char* levelName(QtMsgType type)
 {
@@ -155,6 +164,10 @@ void HttpErrorReporter::store(ErrorEvent event)
 {
     if (beforeSend_)
         beforeSend_(event);
+    if (!isEventId(event.eventId)) {
+        qWarning("error reports: dropped a report whose id is not an event id");
+        return;
+    }
     QSaveFile file(directory_ + "/" + event.eventId + ".json");
     if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(event.toJson().dump())) < 0
         || !file.commit()) {

@@ -19,6 +19,7 @@ public:
     std::optional<QString> chip() const override;
     quint64 physicalMemoryBytes() const override;
     OSVersion osVersion() const override;
+    bool isMacOS26() const override { return false; }
     bool isVirtualMachine() const override;
     std::optional<Screen> mainScreen() const override;
     QString localeIdentifier() const override;

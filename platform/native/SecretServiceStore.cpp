@@ -56,6 +56,11 @@ SecretStore::Status statusOf(const GError* error)
     if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED)
         || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
         return SecretStore::Status::denied;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
+        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT)
+        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT)
+        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY))
+        return SecretStore::Status::timedOut;
     return SecretStore::Status::failed;
 }
 

@@ -14,6 +14,7 @@ public:
     quint64 physicalMemoryValue = quint64(16) << 30;
     OSVersion osVersionValue{14, 5, 0};
     bool virtualMachine = false;
+    bool macOS26 = false;
     std::optional<Screen> mainScreenValue = Screen{1512, 982, 2, 32};
     QString localeValue = "es_ES";
     QStringList preferredLanguagesValue{"es-ES", "en-US"};
@@ -28,6 +29,7 @@ public:
     std::optional<QString> chip() const override { return chipValue; }
     quint64 physicalMemoryBytes() const override { return physicalMemoryValue; }
     OSVersion osVersion() const override { return osVersionValue; }
+    bool isMacOS26() const override { return macOS26; }
     bool isVirtualMachine() const override { return virtualMachine; }
     std::optional<Screen> mainScreen() const override { return mainScreenValue; }
     QString localeIdentifier() const override { return localeValue; }

@@ -3,6 +3,7 @@
 #include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/ReferenceDate.h"
+#include "platform/UnreadableFile.h"
 #include "tallomar/shell/Config.h"
 #include "tallomar/shell/DecodeError.h"
 #include "tallomar/shell/StrictJson.h"
@@ -186,10 +187,10 @@ void ActivityProfile::saveNow()
 {
     unsavedChanges_ = 0;
     Snapshot snapshot{hours_, weekdayHour_, firstSeen_};
-    writer_.post([directory = directory_, snapshot = std::move(snapshot)] { write(directory, snapshot); });
+    writer_.post([this, snapshot = std::move(snapshot)] { write(snapshot); });
 }
 
-void ActivityProfile::write(const QString& directory, const Snapshot& snapshot)
+void ActivityProfile::write(const Snapshot& snapshot)
 {
     std::string bytes;
     try {
@@ -197,7 +198,13 @@ void ActivityProfile::write(const QString& directory, const Snapshot& snapshot)
     } catch (const nlohmann::json::exception&) {
         return;
     }
-    platform::writeAtomically(QDir(directory).filePath(fileName()), bytes);
+    const QString path = QDir(directory_).filePath(fileName());
+    if (unreadableFile_) {
+        if (!platform::keepUnreadableFile(path))
+            return;
+        unreadableFile_ = false;
+    }
+    platform::writeAtomically(path, bytes);
 }
 
 void ActivityProfile::load()
@@ -209,6 +216,7 @@ void ActivityProfile::load()
     try {
         snapshot = decode(strict::parse(file.readAll()));
     } catch (const DecodeError&) {
+        unreadableFile_ = true;
         return;
     }
     hours_ = std::move(snapshot.hours);
@@ -262,8 +270,7 @@ ActivityProfile::Snapshot ActivityProfile::decode(const nlohmann::json& object)
     }
     for (const auto& [name, value] : weekdayHour->items())
         snapshot.weekdayHour[QString::fromStdString(name)] = required<qint64>(*weekdayHour, name);
-    if (const auto seconds = optional<double>(object, "firstSeen"))
-        snapshot.firstSeen = platform::dateFromReferenceSeconds(*seconds);
+    snapshot.firstSeen = optionalReferenceDate(object, "firstSeen");
     return snapshot;
 }
 

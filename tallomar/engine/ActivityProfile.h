@@ -31,7 +31,8 @@ public:
     using TrackEvent = std::function<void(EventName, const nlohmann::json& properties)>;
     using TimeZoneSource = std::function<QTimeZone()>;
 
-    // Reads "activity.json" on the calling thread; a missing or unreadable file starts empty.
+    // Reads "activity.json" on the calling thread; a missing or unreadable file starts empty
+    // (an unreadable one is kept aside by the first save).
     // Without `timeZone`, the system's current zone.
     ActivityProfile(const Config& config, const platform::Clock& clock, TimeZoneSource timeZone = {});
     ~ActivityProfile() override;
@@ -75,7 +76,8 @@ private:
     static nlohmann::json encode(const Snapshot& snapshot);
     // Throws DecodeError.
     static Snapshot decode(const nlohmann::json& object);
-    static void write(const QString& directory, const Snapshot& snapshot);
+    // On the writer.
+    void write(const Snapshot& snapshot);
 
     const platform::Clock& clock_;
     TimeZoneSource timeZone_;
@@ -84,6 +86,9 @@ private:
     std::map<QString, qint64> weekdayHour_;
     std::optional<QDateTime> firstSeen_;
     int unsavedChanges_ = 0;
+    // The file found at launch could not be read; the first save keeps it aside. Set by the
+    // constructor, then the writer's alone.
+    bool unreadableFile_ = false;
     std::optional<QString> openHourKey_;
     HourStats openHourStats_;
     platform::SerialQueue writer_{"tallomar.profile"};

@@ -3,6 +3,7 @@
 #include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/ReferenceDate.h"
+#include "platform/UnreadableFile.h"
 #include "tallomar/account/AccountResponse.h"
 #include "tallomar/shell/Config.h"
 #include "tallomar/shell/HttpClient.h"
@@ -202,9 +203,9 @@ void EarningsStore::load()
         snapshot.totalImpressions = required<qint64>(object, "totalImpressions");
         snapshot.balanceMicros = required<qint64>(object, "balanceMicros");
         snapshot.days = required<std::vector<DayEarning>>(object, "days");
-        if (const auto seconds = optional<double>(object, "lastSyncedAt"))
-            snapshot.lastSyncedAt = platform::dateFromReferenceSeconds(*seconds);
+        snapshot.lastSyncedAt = optionalReferenceDate(object, "lastSyncedAt");
     } catch (const DecodeError&) {
+        unreadableFile_ = true;
         return;
     }
     setTotalImpressions(snapshot.totalImpressions);
@@ -216,7 +217,7 @@ void EarningsStore::load()
 void EarningsStore::save()
 {
     Snapshot snapshot{totalImpressions_, balanceMicros_, days_, lastSyncedAt_};
-    queue_.post([snapshot = std::move(snapshot), path = filePath()] {
+    queue_.post([this, snapshot = std::move(snapshot), path = filePath()] {
         using namespace strict;
         QByteArray bytes;
         try {
@@ -229,6 +230,11 @@ void EarningsStore::save()
             bytes = QByteArray::fromStdString(object.dump());
         } catch (const std::exception&) {
             return;
+        }
+        if (unreadableFile_) {
+            if (!platform::keepUnreadableFile(path))
+                return;
+            unreadableFile_ = false;
         }
         platform::writeAtomically(path, bytes);
     });

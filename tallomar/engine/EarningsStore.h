@@ -36,7 +36,8 @@ public:
     // The user's current time zone, asked at each use; day keys follow it.
     using TimeZoneSource = std::function<QTimeZone()>;
 
-    // Loads the file at once, on the calling thread.
+    // Loads the file at once, on the calling thread. An unreadable file starts the figures at
+    // zero and is kept aside by the first save.
     EarningsStore(const Config& config, Keychain& keychain, HttpClient& http, const platform::Clock& clock,
                   TimeZoneSource currentZone, QObject* parent = nullptr);
     ~EarningsStore() override;
@@ -104,6 +105,9 @@ private:
     qint64 generation_ = 0;
     // Raised by each applyBalance(), so an account reply already in flight cannot undo it.
     qint64 balanceStamp_ = 0;
+    // The file found at launch could not be read; the first save keeps it aside. Set by the
+    // constructor, then the queue's alone.
+    bool unreadableFile_ = false;
 
     // Last, so that it is destroyed first and finishes its writes while the rest still exists.
     platform::SerialQueue queue_{"tallomar.earnings"};

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <unistd.h>
+
 namespace tallomar {
 namespace {
 
@@ -80,8 +82,17 @@ void EventTracker::appendToDisk(const nlohmann::json& record) const
     const QString path = QDir(directory_).filePath(logFileName());
     if (QFile::exists(path)) {
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(line.data(), qint64(line.size()));
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+            return;
+        // A crash mid-append can leave a line without its end; the new event gets its own line.
+        char last = '\n';
+        if (file.size() > 0 && file.seek(file.size() - 1))
+            file.getChar(&last);
+        if (last != '\n')
+            line.insert(line.begin(), '\n');
+        file.write(line.data(), qint64(line.size()));
+        file.flush();
+        ::fsync(file.handle());
         return;
     }
     platform::writeAtomically(path, line);

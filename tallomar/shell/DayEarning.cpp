@@ -10,7 +10,7 @@ DayEarning DayEarning::fromJson(const nlohmann::json& object)
     using namespace strict;
     return DayEarning{
         .dayKey = required<QString>(object, "dayKey"),
-        .date = platform::dateFromReferenceSeconds(required<double>(object, "date")),
+        .date = requiredReferenceDate(object, "date"),
         .impressions = required<qint64>(object, "impressions"),
         .amountUSD = required<double>(object, "amountUSD"),
     };

@@ -23,4 +23,17 @@ std::optional<IneligibilityReason> ineligibilityReasonFromRaw(const QString& raw
     return std::nullopt;
 }
 
+IneligibilityReason strict::Codec<IneligibilityReason>::read(const Json& value)
+{
+    const auto reason = ineligibilityReasonFromRaw(Codec<QString>::read(value));
+    if (!reason)
+        throw DecodeError({}, "not an ineligibility reason");
+    return *reason;
+}
+
+strict::Json strict::Codec<IneligibilityReason>::write(IneligibilityReason value)
+{
+    return Codec<QString>::write(rawValue(value));
+}
+
 } // namespace tallomar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tallomar/shell/StrictJson.h"
+
 #include <QString>
 #include <optional>
 
@@ -21,5 +23,11 @@ enum class IneligibilityReason {
 QString rawValue(IneligibilityReason reason);
 // Exactly the nine raw values, case-sensitive; anything else gives none.
 std::optional<IneligibilityReason> ineligibilityReasonFromRaw(const QString& raw);
+
+// In JSON a reason is one string, its raw value; any other value fails.
+template <> struct strict::Codec<IneligibilityReason> {
+    static IneligibilityReason read(const Json& value);
+    static Json write(IneligibilityReason value);
+};
 
 } // namespace tallomar

@@ -1,8 +1,10 @@
 #include "tallomar/shell/Keychain.h"
 
-#include "platform/SecretStore.h"
+#include "platform/Clock.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 #include <QStringDecoder>
 
 namespace tallomar {
@@ -48,7 +50,28 @@ std::optional<Keychain::Key> Keychain::keyFromRawValue(const QString& rawValue)
     return std::nullopt;
 }
 
-Keychain::Keychain(platform::SecretStore& store) : store_(store) {}
+Keychain::Keychain(platform::SecretStore& store, const platform::Clock& clock) : store_(store), clock_(clock) {}
+
+bool Keychain::mayAskStore()
+{
+    // Other threads can afford to wait for a slow store.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread())
+        return true;
+    QMutexLocker locker(&lock_);
+    if (timedOutAt_ && clock_.monotonicSeconds() - *timedOutAt_ < quietSeconds)
+        return false;
+    timedOutAt_.reset();
+    return true;
+}
+
+void Keychain::noteAnswer(Status status)
+{
+    if (status != Status::timedOut)
+        return;
+    QMutexLocker locker(&lock_);
+    timedOutAt_ = clock_.monotonicSeconds();
+}
 
 std::optional<QString> Keychain::get(Key key)
 {
@@ -59,7 +82,10 @@ std::optional<QString> Keychain::get(Key key)
             return cached->second;
     }
 
+    if (!mayAskStore())
+        return std::nullopt;
     const auto result = store_.read(rawValue(key));
+    noteAnswer(result.status);
     std::optional<QString> value;
     if (result.status == Status::ok)
         value = decodedToken(result.secret);
@@ -76,15 +102,19 @@ bool Keychain::set(const std::optional<QString>& value, Key key)
     if (!value || value->isEmpty())
         return remove(key);
 
-    const Status status = store_.write(rawValue(key), value->toUtf8());
-    QMutexLocker locker(&lock_);
+    {
+        QMutexLocker locker(&lock_);
+        memory_[key] = value;
+    }
+    Status status = Status::timedOut;
+    if (mayAskStore()) {
+        status = store_.write(rawValue(key), value->toUtf8());
+        noteAnswer(status);
+    }
     if (status != Status::ok) {
-        memory_.erase(key);
-        locker.unlock();
         logFailure("guardar", key, status);
         return false;
     }
-    memory_[key] = value;
     return true;
 }
 
@@ -94,7 +124,11 @@ bool Keychain::remove(Key key)
         QMutexLocker locker(&lock_);
         memory_[key] = std::nullopt;
     }
-    const Status status = store_.remove(rawValue(key));
+    Status status = Status::timedOut;
+    if (mayAskStore()) {
+        status = store_.remove(rawValue(key));
+        noteAnswer(status);
+    }
     if (status == Status::ok || status == Status::notFound)
         return true;
     logFailure("borrar", key, status);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/SecretStore.h"
+
 #include <QMutex>
 #include <QString>
 #include <map>
 #include <optional>
 
 namespace platform {
-class SecretStore;
+class Clock;
 }
 
 namespace tallomar {
@@ -14,6 +16,8 @@ namespace tallomar {
 // The only access to the two stored tokens. Each value is cached for the life of the process,
 // an absent item too, so frequent callers cost a lookup under a lock. Only a definite "not
 // there" is remembered as absent: a locked, refused or failed read is asked again next time.
+// A store that timed out is not asked again on the main thread for quietSeconds: meanwhile
+// every call there answers as the store would have failed.
 // Callable from any thread; the store is never called with the lock held.
 class Keychain {
 public:
@@ -23,19 +27,29 @@ public:
     static QString rawValue(Key key);
     static std::optional<Key> keyFromRawValue(const QString& rawValue);
 
-    explicit Keychain(platform::SecretStore& store);
+    static constexpr double quietSeconds = 30;
+
+    Keychain(platform::SecretStore& store, const platform::Clock& clock);
 
     std::optional<QString> get(Key key);
-    // Nothing or an empty text removes the item. False when the store did not take it; the
-    // value is then not cached, so the next get asks the store what it really holds.
+    // Nothing or an empty text removes the item. The value is cached whatever the store
+    // answers, so the running process goes on with it; false (and a log line) when the store
+    // did not take it.
     bool set(const std::optional<QString>& value, Key key);
     // The key reads as absent afterwards even when the store failed to delete; false then.
     bool remove(Key key);
 
 private:
+    // Whether the store may be asked from this thread now.
+    bool mayAskStore();
+    // Starts the quiet period when the store, asked, timed out.
+    void noteAnswer(platform::SecretStore::Status status);
+
     platform::SecretStore& store_;
+    const platform::Clock& clock_;
     QMutex lock_;
     std::map<Key, std::optional<QString>> memory_;
+    std::optional<double> timedOutAt_; // monotonic seconds
 };
 
 } // namespace tallomar

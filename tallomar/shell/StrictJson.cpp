@@ -1,5 +1,8 @@
 #include "tallomar/shell/StrictJson.h"
 
+#include "platform/ReferenceDate.h"
+
+#include <cmath>
 #include <limits>
 
 namespace tallomar::strict {
@@ -35,6 +38,15 @@ qint64 Codec<qint64>::read(const Json& value)
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number > std::uint64_t(std::numeric_limits<qint64>::max()))
+            throw DecodeError({}, "integer out of range");
+        return qint64(number);
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::trunc(number) != number)
+            wrongType("an integer", value);
+        // -2^63 is exact as a double; 2^63 is the first value that no longer fits.
+        if (number < -0x1p63 || number >= 0x1p63)
             throw DecodeError({}, "integer out of range");
         return qint64(number);
     }
@@ -83,6 +95,21 @@ const Json* field(const Json& object, std::string_view key)
     if (found == object.end() || found->is_null())
         return nullptr;
     return &*found;
+}
+
+QDateTime requiredReferenceDate(const Json& object, std::string_view key)
+{
+    const auto date = platform::dateFromReferenceSeconds(required<double>(object, key));
+    if (!date)
+        throw DecodeError(std::string(key), "date out of range");
+    return *date;
+}
+
+std::optional<QDateTime> optionalReferenceDate(const Json& object, std::string_view key)
+{
+    if (!field(object, key))
+        return std::nullopt;
+    return requiredReferenceDate(object, key);
 }
 
 } // namespace tallomar::strict

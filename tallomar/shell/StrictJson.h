@@ -3,6 +3,7 @@
 #include "tallomar/shell/DecodeError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -22,8 +23,8 @@ using Json = nlohmann::json;
 // with an empty key; required() and optional() put the field's name on it.
 //   QString         a string
 //   bool            true or false only; a number is not a boolean
-//   qint64          an integer that fits in 64 signed bits; a float is refused even when it
-//                   is whole (3.0), so that a server sending fractions is caught, not rounded
+//   qint64          an integer that fits in 64 signed bits, or a float that is exactly one
+//                   (30.0 reads as 30); a fraction (30.5) is refused, not rounded
 //   double          any number
 //   QUrl            a non-empty string that QUrl accepts in strict mode
 //   std::vector<T>  an array of T
@@ -118,6 +119,10 @@ template <typename T> std::optional<T> optional(const Json& object, std::string_
         throw error.within(key);
     }
 }
+
+// Dates of local snapshots: seconds since the reference date. Out of range fails the record.
+QDateTime requiredReferenceDate(const Json& object, std::string_view key);
+std::optional<QDateTime> optionalReferenceDate(const Json& object, std::string_view key);
 
 template <typename T> void put(Json& object, std::string_view key, const T& value)
 {

@@ -186,13 +186,27 @@ TEST_F(ProfileFixture, UnreadableFilesStartEmpty)
         QByteArray("{") + hours + "}",
         QByteArray("{") + hours + R"(,"weekdayHour":{"2-7":"3"}})",
         QByteArray("{") + hours + R"(,"weekdayHour":{},"firstSeen":"yesterday"})",
+        QByteArray("{") + hours + R"(,"weekdayHour":{},"firstSeen":1e16})",
     };
+    const QDir folder(config.config.supportDirectory());
     for (const QByteArray& text : unreadable) {
+        SCOPED_TRACE(text.toStdString());
         writeFile(text);
         auto profile = makeProfile();
-        EXPECT_TRUE(profile->hours().empty()) << text.toStdString();
-        EXPECT_TRUE(profile->weekdayHour().empty()) << text.toStdString();
-        EXPECT_FALSE(profile->firstSeen()) << text.toStdString();
+        EXPECT_TRUE(profile->hours().empty());
+        EXPECT_TRUE(profile->weekdayHour().empty());
+        EXPECT_FALSE(profile->firstSeen());
+
+        // The first save keeps the unreadable file aside; the next one only replaces its own.
+        profile->saveNow();
+        profile->saveNow();
+        profile->waitForSaves();
+        const QStringList kept = folder.entryList({"activity.json.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        QFile keptFile(folder.filePath(kept[0]));
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptFile.readAll(), text);
+        keptFile.remove();
     }
 
     writeFile(QByteArray("{") + hours + R"(,"weekdayHour":{"2-7":3}})");

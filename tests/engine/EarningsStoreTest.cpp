@@ -270,6 +270,7 @@ TEST_F(EarningsStoreFixture, LoadingTheFile)
         {"a day without amountUSD", dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", {{{"dayKey", "d"}, {"date", 1}, {"impressions", 1}}}}}), 0, false},
         {"balance a fraction", dump({{"totalImpressions", 9}, {"balanceMicros", 4.2}, {"days", json::array()}}), 0, false},
         {"not JSON", "{", 0, false},
+        {"lastSyncedAt out of range", dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", {day}}, {"lastSyncedAt", 1e16}}), 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +284,23 @@ TEST_F(EarningsStoreFixture, LoadingTheFile)
     }
     writeFile(dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", {day}}, {"lastSyncedAt", 794012400.25}}));
     makeStore();
+    EXPECT_TRUE(QDir(config.supportDirectory()).entryList({"earnings.json.unreadable-*"}).isEmpty())
+        << "loading alone moves nothing";
     EXPECT_EQ(store->days().at(0).date, platform::dateFromReferenceSeconds(794012400.0));
     EXPECT_EQ(store->lastSyncedAt(), platform::dateFromReferenceSeconds(794012400.25));
+}
+
+TEST_F(EarningsStoreFixture, TheFirstSaveKeepsAnUnreadableFileAside)
+{
+    writeFile("{\"balanceMicros\": 12");
+    makeStore();
+    store->applyBalance(5);
+    store->applyBalance(6);
+    EXPECT_EQ(file().value()["balanceMicros"], 6);
+    const QDir folder(config.supportDirectory());
+    const QStringList kept = folder.entryList({"earnings.json.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(folder.filePath(kept[0]));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), "{\"balanceMicros\": 12");
 }

@@ -44,7 +44,7 @@ struct EngineWorld {
     platform::sim::FakeDisplayPower display;
     platform::sim::FakePowerEvents power;
     platform::sim::FakeSecretStore secrets;
-    tallomar::Keychain keychain{secrets};
+    tallomar::Keychain keychain{secrets, clock};
     tallomar::HttpClient http;
     standin::Server server;
     standin::SessionBackend& sessions = server.add<standin::SessionBackend>();

@@ -124,6 +124,27 @@ TEST_F(TrackerFixture, RecordsCarryTheBaseFieldsAndLogLinesHaveSortedKeys)
     }
 }
 
+TEST_F(TrackerFixture, AnAppendAfterATornLineStartsALineOfItsOwn)
+{
+    tracker->track(EventName::snooze);
+    settle();
+    {
+        QFile file(config.supportFile(EventTracker::logFileName()));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(R"({"event":"tor)");
+    }
+    tracker->track(EventName::resume);
+    tracker->track(EventName::disable);
+    settle();
+
+    const QList<QByteArray> lines = logText().split('\n');
+    ASSERT_EQ(lines.size(), 5) << logText().toStdString();
+    EXPECT_EQ(lines[1], R"({"event":"tor)");
+    EXPECT_EQ(json::parse(lines[2].toStdString())["event"], "resume");
+    EXPECT_EQ(json::parse(lines[3].toStdString())["event"], "disable");
+    EXPECT_EQ(lines[4], "");
+}
+
 TEST_F(TrackerFixture, FailedUploadsKeepEverythingUntilTheNextEventSendsIt)
 {
     const std::vector<std::pair<const char*, standin::Script>> failures{

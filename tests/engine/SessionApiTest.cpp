@@ -121,6 +121,8 @@ TEST_F(SessionApiFixture, RefusalsBecomeClockErrors)
         {409, R"({"expectedAbove":7})", "error 409", {}, {}, 7},
         {429, R"({"error":"despacio","retryAfterSeconds":"30"})", "error 429"},
         {429, R"({"retryAfterSeconds":30})", "error 429", {}, 30},
+        {429, R"({"error":"despacio","code":"slow","retryAfterSeconds":30.0})", "despacio", "slow", 30},
+        {429, R"({"error":"despacio","retryAfterSeconds":30.5})", "error 429"},
         {409, R"({"expectedAbove":true})", "error 409"},
         {409, R"({"expectedAbove":7,"error":null,"detail":{"x":1}})", "error 409", {}, {}, 7},
         {403, R"({"code":"mac_session_required"})", "error 403", "mac_session_required"},

@@ -25,8 +25,8 @@ constexpr qint64 largest = std::numeric_limits<qint64>::max();
 struct SessionClockFixture : ::testing::Test, testing_support::TestConfig {
     SessionClockFixture() : TestConfig("2.3.4") {}
     platform::sim::FakeSecretStore secrets;
-    Keychain keychain{secrets};
     platform::sim::ManualClock time;
+    Keychain keychain{secrets, time};
     standin::Server server;
     standin::SessionBackend& backend = server.add<standin::SessionBackend>();
     HttpClient http;

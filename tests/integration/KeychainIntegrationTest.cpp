@@ -1,4 +1,5 @@
 #include "platform/native/SecretServiceStore.h"
+#include "platform/sim/ManualClock.h"
 #include "tallomar/shell/Deployment.h"
 #include "tallomar/shell/Keychain.h"
 
@@ -144,12 +145,13 @@ private:
 
 TEST(KeychainOnSecretService, StoresReadsAndRemovesBothTokens)
 {
+    const platform::sim::ManualClock clock;
     platform::native::SecretServiceStore store(testService);
     ASSERT_NE(store.remove("user_token"), SecretStore::Status::failed) << "no Secret Service on the session bus";
     store.remove("device_token");
 
     {
-        tallomar::Keychain keychain(store);
+        tallomar::Keychain keychain(store, clock);
         EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
         EXPECT_TRUE(keychain.set(QString("usr-\u00e9-1"), Key::userToken));
         EXPECT_TRUE(keychain.set(QString("dev-1"), Key::deviceToken));
@@ -159,7 +161,7 @@ TEST(KeychainOnSecretService, StoresReadsAndRemovesBothTokens)
 
     {
         // A fresh cache reads the keyring itself; a second store replaces the item in place.
-        tallomar::Keychain keychain(store);
+        tallomar::Keychain keychain(store, clock);
         EXPECT_EQ(keychain.get(Key::userToken), QString("usr-\u00e9-1"));
         EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-1"));
         EXPECT_TRUE(keychain.set(QString("dev-2"), Key::deviceToken));
@@ -167,7 +169,7 @@ TEST(KeychainOnSecretService, StoresReadsAndRemovesBothTokens)
     EXPECT_EQ(itemCount("device_token"), 1);
 
     {
-        tallomar::Keychain keychain(store);
+        tallomar::Keychain keychain(store, clock);
         EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-2"));
         EXPECT_TRUE(keychain.remove(Key::deviceToken));
         EXPECT_TRUE(keychain.set(QString(""), Key::userToken));
@@ -181,6 +183,7 @@ TEST(KeychainOnSecretService, StoresReadsAndRemovesBothTokens)
 
 TEST(KeychainOnSecretService, ALockedItemIsNotRememberedAsAbsent)
 {
+    const platform::sim::ManualClock clock;
     const QString service = testService + ".locked";
     platform::native::SecretServiceStore store(service);
     PrivateCollection collection;
@@ -190,7 +193,7 @@ TEST(KeychainOnSecretService, ALockedItemIsNotRememberedAsAbsent)
 
     EXPECT_EQ(store.read("device_token").status, SecretStore::Status::locked);
     EXPECT_EQ(store.write("device_token", "dev-other"), SecretStore::Status::locked);
-    tallomar::Keychain keychain(store);
+    tallomar::Keychain keychain(store, clock);
     EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
 
     ASSERT_TRUE(collection.unlock());

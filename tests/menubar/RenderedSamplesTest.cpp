@@ -39,6 +39,16 @@ void save(const QImage& image, const QString& name)
     ASSERT_TRUE(image.save(path)) << path.toStdString();
 }
 
+qsizetype countOf(const QImage& image, QRgb colour)
+{
+    qsizetype count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour;
+    }
+    return count;
+}
+
 TextStyle style(double size, Weight weight, const QColor& color) { return TextStyle{.font = {size, weight}, .color = color}; }
 
 View clearPill(Face face, const QString& status, const QString& side, double progress)
@@ -160,9 +170,14 @@ View card()
 
 TEST(RenderedSamples, EveryFaceGlyph)
 {
+    const QRgb ground = qRgb(0x2A, 0x2A, 0x2E);
     for (Face face : faces) {
-        const View glyph = zstack({fill(QColor("#2A2A2E")), CutFace(face).body(Qt::white).frame(22, 20)});
-        save(render(glyph, {22, 20}, 8), QStringLiteral("face-%1.png").arg(rawValue(face)));
+        const View glyph = zstack({fill(QColor(ground)), CutFace(face).body(Qt::white).frame(22, 20)});
+        const QImage picture = render(glyph, {22, 20}, 8).convertToFormat(QImage::Format_RGB32);
+        save(picture, QStringLiteral("face-%1.png").arg(rawValue(face)));
+        // Inked in white, with the ground showing through the visor.
+        EXPECT_GT(countOf(picture, qRgb(255, 255, 255)), 0) << rawValue(face).toStdString();
+        EXPECT_GT(countOf(picture, ground), 0) << rawValue(face).toStdString();
     }
 }
 
@@ -179,8 +194,18 @@ TEST(RenderedSamples, ArtworkAndComposedView)
         }
         rows.push_back(hstack(row, 8));
     }
-    save(render(vstack(rows, 8).padding(8).background(fill(Theme::warn())), {8 + 9 * 48 + 8 * 8 + 8, 8 + 4 * 48 + 3 * 8 + 8}, 2),
-         QStringLiteral("artwork.png"));
+    const QImage artwork = render(vstack(rows, 8).padding(8).background(fill(Theme::warn())),
+                                  {8 + 9 * 48 + 8 * 8 + 8, 8 + 4 * 48 + 3 * 8 + 8}, 2)
+                               .convertToFormat(QImage::Format_RGB32);
+    save(artwork, QStringLiteral("artwork.png"));
+    // Every tile shows a picture over the ground, in its own place.
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            const QImage tile = artwork.copy((8 + column * 56) * 2, (8 + row * 56) * 2, 48 * 2, 48 * 2);
+            EXPECT_LT(countOf(tile, Theme::warn().rgb()), tile.width() * tile.height()) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(artwork.pixel(2, 2), Theme::warn().rgb());
 
     const View sample = vstack({clearPill(Face::c1, "Sin actividad", "5 min", 0.6), clearPill(Face::b5, "Preparando tu barra...", "", 1),
                                 yellowPill(assets, Face::play, "Conecta esta Mac"), card()},
@@ -189,9 +214,11 @@ TEST(RenderedSamples, ArtworkAndComposedView)
                             .background(fill(Theme::panel()));
     Layout layout;
     const QSizeF size = layout.size(sample, Proposal::ideal());
-    const QImage picture = render(sample, size, 3);
+    const QImage picture = render(sample, size, 3).convertToFormat(QImage::Format_RGB32);
     save(picture, QStringLiteral("sample.png"));
-    EXPECT_EQ(picture.size(), (size * 3).toSize());
+    EXPECT_EQ(picture.pixel(3, 3), Theme::panel().rgb());
+    EXPECT_GT(countOf(picture, Theme::warn().rgb()), 0) << "the yellow pill";
+    EXPECT_GT(countOf(picture, Theme::card().rgb()), 0) << "the card";
 }
 
 namespace {

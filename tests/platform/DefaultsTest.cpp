@@ -1,10 +1,14 @@
 #include "platform/Defaults.h"
 #include "platform/sim/FakeEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::Defaults;
 
@@ -46,17 +50,88 @@ TEST(Defaults, SeesAChangeWrittenByAnotherProcess)
     EXPECT_EQ(defaults.string("apiBaseURL"), QString("http://127.0.0.1:8080/v1"));
 }
 
-TEST(Defaults, UnreadableFileReadsAsEmptyAndIsReplacedOnWrite)
+TEST(Defaults, UnreadableFileIsKeptAsideByTheFirstWrite)
+{
+    const QByteArray deep = QByteArray("{\"a\":1,\"junk\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    const QByteArray nested = QByteArray("{\"junk\":") + QByteArray(Defaults::maxNesting, '[') + QByteArray(Defaults::maxNesting, ']') + "}";
+    for (const QByteArray& text : {QByteArray("{not json"), QByteArray(), QByteArray("[1]"), deep, nested}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        QTemporaryDir dir;
+        QFile file(dir.filePath("d.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        Defaults defaults(file.fileName());
+        EXPECT_TRUE(defaults.keys().isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "reading keeps the file where it is";
+
+        ASSERT_TRUE(defaults.set("launchCount", qint64(1)));
+        ASSERT_TRUE(defaults.remove("launchCount"));
+        ASSERT_TRUE(defaults.set("launchCount", qint64(2)));
+        EXPECT_EQ(Defaults(file.fileName()).keys(), QStringList{"launchCount"});
+        const QStringList kept = QDir(dir.path()).entryList({"d.json.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        QFile keptFile(dir.filePath(kept[0]));
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptFile.readAll(), text);
+    }
+}
+
+TEST(Defaults, NestingWithinTheLimitIsKeptAcrossChanges)
 {
     QTemporaryDir dir;
     QFile file(dir.filePath("d.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{not json");
+    const QByteArray nested = QByteArray(Defaults::maxNesting - 1, '[') + QByteArray(Defaults::maxNesting - 1, ']');
+    file.write("{\"other\":" + nested + "}");
     file.close();
     Defaults defaults(file.fileName());
-    EXPECT_TRUE(defaults.keys().isEmpty());
-    ASSERT_TRUE(defaults.set("launchCount", qint64(1)));
-    EXPECT_EQ(Defaults(file.fileName()).integer("launchCount"), 1);
+    ASSERT_TRUE(defaults.set("a", true));
+    EXPECT_EQ(Defaults(file.fileName()).keys(), (QStringList{"a", "other"}));
+}
+
+TEST(Defaults, OutOfRangeValuesAreUnreadable)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("d.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"big": {"type": "integer", "value": 18446744073709551615},
+                   "max": {"type": "integer", "value": 9223372036854775807},
+                   "far": {"type": "date", "value": 1e16},
+                   "huge": {"type": "date", "value": 1e308},
+                   "early": {"type": "date", "value": -9.3e15},
+                   "late": {"type": "date", "value": 2.6e11},
+                   "ok": {"type": "date", "value": 0}})");
+    file.close();
+    Defaults defaults(file.fileName());
+    EXPECT_EQ(defaults.value("big"), std::nullopt);
+    EXPECT_EQ(defaults.integer("max"), std::numeric_limits<qint64>::max());
+    for (const char* key : {"far", "huge", "early", "late"})
+        EXPECT_EQ(defaults.value(key), std::nullopt) << key;
+    EXPECT_EQ(defaults.date("ok"), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+}
+
+TEST(Defaults, WritersInTwoProcessesLoseNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("d.json");
+    constexpr int keysEach = 150;
+    const auto setKeys = [&](const char* prefix) {
+        Defaults defaults(path);
+        bool allSet = true;
+        for (int i = 0; i < keysEach; ++i)
+            allSet = defaults.set(QString("%1%2").arg(prefix).arg(i), qint64(i)) && allSet;
+        return allSet;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(setKeys("child") ? 0 : 1);
+    EXPECT_TRUE(setKeys("parent"));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Defaults(path).keys().size(), 2 * keysEach);
 }
 
 TEST(Defaults, StandardPathFollowsXdgConfigHome)

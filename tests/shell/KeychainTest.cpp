@@ -1,4 +1,5 @@
 #include "platform/sim/FakeSecretStore.h"
+#include "platform/sim/ManualClock.h"
 #include "tallomar/shell/Keychain.h"
 
 #include <QStringList>
@@ -11,7 +12,8 @@ namespace {
 
 struct KeychainFixture : ::testing::Test {
     platform::sim::FakeSecretStore store;
-    tallomar::Keychain keychain{store};
+    platform::sim::ManualClock clock;
+    tallomar::Keychain keychain{store, clock};
 };
 
 QStringList* capturedLog = nullptr;
@@ -90,7 +92,7 @@ TEST_F(KeychainFixture, AFailedReadIsAskedAgain)
     EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
 }
 
-TEST_F(KeychainFixture, AFailedWriteIsNotTakenForStoredAndKeepsTheSecretOutOfTheLog)
+TEST_F(KeychainFixture, AFailedWriteKeepsTheValueInMemoryAndTheSecretOutOfTheLog)
 {
     store.putItem("device_token", "dev-old");
     EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-old"));
@@ -105,15 +107,48 @@ TEST_F(KeychainFixture, AFailedWriteIsNotTakenForStoredAndKeepsTheSecretOutOfThe
 
     EXPECT_FALSE(stored);
     EXPECT_EQ(store.item("device_token"), QByteArray("dev-old"));
-    // The cache forgets the key, so the store is asked what it really holds.
+    // The running process goes on with the new token; the next start finds the old one.
     const int readsBefore = store.readCount();
-    EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-old"));
-    EXPECT_EQ(store.readCount(), readsBefore + 1);
+    EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-new-secret"));
+    EXPECT_EQ(store.readCount(), readsBefore);
 
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.front().startsWith("[llavero] "));
     EXPECT_TRUE(log.front().contains("device_token"));
     EXPECT_FALSE(log.front().contains("dev-new-secret"));
+}
+
+TEST_F(KeychainFixture, AStoreThatTimedOutIsLeftAloneForThirtySeconds)
+{
+    store.putItem("device_token", "dev-1");
+    store.failReads(SecretStore::Status::timedOut);
+    EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+    store.failReads(std::nullopt);
+    const int readsBefore = store.readCount();
+
+    // Meanwhile every call answers the failure without asking: not "absent", nothing stored.
+    clock.advance(29.5);
+    EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+    EXPECT_FALSE(keychain.set(QString("usr-1"), Key::userToken));
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-1"));
+    EXPECT_FALSE(keychain.remove(Key::userToken));
+    EXPECT_EQ(store.readCount(), readsBefore);
+    EXPECT_EQ(store.writeCount(), 0);
+    EXPECT_EQ(store.removeCount(), 0);
+
+    clock.advance(0.5);
+    EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-1"));
+    EXPECT_EQ(store.readCount(), readsBefore + 1);
+
+    // A write that times out starts the quiet period too.
+    store.failWrites(SecretStore::Status::timedOut);
+    EXPECT_FALSE(keychain.set(QString("usr-2"), Key::userToken));
+    store.failWrites(std::nullopt);
+    EXPECT_FALSE(keychain.set(QString("usr-3"), Key::userToken));
+    EXPECT_EQ(store.writeCount(), 1);
+    clock.advance(30);
+    EXPECT_TRUE(keychain.set(QString("usr-4"), Key::userToken));
+    EXPECT_EQ(store.item("user_token"), QByteArray("usr-4"));
 }
 
 TEST_F(KeychainFixture, RemoveLeavesTheKeyAbsentEvenWhenTheStoreFails)

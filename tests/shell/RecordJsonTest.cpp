@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tallomar;
 using Json = nlohmann::json;
@@ -109,7 +110,12 @@ TEST(RecordJson, DayEarningDecoding)
         {valid, "ok"},
         {Json{{"dayKey", "2026-05-01"}, {"date", 799286400}, {"impressions", 0}, {"amountUSD", 2}}, "ok"},
         {Json{{"dayKey", "2026-05-01"}, {"date", "2026-05-01T00:00:00Z"}, {"impressions", 1}, {"amountUSD", 1.0}}, "date"},
-        {Json{{"dayKey", "2026-05-01"}, {"date", 0}, {"impressions", 3.0}, {"amountUSD", 1.0}}, "impressions"},
+        {Json{{"dayKey", "2026-05-01"}, {"date", 0}, {"impressions", 3.0}, {"amountUSD", 1.0}}, "ok"},
+        {Json{{"dayKey", "2026-05-01"}, {"date", 0}, {"impressions", 3.5}, {"amountUSD", 1.0}}, "impressions"},
+        {Json{{"dayKey", "2026-05-01"}, {"date", 0}, {"impressions", "3"}, {"amountUSD", 1.0}}, "impressions"},
+        {Json{{"dayKey", "2026-05-01"}, {"date", 0}, {"impressions", 1e19}, {"amountUSD", 1.0}}, "impressions"},
+        {Json{{"dayKey", "2026-05-01"}, {"date", 1e16}, {"impressions", 1}, {"amountUSD", 1.0}}, "date"},
+        {Json{{"dayKey", "2026-05-01"}, {"date", -1e308}, {"impressions", 1}, {"amountUSD", 1.0}}, "date"},
         {Json{{"dayKey", "2026-05-01"}, {"date", 0}, {"impressions", true}, {"amountUSD", 1.0}}, "impressions"},
         {Json{{"dayKey", "2026-05-01"}, {"date", 0}, {"impressions", 9223372036854775808ull}, {"amountUSD", 1.0}}, "impressions"},
         {Json{{"dayKey", "2026-05-01"}, {"date", 0}, {"impressions", 1}, {"amountUSD", false}}, "amountUSD"},
@@ -145,6 +151,12 @@ TEST(RecordJson, StrictScalars)
     EXPECT_THROW(strict::required<qint64>(object, "count"), DecodeError);
     EXPECT_THROW(strict::required<double>(object, "yes"), DecodeError);
     EXPECT_EQ(strict::required<double>(object, "ratio"), 3.0);
+    // A float that is exactly an integer reads as one, to the edges of the 64-bit range.
+    const Json whole{{"a", 30.0}, {"b", -0x1p63}, {"c", 0x1p63}, {"d", -0.0}};
+    EXPECT_EQ(strict::required<qint64>(whole, "a"), 30);
+    EXPECT_EQ(strict::required<qint64>(whole, "b"), std::numeric_limits<qint64>::min());
+    EXPECT_THROW(strict::required<qint64>(whole, "c"), DecodeError);
+    EXPECT_EQ(strict::required<qint64>(whole, "d"), 0);
     EXPECT_EQ(strict::required<bool>(object, "yes"), true);
     EXPECT_EQ(strict::optional<bool>(object, "absent"), std::nullopt);
     EXPECT_THROW(strict::parse("{\"a\": 1"), DecodeError);

@@ -19,6 +19,17 @@ TEST(SharedModel, IneligibilityReasonRawValues)
         EXPECT_EQ(ineligibilityReasonFromRaw(other), std::nullopt) << other;
 }
 
+TEST(SharedModel, IneligibilityReasonInJsonIsItsRawValue)
+{
+    using Codec = strict::Codec<IneligibilityReason>;
+    EXPECT_EQ(Codec::write(IneligibilityReason::needsOnboarding), strict::Json("needsOnboarding"));
+    EXPECT_EQ(Codec::read(strict::Json("barHidden")), IneligibilityReason::barHidden);
+    for (const strict::Json& other : {strict::Json("BarHidden"), strict::Json(""), strict::Json(4), strict::Json(nullptr)})
+        EXPECT_THROW(Codec::read(other), DecodeError) << other.dump();
+    const strict::Json object{{"reason", "capped"}};
+    EXPECT_EQ(strict::required<IneligibilityReason>(object, "reason"), IneligibilityReason::capped);
+}
+
 TEST(SharedModel, EventNamesOnTheWire)
 {
     const QStringList raw{"app_launched", "impression_start", "impression_complete", "impression_void",

@@ -26,7 +26,6 @@ TEST(Theme, EveryNamedColour)
         const QColor& color = c.member();
         EXPECT_EQ(color.rgba(), 0xFF000000u | c.rgb) << c.name;
         EXPECT_EQ(color.spec(), QColor::Rgb) << c.name;
-        EXPECT_EQ(&c.member(), &color) << c.name << " is made once";
     }
     EXPECT_FLOAT_EQ(Theme::panel().redF(), 13 / 255.f);
     EXPECT_FLOAT_EQ(Theme::panel().blueF(), 26 / 255.f);

@@ -22,7 +22,7 @@ struct AccountServerFixture : ::testing::Test, testing_support::TestConfig {
     platform::sim::ManualClock clock;
     platform::sim::FakeSystemInfo system;
     platform::sim::FakeSecretStore secrets;
-    tallomar::Keychain keychain{secrets};
+    tallomar::Keychain keychain{secrets, clock};
     tallomar::HttpClient http;
     standin::Server server;
     standin::AccountBackend& accounts = server.add<standin::AccountBackend>([this] { return clock.now(); });

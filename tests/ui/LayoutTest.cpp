@@ -154,11 +154,14 @@ TEST(Layout, ButtonsAreHitWhereTheirShapeIs)
     EXPECT_EQ(placeIn(button(box(40, 40), [] {}, Shape::rectangle(), false), {40, 40}).buttonAt({20, 20}), nullptr);
 
     // The front-most button wins; a disabled one lets the click through to what lies below.
+    // A placed tree points into its view, which must outlive it.
     const View under = button(box(40, 40), [] {}).id("under");
-    const Placed stacked = placeIn(zstack({under, button(box(20, 20), [] {}).id("over")}), {40, 40});
+    const View both = zstack({under, button(box(20, 20), [] {}).id("over")});
+    const Placed stacked = placeIn(both, {40, 40});
     EXPECT_EQ(stacked.buttonAt({20, 20})->identity, "root/#over/0");
     EXPECT_EQ(stacked.buttonAt({2, 2})->identity, "root/#under/0");
-    const Placed passing = placeIn(zstack({under, button(box(20, 20), [] {}, Shape::rectangle(), false)}), {40, 40});
+    const View overDisabled = zstack({under, button(box(20, 20), [] {}, Shape::rectangle(), false)});
+    const Placed passing = placeIn(overDisabled, {40, 40});
     EXPECT_EQ(passing.buttonAt({20, 20})->identity, "root/#under/0");
 }
 

@@ -124,3 +124,34 @@ TEST_F(ReporterFixture, AFatalSignalIsReportedAtTheNextStart)
     ASSERT_TRUE(settled());
     EXPECT_FALSE(QFile::exists(next.crashReportPath()));
 }
+
+TEST_F(ReporterFixture, ACrashReportBecomesAFileOnlyUnderItsOwnHexadecimalId)
+{
+    struct Case {
+        const char* eventId;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"0123456789abcdef0123456789ABCDEF", true},
+        {"../x", false},
+        {"../../0123456789abcdef0123456789abcdef", false},
+        {"0123456789abcdef0123456789abcde", false},
+        {"0123456789abcdef0123456789abcdeg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eventId);
+        QDir(reports).removeRecursively();
+        QDir(dir.path()).remove("x.json");
+        ASSERT_TRUE(QDir().mkpath(reports));
+        HttpErrorReporter reporter(network, clock, reports);
+        {
+            QFile crash(reporter.crashReportPath());
+            ASSERT_TRUE(crash.open(QIODevice::WriteOnly));
+            crash.write(QByteArray::fromStdString(nlohmann::json{{"event_id", c.eventId}, {"level", "fatal"}}.dump()));
+        }
+        reporter.start(options(false));
+        EXPECT_EQ(stored(), c.kept ? QStringList{QString(c.eventId) + ".json"} : QStringList{});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+        EXPECT_FALSE(QFile::exists(reporter.crashReportPath()));
+    }
+}

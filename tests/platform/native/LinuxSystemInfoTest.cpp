@@ -128,10 +128,14 @@ TEST(LinuxSystemInfo, OSVersionFromOsRelease)
         {{{"etc/os-release", "VERSION_ID=\"10.b\"\n"}}, 10, 0, 0},
         {{{"etc/os-release", "ID=arch\nBUILD_ID=rolling\n"}}, 0, 0, 0},
         {{{"usr/lib/os-release", "VERSION_ID=\"40\"\n"}}, 40, 0, 0},
+        {{{"etc/os-release", "NAME=\"Ubuntu\"\nVERSION_ID=\"26.04\"\n"}}, 26, 4, 0},
         {{}, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const auto version = FixtureRoot(c.files).info().osVersion();
+        const FixtureRoot root(c.files);
+        const LinuxSystemInfo info = root.info();
+        EXPECT_FALSE(info.isMacOS26()) << "a Linux release number is no Mac release";
+        const auto version = info.osVersion();
         EXPECT_EQ(std::tie(version.major, version.minor, version.patch), std::tie(c.major, c.minor, c.patch))
             << version.major << "." << version.minor << "." << version.patch;
     }

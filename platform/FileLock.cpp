@@ -1,0 +1,35 @@
+#include "platform/FileLock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+
+FileLock::FileLock(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return;
+    int result;
+    do
+        result = ::flock(descriptor, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(descriptor);
+        return;
+    }
+    descriptor_ = descriptor;
+}
+
+FileLock::~FileLock()
+{
+    // Closing releases the lock.
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+} // namespace platform

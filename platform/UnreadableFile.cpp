@@ -1,0 +1,28 @@
+#include "platform/UnreadableFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace platform {
+
+bool keepUnreadableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    const QString stamp = info.lastModified().toUTC().toString("yyyyMMdd'T'HHmmss'Z'");
+    const QString base = path + ".unreadable-" + stamp;
+    QString kept = base;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = base + "-" + QString::number(n);
+    if (!QFile::rename(path, kept)) {
+        std::fprintf(stderr, "tallomar: %s is unreadable and could not be kept aside\n", qPrintable(path));
+        return false;
+    }
+    std::fprintf(stderr, "tallomar: %s was unreadable; kept as %s\n", qPrintable(path), qPrintable(kept));
+    return true;
+}
+
+} // namespace platform
