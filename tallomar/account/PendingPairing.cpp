@@ -21,7 +21,7 @@ std::optional<PendingPairing> PendingPairing::decoded(const QByteArray& data)
         return PendingPairing{
             .id = strict::required<QString>(object, "id"),
             .url = strict::required<QUrl>(object, "url"),
-            .expiresAt = platform::dateFromReferenceSeconds(strict::required<double>(object, "expiresAt")),
+            .expiresAt = strict::requiredReferenceDate(object, "expiresAt"),
         };
     } catch (const DecodeError&) {
         return std::nullopt;

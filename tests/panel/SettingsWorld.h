@@ -29,7 +29,7 @@ struct SettingsWorld {
     platform::sim::ManualScheduler scheduler{clock};
     platform::sim::FakeReduceMotion reduceMotion;
     platform::sim::FakeSecretStore secrets;
-    tallomar::Keychain keychain{secrets};
+    tallomar::Keychain keychain{secrets, clock};
     tallomar::HttpClient http;
     tallomar::DeviceInfo device;
     platform::sim::FakeWorkspace workspace;
