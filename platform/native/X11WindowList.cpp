@@ -19,7 +19,7 @@ constexpr quint32 allDesktops = 0xFFFFFFFF;
 
 struct Requests {
     xcb_window_t window = XCB_NONE;
-    xcb_get_window_attributes_cookie_t attributes{};
+    XcbReply<xcb_get_window_attributes_reply_t> attributes;
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{}, name{}, windowClass{}, pid{};
@@ -94,13 +94,14 @@ QRect primaryArea(XConnection& x)
     return root ? QRect(0, 0, root->width, root->height) : QRect();
 }
 
-Requests request(XConnection& x, xcb_window_t window, bool hasXRes)
+Requests request(XConnection& x, xcb_window_t window, XcbReply<xcb_get_window_attributes_reply_t> attributes,
+                 bool hasXRes)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
     Requests r;
     r.window = window;
-    r.attributes = xcb_get_window_attributes(c, window);
+    r.attributes = std::move(attributes);
     r.geometry = xcb_get_geometry(c, window);
     r.position = xcb_translate_coordinates(c, window, x.root(), 0, 0);
     r.type = xcb_ewmh_get_wm_window_type(ewmh, window);
@@ -146,6 +147,9 @@ QString windowName(XConnection& x, const Requests& r)
     if (xcb_ewmh_get_wm_name_reply(x.ewmh(), r.netName, &utf8, nullptr)) {
         const QString name = QString::fromUtf8(utf8.strings, utf8.strings_len);
         xcb_ewmh_get_utf8_strings_reply_wipe(&utf8);
+        // A reply never collected stays queued in xcb for the connection's life, and every
+        // later reply is looked up past it.
+        xcb_discard_reply(x.get(), r.name.sequence);
         return name;
     }
     xcb_atom_t type = XCB_NONE;
@@ -235,19 +239,32 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         if (!managedSet.contains(child))
             stack.push_back(child);
 
+    // The attributes first: under a window manager most of the root's children are its frames,
+    // and asking each for all a window's properties would double what is read.
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    attributeCookies.reserve(stack.size());
+    for (xcb_window_t window : stack)
+        attributeCookies.push_back(xcb_get_window_attributes(c, window));
     const bool hasXRes = x_->hasExtension(&xcb_res_id);
     xcb_get_property_cookie_t currentDesktopCookie = xcb_ewmh_get_current_desktop(ewmh, x_->screenNumber());
     std::vector<Requests> pending;
     pending.reserve(stack.size());
-    for (xcb_window_t window : stack)
-        pending.push_back(request(*x_, window, hasXRes));
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
+        const bool gone = !attributes;
+        if (gone || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY
+            || (managed && !managedSet.contains(stack[i]) && !attributes->override_redirect))
+            continue;
+        pending.push_back(request(*x_, stack[i], std::move(attributes), hasXRes));
+    }
     uint32_t currentDesktop = 0;
     const bool knowsDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, currentDesktopCookie, &currentDesktop, nullptr);
     const QRect primary = primaryArea(*x_);
 
     std::vector<Window> windows;
     for (const Requests& r : pending) {
-        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
+        const auto& attributes = r.attributes;
         XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
         XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, r.position, nullptr));
         const auto types = atomsReply(ewmh, r.type, true);
@@ -258,11 +275,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         const QString className = windowClass(c, r);
         const std::optional<qint64> pid = ownerPid(*x_, r);
 
-        const bool gone = !attributes;
-        const bool managedWindow = managedSet.contains(r.window);
-        if (gone || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY
-            || (managed && !managedWindow && !attributes->override_redirect)
-            || contains(types, ewmh->_NET_WM_WINDOW_TYPE_DESKTOP))
+        if (contains(types, ewmh->_NET_WM_WINDOW_TYPE_DESKTOP))
             continue;
 
         Window window;
