@@ -22,8 +22,10 @@ struct Requests {
     XcbReply<xcb_get_window_attributes_reply_t> attributes;
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
-    xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{}, name{}, windowClass{}, pid{};
+    xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{}, windowClass{};
+    // The server's word on the owner where it can give it, else the owner's own.
     std::optional<xcb_res_query_client_ids_cookie_t> client;
+    std::optional<xcb_get_property_cookie_t> declaredPid;
 };
 
 // The window manager's stacking, bottom to top, when a live one publishes it.
@@ -94,28 +96,23 @@ QRect primaryArea(XConnection& x)
     return root ? QRect(0, 0, root->width, root->height) : QRect();
 }
 
-Requests request(XConnection& x, xcb_window_t window, XcbReply<xcb_get_window_attributes_reply_t> attributes,
-                 bool hasXRes)
+void requestTheRest(XConnection& x, Requests& r, bool hasXRes)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
-    Requests r;
-    r.window = window;
-    r.attributes = std::move(attributes);
+    const xcb_window_t window = r.window;
     r.geometry = xcb_get_geometry(c, window);
     r.position = xcb_translate_coordinates(c, window, x.root(), 0, 0);
     r.type = xcb_ewmh_get_wm_window_type(ewmh, window);
     r.state = xcb_ewmh_get_wm_state(ewmh, window);
     r.desktop = xcb_ewmh_get_wm_desktop(ewmh, window);
-    r.netName = xcb_ewmh_get_wm_name(ewmh, window);
-    r.name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
     r.windowClass = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
-    r.pid = xcb_ewmh_get_wm_pid(ewmh, window);
     if (hasXRes) {
         xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         r.client = xcb_res_query_client_ids(c, 1, &spec);
+    } else {
+        r.declaredPid = xcb_ewmh_get_wm_pid(ewmh, window);
     }
-    return r;
 }
 
 std::vector<xcb_atom_t> atomsReply(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie, bool isType)
@@ -141,19 +138,21 @@ QByteArray propertyBytes(xcb_connection_t* c, xcb_get_property_cookie_t cookie, 
                       xcb_get_property_value_length(reply.get()));
 }
 
-QString windowName(XConnection& x, const Requests& r)
+std::optional<QString> netWindowName(XConnection& x, const Requests& r)
 {
     xcb_ewmh_get_utf8_strings_reply_t utf8;
-    if (xcb_ewmh_get_wm_name_reply(x.ewmh(), r.netName, &utf8, nullptr)) {
-        const QString name = QString::fromUtf8(utf8.strings, utf8.strings_len);
-        xcb_ewmh_get_utf8_strings_reply_wipe(&utf8);
-        // A reply never collected stays queued in xcb for the connection's life, and every
-        // later reply is looked up past it.
-        xcb_discard_reply(x.get(), r.name.sequence);
-        return name;
-    }
+    if (!xcb_ewmh_get_wm_name_reply(x.ewmh(), r.netName, &utf8, nullptr))
+        return std::nullopt;
+    const QString name = QString::fromUtf8(utf8.strings, utf8.strings_len);
+    xcb_ewmh_get_utf8_strings_reply_wipe(&utf8);
+    return name;
+}
+
+// The old name, for the windows without a _NET_WM_NAME.
+QString legacyWindowName(XConnection& x, xcb_get_property_cookie_t cookie)
+{
     xcb_atom_t type = XCB_NONE;
-    const QByteArray bytes = propertyBytes(x.get(), r.name, &type);
+    const QByteArray bytes = propertyBytes(x.get(), cookie, &type);
     if (type == x.ewmh()->UTF8_STRING)
         return QString::fromUtf8(bytes);
     return QString::fromLatin1(bytes);
@@ -179,12 +178,12 @@ std::optional<qint64> ownerPid(XConnection& x, const Requests& r)
             }
         }
     }
-    uint32_t declared = 0;
-    const bool hasDeclared = xcb_ewmh_get_wm_pid_reply(x.ewmh(), r.pid, &declared, nullptr);
     // The server knows a local client's process; a pid the client declares itself is taken only
     // where the server cannot tell (a remote client's pid would name another machine's process).
     if (r.client)
         return fromServer;
+    uint32_t declared = 0;
+    const bool hasDeclared = xcb_ewmh_get_wm_pid_reply(x.ewmh(), *r.declaredPid, &declared, nullptr);
     return hasDeclared && declared > 0 ? std::optional<qint64>(declared) : std::nullopt;
 }
 
@@ -256,14 +255,35 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         if (gone || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY
             || (managed && !managedSet.contains(stack[i]) && !attributes->override_redirect))
             continue;
-        pending.push_back(request(*x_, stack[i], std::move(attributes), hasXRes));
+        Requests& r = pending.emplace_back();
+        r.window = stack[i];
+        r.attributes = std::move(attributes);
     }
+    // xcb finds a reply by walking past every one not yet taken, so replies are taken in the
+    // order they were asked for: the names first, as they decide what else to ask.
+    for (Requests& r : pending)
+        r.netName = xcb_ewmh_get_wm_name(ewmh, r.window);
+    for (Requests& r : pending)
+        requestTheRest(*x_, r, hasXRes);
     uint32_t currentDesktop = 0;
     const bool knowsDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, currentDesktopCookie, &currentDesktop, nullptr);
     const QRect primary = primaryArea(*x_);
 
-    std::vector<Window> windows;
+    // The old name is asked for only where the new one is missing, which is seldom.
+    std::vector<std::optional<QString>> netNames;
+    std::vector<std::optional<xcb_get_property_cookie_t>> legacyNames;
+    netNames.reserve(pending.size());
+    legacyNames.reserve(pending.size());
     for (const Requests& r : pending) {
+        netNames.push_back(netWindowName(*x_, r));
+        legacyNames.push_back(netNames.back() ? std::nullopt
+                                              : std::optional(xcb_get_property(c, 0, r.window, XCB_ATOM_WM_NAME,
+                                                                               XCB_GET_PROPERTY_TYPE_ANY, 0, 1024)));
+    }
+
+    std::vector<Window> windows;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const Requests& r = pending[i];
         const auto& attributes = r.attributes;
         XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
         XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, r.position, nullptr));
@@ -271,7 +291,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         const auto states = atomsReply(ewmh, r.state, false);
         uint32_t desktop = 0;
         const bool hasDesktop = xcb_ewmh_get_wm_desktop_reply(ewmh, r.desktop, &desktop, nullptr);
-        const QString name = windowName(*x_, r);
+        const QString name = netNames[i] ? *netNames[i] : legacyWindowName(*x_, *legacyNames[i]);
         const QString className = windowClass(c, r);
         const std::optional<qint64> pid = ownerPid(*x_, r);
 
