@@ -259,15 +259,15 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         r.window = stack[i];
         r.attributes = std::move(attributes);
     }
+    uint32_t currentDesktop = 0;
+    const bool knowsDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, currentDesktopCookie, &currentDesktop, nullptr);
+    const QRect primary = primaryArea(*x_);
     // xcb finds a reply by walking past every one not yet taken, so replies are taken in the
     // order they were asked for: the names first, as they decide what else to ask.
     for (Requests& r : pending)
         r.netName = xcb_ewmh_get_wm_name(ewmh, r.window);
     for (Requests& r : pending)
         requestTheRest(*x_, r, hasXRes);
-    uint32_t currentDesktop = 0;
-    const bool knowsDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, currentDesktopCookie, &currentDesktop, nullptr);
-    const QRect primary = primaryArea(*x_);
 
     // The old name is asked for only where the new one is missing, which is seldom.
     std::vector<std::optional<QString>> netNames;
