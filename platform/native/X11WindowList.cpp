@@ -22,7 +22,9 @@ struct Requests {
     XcbReply<xcb_get_window_attributes_reply_t> attributes;
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
-    xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{}, windowClass{};
+    xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{};
+    // Asked only for a window whose owner is not known yet.
+    std::optional<xcb_get_property_cookie_t> windowClass;
     // The server's word on the owner where it can give it, else the owner's own.
     std::optional<xcb_res_query_client_ids_cookie_t> client;
     std::optional<xcb_get_property_cookie_t> declaredPid;
@@ -96,7 +98,7 @@ QRect primaryArea(XConnection& x)
     return root ? QRect(0, 0, root->width, root->height) : QRect();
 }
 
-void requestTheRest(XConnection& x, Requests& r, bool hasXRes)
+void requestTheRest(XConnection& x, Requests& r, bool askOwner, bool hasXRes)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
@@ -106,6 +108,8 @@ void requestTheRest(XConnection& x, Requests& r, bool hasXRes)
     r.type = xcb_ewmh_get_wm_window_type(ewmh, window);
     r.state = xcb_ewmh_get_wm_state(ewmh, window);
     r.desktop = xcb_ewmh_get_wm_desktop(ewmh, window);
+    if (!askOwner)
+        return;
     r.windowClass = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
     if (hasXRes) {
         xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -161,7 +165,7 @@ QString legacyWindowName(XConnection& x, xcb_get_property_cookie_t cookie)
 // WM_CLASS holds the instance and then the class, each ended by a NUL.
 QString windowClass(xcb_connection_t* c, const Requests& r)
 {
-    const QList<QByteArray> parts = propertyBytes(c, r.windowClass).split('\0');
+    const QList<QByteArray> parts = propertyBytes(c, *r.windowClass).split('\0');
     return parts.size() >= 2 && !parts[1].isEmpty() ? QString::fromLatin1(parts[1]) : QString();
 }
 
@@ -193,6 +197,13 @@ QString processName(qint64 pid)
     if (!comm.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(comm.readAll()).trimmed();
+}
+
+X11WindowList::Owner readOwner(XConnection& x, const Requests& r)
+{
+    const QString className = windowClass(x.get(), r);
+    const std::optional<qint64> pid = ownerPid(x, r);
+    return {pid, !className.isEmpty() ? className : pid ? processName(*pid) : QString()};
 }
 
 bool contains(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom)
@@ -266,8 +277,10 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
     // order they were asked for: the names first, as they decide what else to ask.
     for (Requests& r : pending)
         r.netName = xcb_ewmh_get_wm_name(ewmh, r.window);
-    for (Requests& r : pending)
-        requestTheRest(*x_, r, hasXRes);
+    for (Requests& r : pending) {
+        const bool ownerKnown = r.attributes->map_state == XCB_MAP_STATE_VIEWABLE && owners_.contains(r.window);
+        requestTheRest(*x_, r, !ownerKnown, hasXRes);
+    }
 
     // The old name is asked for only where the new one is missing, which is seldom.
     std::vector<std::optional<QString>> netNames;
@@ -281,6 +294,8 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
                                                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 1024)));
     }
 
+    // A mapped window keeps its owner; one unmapped or gone is asked again when next seen.
+    QHash<quint32, Owner> owners;
     std::vector<Window> windows;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         const Requests& r = pending[i];
@@ -292,16 +307,17 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         uint32_t desktop = 0;
         const bool hasDesktop = xcb_ewmh_get_wm_desktop_reply(ewmh, r.desktop, &desktop, nullptr);
         const QString name = netNames[i] ? *netNames[i] : legacyWindowName(*x_, *legacyNames[i]);
-        const QString className = windowClass(c, r);
-        const std::optional<qint64> pid = ownerPid(*x_, r);
+        const Owner owner = r.windowClass ? readOwner(*x_, r) : owners_.value(r.window);
+        if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            owners.insert(r.window, owner);
 
         if (contains(types, ewmh->_NET_WM_WINDOW_TYPE_DESKTOP))
             continue;
 
         Window window;
         window.number = r.window;
-        window.ownerPid = pid;
-        window.ownerName = !className.isEmpty() ? className : pid ? processName(*pid) : QString();
+        window.ownerPid = owner.pid;
+        window.ownerName = owner.name;
         window.name = name;
         window.layer = layerOf(ewmh, attributes->override_redirect, types, states);
         if (geometry && position) {
@@ -315,6 +331,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         windows.push_back(std::move(window));
     }
 
+    owners_ = std::move(owners);
     std::reverse(windows.begin(), windows.end());
     std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.layer > b.layer; });
     return windows;
