@@ -19,11 +19,15 @@ constexpr quint32 allDesktops = 0xFFFFFFFF;
 
 struct Requests {
     xcb_window_t window = XCB_NONE;
-    xcb_get_window_attributes_cookie_t attributes{};
+    XcbReply<xcb_get_window_attributes_reply_t> attributes;
     xcb_get_geometry_cookie_t geometry{};
     xcb_translate_coordinates_cookie_t position{};
-    xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{}, name{}, windowClass{}, pid{};
+    xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{};
+    // Asked only for a window whose owner is not known yet.
+    std::optional<xcb_get_property_cookie_t> windowClass;
+    // The server's word on the owner where it can give it, else the owner's own.
     std::optional<xcb_res_query_client_ids_cookie_t> client;
+    std::optional<xcb_get_property_cookie_t> declaredPid;
 };
 
 // The window manager's stacking, bottom to top, when a live one publishes it.
@@ -94,27 +98,25 @@ QRect primaryArea(XConnection& x)
     return root ? QRect(0, 0, root->width, root->height) : QRect();
 }
 
-Requests request(XConnection& x, xcb_window_t window, bool hasXRes)
+void requestTheRest(XConnection& x, Requests& r, bool askOwner, bool hasXRes)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
-    Requests r;
-    r.window = window;
-    r.attributes = xcb_get_window_attributes(c, window);
+    const xcb_window_t window = r.window;
     r.geometry = xcb_get_geometry(c, window);
     r.position = xcb_translate_coordinates(c, window, x.root(), 0, 0);
     r.type = xcb_ewmh_get_wm_window_type(ewmh, window);
     r.state = xcb_ewmh_get_wm_state(ewmh, window);
     r.desktop = xcb_ewmh_get_wm_desktop(ewmh, window);
-    r.netName = xcb_ewmh_get_wm_name(ewmh, window);
-    r.name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+    if (!askOwner)
+        return;
     r.windowClass = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
-    r.pid = xcb_ewmh_get_wm_pid(ewmh, window);
     if (hasXRes) {
         xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         r.client = xcb_res_query_client_ids(c, 1, &spec);
+    } else {
+        r.declaredPid = xcb_ewmh_get_wm_pid(ewmh, window);
     }
-    return r;
 }
 
 std::vector<xcb_atom_t> atomsReply(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie, bool isType)
@@ -140,16 +142,21 @@ QByteArray propertyBytes(xcb_connection_t* c, xcb_get_property_cookie_t cookie, 
                       xcb_get_property_value_length(reply.get()));
 }
 
-QString windowName(XConnection& x, const Requests& r)
+std::optional<QString> netWindowName(XConnection& x, const Requests& r)
 {
     xcb_ewmh_get_utf8_strings_reply_t utf8;
-    if (xcb_ewmh_get_wm_name_reply(x.ewmh(), r.netName, &utf8, nullptr)) {
-        const QString name = QString::fromUtf8(utf8.strings, utf8.strings_len);
-        xcb_ewmh_get_utf8_strings_reply_wipe(&utf8);
-        return name;
-    }
+    if (!xcb_ewmh_get_wm_name_reply(x.ewmh(), r.netName, &utf8, nullptr))
+        return std::nullopt;
+    const QString name = QString::fromUtf8(utf8.strings, utf8.strings_len);
+    xcb_ewmh_get_utf8_strings_reply_wipe(&utf8);
+    return name;
+}
+
+// The old name, for the windows without a _NET_WM_NAME.
+QString legacyWindowName(XConnection& x, xcb_get_property_cookie_t cookie)
+{
     xcb_atom_t type = XCB_NONE;
-    const QByteArray bytes = propertyBytes(x.get(), r.name, &type);
+    const QByteArray bytes = propertyBytes(x.get(), cookie, &type);
     if (type == x.ewmh()->UTF8_STRING)
         return QString::fromUtf8(bytes);
     return QString::fromLatin1(bytes);
@@ -158,7 +165,7 @@ QString windowName(XConnection& x, const Requests& r)
 // WM_CLASS holds the instance and then the class, each ended by a NUL.
 QString windowClass(xcb_connection_t* c, const Requests& r)
 {
-    const QList<QByteArray> parts = propertyBytes(c, r.windowClass).split('\0');
+    const QList<QByteArray> parts = propertyBytes(c, *r.windowClass).split('\0');
     return parts.size() >= 2 && !parts[1].isEmpty() ? QString::fromLatin1(parts[1]) : QString();
 }
 
@@ -175,12 +182,12 @@ std::optional<qint64> ownerPid(XConnection& x, const Requests& r)
             }
         }
     }
-    uint32_t declared = 0;
-    const bool hasDeclared = xcb_ewmh_get_wm_pid_reply(x.ewmh(), r.pid, &declared, nullptr);
     // The server knows a local client's process; a pid the client declares itself is taken only
     // where the server cannot tell (a remote client's pid would name another machine's process).
     if (r.client)
         return fromServer;
+    uint32_t declared = 0;
+    const bool hasDeclared = xcb_ewmh_get_wm_pid_reply(x.ewmh(), *r.declaredPid, &declared, nullptr);
     return hasDeclared && declared > 0 ? std::optional<qint64>(declared) : std::nullopt;
 }
 
@@ -190,6 +197,13 @@ QString processName(qint64 pid)
     if (!comm.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(comm.readAll()).trimmed();
+}
+
+X11WindowList::Owner readOwner(XConnection& x, const Requests& r)
+{
+    const QString className = windowClass(x.get(), r);
+    const std::optional<qint64> pid = ownerPid(x, r);
+    return {pid, !className.isEmpty() ? className : pid ? processName(*pid) : QString()};
 }
 
 bool contains(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom)
@@ -235,40 +249,75 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         if (!managedSet.contains(child))
             stack.push_back(child);
 
+    // The attributes first: under a window manager most of the root's children are its frames,
+    // and asking each for all a window's properties would double what is read.
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    attributeCookies.reserve(stack.size());
+    for (xcb_window_t window : stack)
+        attributeCookies.push_back(xcb_get_window_attributes(c, window));
     const bool hasXRes = x_->hasExtension(&xcb_res_id);
     xcb_get_property_cookie_t currentDesktopCookie = xcb_ewmh_get_current_desktop(ewmh, x_->screenNumber());
     std::vector<Requests> pending;
     pending.reserve(stack.size());
-    for (xcb_window_t window : stack)
-        pending.push_back(request(*x_, window, hasXRes));
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
+        const bool gone = !attributes;
+        if (gone || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY
+            || (managed && !managedSet.contains(stack[i]) && !attributes->override_redirect))
+            continue;
+        Requests& r = pending.emplace_back();
+        r.window = stack[i];
+        r.attributes = std::move(attributes);
+    }
     uint32_t currentDesktop = 0;
     const bool knowsDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, currentDesktopCookie, &currentDesktop, nullptr);
     const QRect primary = primaryArea(*x_);
+    // xcb finds a reply by walking past every one not yet taken, so replies are taken in the
+    // order they were asked for: the names first, as they decide what else to ask.
+    for (Requests& r : pending)
+        r.netName = xcb_ewmh_get_wm_name(ewmh, r.window);
+    for (Requests& r : pending) {
+        const bool ownerKnown = r.attributes->map_state == XCB_MAP_STATE_VIEWABLE && owners_.contains(r.window);
+        requestTheRest(*x_, r, !ownerKnown, hasXRes);
+    }
 
-    std::vector<Window> windows;
+    // The old name is asked for only where the new one is missing, which is seldom.
+    std::vector<std::optional<QString>> netNames;
+    std::vector<std::optional<xcb_get_property_cookie_t>> legacyNames;
+    netNames.reserve(pending.size());
+    legacyNames.reserve(pending.size());
     for (const Requests& r : pending) {
-        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
+        netNames.push_back(netWindowName(*x_, r));
+        legacyNames.push_back(netNames.back() ? std::nullopt
+                                              : std::optional(xcb_get_property(c, 0, r.window, XCB_ATOM_WM_NAME,
+                                                                               XCB_GET_PROPERTY_TYPE_ANY, 0, 1024)));
+    }
+
+    // A mapped window keeps its owner; one unmapped or gone is asked again when next seen.
+    QHash<quint32, Owner> owners;
+    std::vector<Window> windows;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const Requests& r = pending[i];
+        const auto& attributes = r.attributes;
         XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
         XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, r.position, nullptr));
         const auto types = atomsReply(ewmh, r.type, true);
         const auto states = atomsReply(ewmh, r.state, false);
         uint32_t desktop = 0;
         const bool hasDesktop = xcb_ewmh_get_wm_desktop_reply(ewmh, r.desktop, &desktop, nullptr);
-        const QString name = windowName(*x_, r);
-        const QString className = windowClass(c, r);
-        const std::optional<qint64> pid = ownerPid(*x_, r);
+        const QString name = netNames[i] ? *netNames[i] : legacyWindowName(*x_, *legacyNames[i]);
+        const Owner owner = r.windowClass ? readOwner(*x_, r) : owners_.value(r.window);
+        if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            owners.insert(r.window, owner);
 
-        const bool gone = !attributes;
-        const bool managedWindow = managedSet.contains(r.window);
-        if (gone || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY
-            || (managed && !managedWindow && !attributes->override_redirect)
-            || contains(types, ewmh->_NET_WM_WINDOW_TYPE_DESKTOP))
+        if (contains(types, ewmh->_NET_WM_WINDOW_TYPE_DESKTOP))
             continue;
 
         Window window;
         window.number = r.window;
-        window.ownerPid = pid;
-        window.ownerName = !className.isEmpty() ? className : pid ? processName(*pid) : QString();
+        window.ownerPid = owner.pid;
+        window.ownerName = owner.name;
         window.name = name;
         window.layer = layerOf(ewmh, attributes->override_redirect, types, states);
         if (geometry && position) {
@@ -282,6 +331,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         windows.push_back(std::move(window));
     }
 
+    owners_ = std::move(owners);
     std::reverse(windows.begin(), windows.end());
     std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.layer > b.layer; });
     return windows;

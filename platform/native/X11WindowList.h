@@ -2,6 +2,7 @@
 
 #include "platform/WindowList.h"
 
+#include <QHash>
 #include <memory>
 
 namespace platform::native {
@@ -19,8 +20,15 @@ public:
 
     std::optional<std::vector<Window>> windows() const override;
 
+    struct Owner {
+        std::optional<qint64> pid;
+        QString name;
+    };
+
 private:
     std::shared_ptr<XConnection> x_;
+    // X lets a window change its class only while unmapped, and its client never changes.
+    mutable QHash<quint32, Owner> owners_;
 };
 
 } // namespace platform::native

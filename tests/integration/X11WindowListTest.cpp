@@ -76,6 +76,21 @@ public:
         sync();
     }
 
+    void unmap(xcb_window_t window)
+    {
+        xcb_unmap_window(connection_, window);
+        sync();
+    }
+
+    void remapWithClass(xcb_window_t window, const QByteArray& windowClass)
+    {
+        const QByteArray wmClass = windowClass.toLower() + '\0' + windowClass + '\0';
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            wmClass.size(), wmClass.constData());
+        xcb_map_window(connection_, window);
+        sync();
+    }
+
     void destroy(xcb_window_t window)
     {
         xcb_destroy_window(connection_, window);
@@ -175,6 +190,26 @@ TEST(X11WindowList, WithoutWindowManagerWindowsOfOneLayerFollowTheServerStacking
     EXPECT_EQ(numbers(ours(*list.windows(), {first, second})), (std::vector<xcb_window_t>{second, first}));
     client.raise(first);
     EXPECT_EQ(numbers(ours(*list.windows(), {first, second})), (std::vector<xcb_window_t>{first, second}));
+}
+
+// The owner of a mapped window is kept between readings; a window may take another class
+// while unmapped.
+TEST(X11WindowList, AWindowsOwnerIsAskedAgainAfterItWasUnmapped)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.isRunning());
+    Client client(server.displayName());
+    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
+
+    const xcb_window_t window = client.make({QRect(0, 0, 100, 100), "Before", "w"});
+    ASSERT_EQ(ours(*list.windows(), {window}).at(0).ownerName, "Before");
+    client.unmap(window);
+    ASSERT_EQ(ours(*list.windows(), {window}).at(0).ownerName, "Before");
+    client.remapWithClass(window, "After");
+    const auto found = ours(*list.windows(), {window});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].ownerName, "After");
+    EXPECT_EQ(found[0].ownerPid, QCoreApplication::applicationPid());
 }
 
 TEST(X11WindowList, UnderAWindowManagerItsStackingAndStatesCount)
