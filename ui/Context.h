@@ -54,7 +54,7 @@ private:
         Animation animation;
 
         T at(double now) const { return interpolate(from, to, animation.progress(now - start)); }
-        bool moving(double now) const { return now - start < animation.duration && from != to; }
+        bool moving(double now) const { return now - start < animation.end() && from != to; }
     };
     static constexpr double frameInterval = 1.0 / 60;
 

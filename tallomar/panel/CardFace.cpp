@@ -1,0 +1,13 @@
+#include "tallomar/panel/CardFace.h"
+
+#include "tallomar/shell/Assets.h"
+
+namespace tallomar {
+
+ui::View CardFace::body() const
+{
+    const std::optional<ui::Image> artwork = assets ? assets->face(face, FaceMode::tile) : std::nullopt;
+    return (artwork ? ui::image(*artwork, true) : ui::View()).frame(side, side);
+}
+
+} // namespace tallomar
