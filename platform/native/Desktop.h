@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/DesktopServices.h"
+#include "platform/ProcessEnvironment.h"
+#include "platform/native/DBusNotificationCenter.h"
+#include "platform/native/DesktopWorkspace.h"
 #include "platform/native/DpmsDisplayPower.h"
 #include "platform/native/EwmhVirtualDesktops.h"
 #include "platform/native/LinuxSystemInfo.h"
@@ -9,13 +12,19 @@
 #include "platform/native/PortalAppearance.h"
 #include "platform/native/PortalReduceMotion.h"
 #include "platform/native/ProcRunningApps.h"
+#include "platform/native/QtAlertPresenter.h"
+#include "platform/native/QtMenuPresenter.h"
 #include "platform/native/SecretServiceStore.h"
+#include "platform/native/TrayStatusItem.h"
 #include "platform/native/X11Displays.h"
 #include "platform/native/X11EventMonitors.h"
 #include "platform/native/X11InputIdle.h"
 #include "platform/native/X11Panels.h"
 #include "platform/native/X11WindowList.h"
+#include "platform/native/XdgAutostartLoginItem.h"
 #include "platform/native/XConnection.h"
+
+#include <QCoreApplication>
 
 namespace platform::native {
 
@@ -44,6 +53,13 @@ struct Desktop {
     SecretServiceStore secretStore;
     LinuxSystemInfo systemInfo;
     PortalReduceMotion reduceMotion;
+    TrayStatusItem statusItem;
+    QtMenuPresenter menus;
+    QtAlertPresenter alerts;
+    ProcessEnvironment environment;
+    XdgAutostartLoginItem loginItem{environment, QCoreApplication::applicationFilePath(), QStringLiteral("tallomar")};
+    DesktopWorkspace workspace;
+    DBusNotificationCenter notifications;
 };
 
 } // namespace platform::native

@@ -9,12 +9,14 @@ SimDesktop::SimDesktop()
     const Display builtIn = SimDisplays::builtIn14Inch(1);
     displays.setDisplays({builtIn});
     displays.setPointer({builtIn.frame.x + builtIn.frame.width / 2, builtIn.frame.y + builtIn.frame.height / 2});
+    menuBar.attach(statusItem, QStringLiteral("tallomar"));
 }
 
 DesktopServices SimDesktop::services()
 {
     return {displays,    panels,       eventMonitors, appearance,  virtualDesktops, windowList,  inputIdle,
-            sessionState, displayPower, powerEvents,   runningApps, secretStore,     systemInfo, reduceMotion};
+            sessionState, displayPower, powerEvents,   runningApps, secretStore,     systemInfo, reduceMotion,
+            statusItem,  menus,        alerts,        loginItem,   workspace,       notifications};
 }
 
 void SimDesktop::movePointer(Point location)

@@ -2,6 +2,7 @@
 
 #include "platform/sim/FakeWindowList.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimStatusItem.h"
 
 #include <algorithm>
 
@@ -41,10 +42,28 @@ void SimMenuBar::fill(int count, double width, const QString& owner)
     publish();
 }
 
+void SimMenuBar::attach(SimStatusItem& item, const QString& owner)
+{
+    statusItem_ = &item;
+    item.onLengthChanged = [this, owner] { statusItemLengthChanged(owner); };
+}
+
+void SimMenuBar::statusItemLengthChanged(const QString& owner)
+{
+    const auto entry = std::find_if(items_.begin(), items_.end(), [](const Item& item) { return item.isStatusItem; });
+    if (entry != items_.end())
+        entry->width = statusItem_->length();
+    else if (statusItem_->length() > 0)
+        items_.push_back({nextId_++, owner, statusItem_->length(), true});
+    publish();
+}
+
 void SimMenuBar::publish()
 {
     std::vector<WindowList::Window> bar;
+    std::optional<Rect> statusItemFrame;
     const std::vector<Display> displays = displays_.displays();
+    const std::optional<Display> main = displays_.mainDisplay();
     for (std::size_t index = 0; index < displays.size(); ++index) {
         const Rect& frame = displays[index].frame;
         const double height = frame.maxY() - displays[index].visibleFrame.maxY();
@@ -61,6 +80,8 @@ void SimMenuBar::publish()
             window.layer = statusLevel;
             window.bounds = Rect{right, frame.maxY() - height, item.width, height};
             window.isOnScreen = true;
+            if (item.isStatusItem && displays[index] == main && right >= frame.minX())
+                statusItemFrame = window.bounds;
             bar.push_back(std::move(window));
         }
     }
@@ -79,6 +100,8 @@ void SimMenuBar::publish()
     bar.insert(bar.begin(), std::make_move_iterator(others.begin()), std::make_move_iterator(behind));
     bar.insert(bar.end(), std::make_move_iterator(behind), std::make_move_iterator(others.end()));
     windowList_.list = std::move(bar);
+    if (statusItem_)
+        statusItem_->setWindowFrame(statusItemFrame);
 }
 
 } // namespace platform::sim

@@ -1,3 +1,4 @@
+#include "FakeStatusNotifierWatcher.h"
 #include "platform/native/Desktop.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 // Every facility of the session at once, each built on the ones it reads.
 TEST(NativeDesktop, ComposesTheSessionsFacilities)
 {
+    HostedStatusNotifierWatcher tray;
+    ASSERT_TRUE(tray.start());
     platform::native::Desktop desktop("tallomar-test");
     platform::DesktopServices services = desktop.services();
     ASSERT_FALSE(services.displays.displays().empty());
@@ -14,4 +17,7 @@ TEST(NativeDesktop, ComposesTheSessionsFacilities)
     panel->orderFront();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(services.appearance.menuBarScheme(), platform::Appearance::Scheme::light) << "no portal on this bus";
+    services.statusItem.setVisible(true);
+    EXPECT_TRUE(services.statusItem.isVisible());
+    EXPECT_TRUE(desktop.loginItem.path().endsWith("/autostart/tallomar.desktop"));
 }

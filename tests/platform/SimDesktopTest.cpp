@@ -142,3 +142,37 @@ TEST(SimDesktop, PointerAndScriptedEvents)
     EXPECT_EQ(scheme.count(), 1);
     EXPECT_EQ(services.appearance.menuBarScheme(), platform::Appearance::Scheme::dark);
 }
+
+TEST(SimDesktop, TheMenuBarPlacesTheStatusItemAmongItsItems)
+{
+    SimDesktop desktop;
+    desktop.displays.setDisplays({SimDisplays::builtIn14Inch(1), SimDisplays::external(2, Rect{1512, 0, 1920, 1080})});
+    desktop.menuBar.fill(3, 30);
+    platform::StatusItem& item = desktop.services().statusItem;
+    EXPECT_EQ(item.buttonFrame(), std::nullopt) << "no length, no place";
+
+    // It joins left of the items already there, on every bar, and its frame is its window on
+    // the main display.
+    item.setLength(logic::pillWidth);
+    const int later = desktop.menuBar.addItem("Reloj", 40);
+    const Rect placed{1512 - 90 - logic::pillWidth, 982 - 32, logic::pillWidth, 32};
+    EXPECT_EQ(item.buttonFrame(), placed);
+    const auto windows = *desktop.windowList.windows();
+    const auto owned = std::count_if(windows.begin(), windows.end(), [&](const WindowList::Window& w) {
+        return w.ownerName == "tallomar" && w.layer == SimMenuBar::statusLevel;
+    });
+    EXPECT_EQ(owned, 2);
+    EXPECT_TRUE(std::any_of(windows.begin(), windows.end(),
+                            [&](const WindowList::Window& w) { return w.ownerName == "tallomar" && w.bounds == placed; }));
+    EXPECT_EQ(placementOn(desktop, 0), PillPlacement::interveningIcon);
+
+    // It keeps its place as it grows or the main display changes, and leaves the bar at length 0.
+    desktop.menuBar.removeItem(later);
+    item.setLength(100);
+    EXPECT_EQ(item.buttonFrame(), (Rect{1512 - 90 - 100, 982 - 32, 100, 32}));
+    desktop.displays.setMainIndex(1);
+    EXPECT_EQ(item.buttonFrame(), (Rect{3432 - 90 - 100, 1080 - 24, 100, 24}));
+    item.setLength(0);
+    EXPECT_EQ(item.buttonFrame(), std::nullopt);
+    EXPECT_EQ(desktop.windowList.windows()->size(), 2u * 3);
+}

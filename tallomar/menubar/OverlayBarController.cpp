@@ -1,0 +1,404 @@
+#include "tallomar/menubar/OverlayBarController.h"
+
+#include "platform/Displays.h"
+#include "platform/EventMonitors.h"
+#include "platform/Panels.h"
+#include "platform/Scheduler.h"
+#include "platform/WindowList.h"
+#include "tallomar/menubar/OverlayBarRoot.h"
+#include "tallomar/menubar/placement/PillPlacementLogic.h"
+#include "tallomar/menubar/placement/PillPlacementState.h"
+#include "tallomar/menubar/views/MenuBarView.h"
+#include "tallomar/shell/Config.h"
+
+#include <QTimeZone>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace tallomar {
+
+namespace logic = PillPlacementLogic;
+using platform::Rect;
+
+namespace {
+
+constexpr double attachStrip = MenuBarView::strip;
+
+bool contains(const Rect& rect, const platform::Point& point)
+{
+    return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
+}
+
+bool intersects(const Rect& a, const Rect& b)
+{
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// Shortest form that reads back the same, with at least one fractional digit: 1290.0, 0.5.
+QString number(double value)
+{
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    QString text = QString::fromLatin1(buffer, int(end - buffer));
+    if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
+        text += ".0";
+    return text;
+}
+
+QString rectText(const Rect& rect)
+{
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(number(rect.x), number(rect.y), number(rect.width), number(rect.height));
+}
+
+QString placementName(PillPlacement placement)
+{
+    switch (placement) {
+    case PillPlacement::normal:
+        return QStringLiteral("normal");
+    case PillPlacement::noSpace:
+        return QStringLiteral("noSpace");
+    case PillPlacement::interveningIcon:
+        return QStringLiteral("interveningIcon");
+    case PillPlacement::unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString matchText(const ItemMatch& match)
+{
+    switch (match.kind()) {
+    case ItemMatch::Kind::found:
+        return QStringLiteral("found") + rectText(*match.frame());
+    case ItemMatch::Kind::missing:
+        return QStringLiteral("missing");
+    case ItemMatch::Kind::ambiguous:
+        break;
+    }
+    return QStringLiteral("ambiguous");
+}
+
+QString modeName(OverlayBarController::Mode mode)
+{
+    switch (mode) {
+    case OverlayBarController::Mode::floating:
+        return QStringLiteral("floating");
+    case OverlayBarController::Mode::notch:
+        return QStringLiteral("notch");
+    case OverlayBarController::Mode::hidden:
+        break;
+    }
+    return QStringLiteral("hidden");
+}
+
+std::optional<double> notchEdge(const platform::Display& display)
+{
+    if (!display.auxiliaryTopRightArea)
+        return std::nullopt;
+    return display.auxiliaryTopRightArea->minX();
+}
+
+} // namespace
+
+OverlayBarController::OverlayBarController(Services services, QObject* parent)
+    : QObject(parent), services_(services), panel_(services.desktop.panels.createPanel()),
+      root_(new OverlayBarRoot(services.clock, services.scheduler, services.desktop.reduceMotion, services.assets,
+                               services.images))
+{
+    root_->onTap = [this] {
+        if (onClick)
+            onClick();
+    };
+    root_->onSecondaryClick = [this] {
+        if (onSecondaryClick)
+            onSecondaryClick();
+    };
+    panel_->setContent(root_);
+    panel_->setLevel(platform::Panel::Level::popUpMenu);
+    panel_->setOnAllWorkspaces(true);
+    panel_->setHasShadow(false);
+    panel_->setFrame(Rect{0, 0, 180, 30});
+    // Queued, so that a commit has stored the settled display before the pill is drawn.
+    connect(&services_.placementState, &PillPlacementState::changed, this, &OverlayBarController::renderPlacement,
+            Qt::QueuedConnection);
+}
+
+OverlayBarController::~OverlayBarController() = default;
+
+void OverlayBarController::start()
+{
+    pollTimer_ = services_.scheduler.every(pollSeconds, [this] { evaluate(true); });
+    updateReservesSpace();
+    watchers_.push_back(connect(&services_.desktop.displays, &platform::Displays::changed, this, [this] {
+        updateReservesSpace();
+        refreshNativeInputOnActiveScreen();
+    }));
+    watchers_.push_back(connect(&services_.desktop.eventMonitors, &platform::EventMonitors::pointerMoved, this,
+                                &OverlayBarController::refreshNativeInputOnActiveScreen));
+    evaluate(true);
+}
+
+void OverlayBarController::stop()
+{
+    pollTimer_.reset();
+    for (const QMetaObject::Connection& watcher : watchers_)
+        disconnect(watcher);
+    watchers_.clear();
+    setPassThrough(false);
+    services_.placementState.deny();
+    if (mode_ != Mode::hidden) {
+        panel_->orderOut();
+        mode_ = Mode::hidden;
+    }
+    if (configureStatusItem)
+        configureStatusItem(true, true, true);
+}
+
+void OverlayBarController::evaluate(bool advanceDisplay)
+{
+    if (menuBarAppearance) {
+        const auto scheme = menuBarAppearance();
+        if (scheme)
+            root_->setColorScheme(*scheme == platform::Appearance::Scheme::dark ? ui::ColorScheme::dark
+                                                                                : ui::ColorScheme::light);
+    }
+
+    PillPlacementState& state = services_.placementState;
+    const std::optional<platform::Display> screen = activeScreen();
+    const std::optional<quint32> id = screen ? screen->number : std::nullopt;
+    if (!id) {
+        if (advanceDisplay)
+            state.discardPendingSample();
+        state.deny();
+        if (advanceDisplay)
+            refreshNativeInput(id);
+        return;
+    }
+
+    const auto frames = statusFrames(*screen);
+    if (!frames) {
+        measuredItem_ = ItemMatch::ambiguous();
+        if (advanceDisplay)
+            state.discardPendingSample();
+        state.judgeWithoutWindowList(state.surfaceCheck(*id, screenSurfaceVisible()));
+        if (advanceDisplay)
+            refreshNativeInput(id);
+        return;
+    }
+
+    const ItemMatch match = matchItem ? matchItem(*frames, screen->frame) : ItemMatch::missing();
+    measuredItem_ = match;
+    std::optional<double> lastItemMinX;
+    if (const auto last = lastItemByDisplay_.constFind(*id); last != lastItemByDisplay_.constEnd())
+        lastItemMinX = last->minX();
+    const logic::Measurement measured =
+        logic::measure(*id, screen->frame, notchEdge(*screen), screen->topSafeAreaInset, *frames, match, lastItemMinX,
+                       services_.config.showOverlayWhenMenuBarHidden());
+
+    if (advanceDisplay && state.advance(measured.sample, measured.missingItem)) {
+        display_ = screen;
+        if (match.isFound())
+            lastItemByDisplay_[*id] = *match.frame();
+        renderPlacement();
+    }
+
+    state.judgeSample(measured.sample.placement, state.surfaceCheck(*id, screenSurfaceVisible()));
+
+    if (services_.config.isFastMode())
+        writeDiagnosticIfChanged();
+    if (advanceDisplay)
+        refreshNativeInput(id);
+}
+
+std::optional<platform::Display> OverlayBarController::activeScreen() const
+{
+    const std::vector<platform::Display> displays = services_.desktop.displays.displays();
+    const platform::Point pointer = services_.desktop.displays.pointerLocation();
+    for (const platform::Display& display : displays)
+        if (contains(display.frame, pointer))
+            return display;
+    if (auto main = services_.desktop.displays.mainDisplay())
+        return main;
+    if (!displays.empty())
+        return displays.front();
+    return std::nullopt;
+}
+
+std::optional<std::vector<Rect>> OverlayBarController::statusFrames(const platform::Display& screen) const
+{
+    const auto windows = services_.desktop.windowList.windows();
+    if (!windows || services_.desktop.displays.displays().empty())
+        return std::nullopt;
+    std::vector<ListedWindow> listed;
+    listed.reserve(windows->size());
+    for (const platform::WindowList::Window& window : *windows)
+        if (window.bounds)
+            listed.push_back({window.number, window.ownerPid.value_or(0), window.ownerName, window.layer,
+                              *window.bounds, window.isOnScreen});
+    return logic::statusFrames(listed, platform::WindowList::dockLayer, screen.frame);
+}
+
+void OverlayBarController::updateReservesSpace()
+{
+    const auto displays = services_.desktop.displays.displays();
+    reservesSpace_ = std::any_of(displays.begin(), displays.end(),
+                                 [](const platform::Display& display) { return display.auxiliaryTopRightArea.has_value(); });
+}
+
+void OverlayBarController::renderPlacement()
+{
+    const PillPlacementState& state = services_.placementState;
+    const auto& target = state.stabilizer().established.target;
+    if (!target)
+        return;
+    using Surface = PillRenderTarget::Surface;
+    setPassThrough(target->surface == Surface::notch && state.placement() == PillPlacement::interveningIcon);
+    refreshNativeInputOnActiveScreen();
+    if (target->surface == Surface::statusItem || target->surface == Surface::hidden) {
+        if (mode_ != Mode::hidden) {
+            panel_->orderOut();
+            mode_ = Mode::hidden;
+        }
+        return;
+    }
+    const Mode old = mode_;
+    mode_ = target->surface == Surface::floating ? Mode::floating : Mode::notch;
+    refreshContent();
+    if (mode_ != old)
+        panel_->orderFront();
+}
+
+void OverlayBarController::refreshContent()
+{
+    const PillPlacementState& state = services_.placementState;
+    if (mode_ == Mode::hidden || !display_ || !state.currentFrame())
+        return;
+    const platform::Display& display = *display_;
+    const Rect& frame = *state.currentFrame();
+    const bool intervening = state.placement() == PillPlacement::interveningIcon;
+
+    double barHeight = display.frame.maxY() - display.visibleFrame.maxY();
+    if (!(barHeight > 0))
+        barHeight = services_.desktop.displays.statusBarThickness();
+    double anchorX = frame.minX();
+    if (!intervening && display.auxiliaryTopRightArea)
+        anchorX = display.auxiliaryTopRightArea->minX();
+
+    PresentationInputs inputs = presentationInputs ? presentationInputs() : PresentationInputs{};
+    inputs.placement = state.placement();
+    inputs.imageSize.reset();
+    root_->state = PillState::make(inputs, QTimeZone::systemTimeZone());
+    root_->notchHeight = mode_ == Mode::notch ? std::optional(display.topSafeAreaInset) : std::nullopt;
+    root_->floatingHeight = std::max(barHeight, 30.0);
+    root_->attached = !intervening;
+    root_->render();
+
+    const QSizeF size = root_->fittingSize();
+    if (size.width() <= 1)
+        return;
+    const double x = mode_ == Mode::notch ? anchorX - (root_->attached ? attachStrip : 0)
+                                          : display.frame.minX() + display.frame.width / 2 - size.width() / 2;
+    panel_->setFrame(Rect{x, display.frame.maxY() - size.height(), size.width(), size.height()});
+}
+
+void OverlayBarController::refreshNativeInputOnActiveScreen()
+{
+    const auto screen = activeScreen();
+    refreshNativeInput(screen ? screen->number : std::nullopt);
+}
+
+void OverlayBarController::refreshNativeInput(std::optional<quint32> displayID)
+{
+    using Surface = PillRenderTarget::Surface;
+    const PillPlacementState& state = services_.placementState;
+    const auto& target = state.stabilizer().established.target;
+    bool drawsPill = true;
+    bool acceptsInput = true;
+    if (target && displayID) {
+        const bool other = target->displayID != *displayID;
+        drawsPill = other || target->surface == Surface::statusItem;
+        if (target->surface == Surface::notch)
+            acceptsInput = other || state.placement() == PillPlacement::interveningIcon;
+    }
+    if (configureStatusItem)
+        configureStatusItem(drawsPill, acceptsInput, reservesSpace_);
+}
+
+bool OverlayBarController::screenSurfaceVisible() const
+{
+    if (mode_ == Mode::hidden)
+        return false;
+    // Asked of the desktop each time: the panel may have been covered or left behind since.
+    return panel_->isVisible() && panel_->isOnActiveWorkspace() && panel_->isUncovered() && display_
+        && intersects(display_->frame, panel_->frame());
+}
+
+void OverlayBarController::setPassThrough(bool on)
+{
+    if (!on) {
+        modifierTimer_.reset();
+        panel_->setIgnoresMouseEvents(false);
+        return;
+    }
+    if (modifierTimer_)
+        return;
+    followModifierKeys();
+    modifierTimer_ = services_.scheduler.every(passThroughPollSeconds, [this] { followModifierKeys(); });
+}
+
+void OverlayBarController::followModifierKeys()
+{
+    // Qt gives the Mac's Command key as Control, so Control is the key that lets clicks
+    // through the pill to the menu-bar items behind it.
+    panel_->setIgnoresMouseEvents(services_.desktop.eventMonitors.modifiersHeld().control);
+}
+
+double OverlayBarController::pillVisibleWidth() const
+{
+    const double strip = services_.placementState.placement() == PillPlacement::interveningIcon ? 0 : attachStrip;
+    return std::max(0.0, panel_->frame().width - strip);
+}
+
+Rect OverlayBarController::anchorScreenRect() const
+{
+    if (mode_ != Mode::notch || !display_)
+        return panel_->frame();
+    const double strip = services_.placementState.placement() == PillPlacement::interveningIcon ? 0 : attachStrip;
+    const double inset = display_->topSafeAreaInset;
+    return Rect{panel_->frame().minX() + strip, display_->frame.maxY() - inset, pillVisibleWidth(), inset};
+}
+
+QString OverlayBarController::diagnostic() const
+{
+    return QStringLiteral("state=%1 eligible=%2 ítem=%3 píldora=%4 rect=%5")
+        .arg(placementName(services_.placementState.placement()),
+             services_.placementState.eligible() ? QStringLiteral("true") : QStringLiteral("false"),
+             matchText(measuredItem_), modeName(mode_), rectText(anchorScreenRect()));
+}
+
+void OverlayBarController::writeDiagnosticIfChanged()
+{
+    QString line = diagnostic();
+    if (line == lastDiagnostic_)
+        return;
+    lastDiagnostic_ = line;
+    std::fprintf(stderr, "[píldora] %s\n", line.toUtf8().constData());
+}
+
+SpaceGuideMeasurement OverlayBarController::guideMeasurement(quint32 displayID) const
+{
+    for (const platform::Display& display : services_.desktop.displays.displays()) {
+        if (display.number != displayID)
+            continue;
+        const auto frames = statusFrames(display);
+        if (!frames)
+            continue;
+        const ItemMatch match = matchItem ? matchItem(*frames, display.frame) : ItemMatch::ambiguous();
+        return SpaceGuideMeasurement::evaluate(displayID, displayID, *frames, match, notchEdge(display), display.frame);
+    }
+    return SpaceGuideMeasurement::unknown();
+}
+
+} // namespace tallomar

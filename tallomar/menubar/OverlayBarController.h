@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/Appearance.h"
+#include "platform/DesktopServices.h"
+#include "platform/Display.h"
+#include "platform/Panel.h"
+#include "platform/Timer.h"
+#include "tallomar/menubar/model/PresentationInputs.h"
+#include "tallomar/menubar/placement/ItemMatch.h"
+#include "tallomar/menubar/placement/SpaceGuideMeasurement.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class Clock;
+class Scheduler;
+} // namespace platform
+
+namespace tallomar {
+
+class Assets;
+class Config;
+class ImageCache;
+class OverlayBarRoot;
+class PillPlacementState;
+
+// Measures every 0.3 s where the status item landed in the menu bar of the display under the
+// pointer, settles it in the placement state, answers whether the pill is really visible, and
+// draws the pill in a panel of its own beside the notch, or floating at the top of a display
+// without one. On the display where the placement settled the panel draws the pill and the
+// status item stays empty; elsewhere the status item draws it. Main thread only.
+class OverlayBarController final : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { hidden, floating, notch };
+
+    static constexpr double pollSeconds = 0.3;
+    static constexpr double passThroughPollSeconds = 0.05;
+
+    // All must outlive the controller.
+    struct Services {
+        platform::DesktopServices desktop;
+        const platform::Clock& clock;
+        platform::Scheduler& scheduler;
+        const Config& config;
+        PillPlacementState& placementState;
+        // What the pill draws its faces and the sponsor's logo from; without them it draws none.
+        Assets* assets = nullptr;
+        ImageCache* images = nullptr;
+    };
+
+    explicit OverlayBarController(Services services, QObject* parent = nullptr);
+    ~OverlayBarController() override;
+
+    // The sampling timer and the pointer and display watchers, then one advancing step.
+    void start();
+    // Removes them all and hands the pill back to the status item.
+    void stop();
+    // One sampling step: an advancing one feeds the stabiliser; the engine's once-a-second
+    // question runs a non-advancing one and then reads the flags.
+    void evaluate(bool advanceDisplay);
+    // The pill as the user sees it, under which the dropdown opens.
+    platform::Rect anchorScreenRect() const;
+    QString diagnostic() const;
+    SpaceGuideMeasurement guideMeasurement(quint32 displayID) const;
+    Mode mode() const { return mode_; }
+    // What the account or the engine shows changed; the pill is drawn again.
+    void contentChanged() { renderPlacement(); }
+
+    // Set by whoever composes the controller, before start().
+    std::function<ItemMatch(const std::vector<platform::Rect>& frames, const platform::Rect& screen)> matchItem;
+    std::function<void(bool drawsPill, bool acceptsInput, bool reservesSpace)> configureStatusItem;
+    std::function<std::optional<platform::Appearance::Scheme>()> menuBarAppearance;
+    std::function<void()> onClick;
+    std::function<void()> onSecondaryClick;
+    // Everything but the placement, which the controller fills in.
+    std::function<PresentationInputs()> presentationInputs;
+
+private:
+    std::optional<platform::Display> activeScreen() const;
+    // Nothing when the window list cannot be read or there are no displays.
+    std::optional<std::vector<platform::Rect>> statusFrames(const platform::Display& screen) const;
+    void updateReservesSpace();
+    void renderPlacement();
+    void refreshContent();
+    void refreshNativeInput(std::optional<quint32> displayID);
+    void refreshNativeInputOnActiveScreen();
+    bool screenSurfaceVisible() const;
+    void setPassThrough(bool on);
+    void followModifierKeys();
+    double pillVisibleWidth() const;
+    void writeDiagnosticIfChanged();
+
+    Services services_;
+    std::unique_ptr<platform::Panel> panel_;
+    OverlayBarRoot* root_; // owned by the panel
+    platform::TimerHandle pollTimer_;
+    platform::TimerHandle modifierTimer_;
+    std::vector<QMetaObject::Connection> watchers_;
+    bool reservesSpace_ = true;
+    Mode mode_ = Mode::hidden;
+    std::optional<platform::Display> display_;
+    QHash<quint32, platform::Rect> lastItemByDisplay_;
+    ItemMatch measuredItem_ = ItemMatch::missing();
+    QString lastDiagnostic_;
+};
+
+} // namespace tallomar

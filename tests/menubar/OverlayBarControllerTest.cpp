@@ -1,0 +1,324 @@
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+#include "platform/sim/SimDesktop.h"
+#include "support/StderrLines.h"
+#include "support/TestConfig.h"
+#include "tallomar/menubar/OverlayBarController.h"
+#include "tallomar/menubar/OverlayBarRoot.h"
+#include "tallomar/menubar/placement/PillPlacementLogic.h"
+#include "tallomar/menubar/placement/PillPlacementState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using platform::Rect;
+using platform::sim::SimDisplays;
+using tallomar::OverlayBarController;
+using tallomar::OverlayBarRoot;
+using tallomar::PillPlacement;
+using tallomar::PillState;
+using Mode = OverlayBarController::Mode;
+namespace logic = tallomar::PillPlacementLogic;
+
+namespace {
+
+constexpr double itemLength = 220;
+// The built-in display's area right of the notch starts here; its menu bar is 32 high.
+constexpr double notchEdge = (1512.0 - 185) / 2 + 185;
+constexpr double barBottom = 982 - 32;
+
+struct Told {
+    bool drawsPill;
+    bool acceptsInput;
+    bool reservesSpace;
+    bool operator==(const Told&) const = default;
+};
+
+// The controller on the simulated Mac, wired as the application wires it, on fake time.
+struct Overlay {
+    testing_support::TestConfig settings;
+    platform::sim::SimDesktop desktop;
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    tallomar::PillPlacementState placement;
+    OverlayBarController controller{{desktop.services(), clock, scheduler, settings.config, placement}};
+    std::vector<Told> told;
+    int secondaryClicks = 0;
+
+    Overlay()
+    {
+        controller.matchItem = [](const std::vector<Rect>& frames, const Rect& screen) {
+            return logic::matchItem(frames, itemLength, {screen});
+        };
+        controller.configureStatusItem = [this](bool draws, bool accepts, bool reserves) {
+            told.push_back({draws, accepts, reserves});
+        };
+        controller.onSecondaryClick = [this] { ++secondaryClicks; };
+        controller.presentationInputs = [] {
+            tallomar::PresentationInputs inputs;
+            inputs.signedIn = true;
+            return inputs;
+        };
+    }
+
+    // The item takes its place in the bar as it stands, then the sampling starts.
+    void start()
+    {
+        desktop.statusItem.setLength(itemLength);
+        controller.start();
+        QCoreApplication::processEvents();
+    }
+    // Sampling steps of the poll timer.
+    void samples(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            scheduler.advance(OverlayBarController::pollSeconds);
+        QCoreApplication::processEvents();
+    }
+    // The engine's once-a-second question.
+    bool accountingAnswer()
+    {
+        controller.evaluate(false);
+        return placement.takeAccountingAnswer();
+    }
+    platform::sim::SimPanel& panel() { return *desktop.panels.panels().at(0); }
+    OverlayBarRoot& root() { return *static_cast<OverlayBarRoot*>(panel().content()); }
+};
+
+} // namespace
+
+TEST(OverlayBarController, BesideANotchWithRoomThePanelDrawsTheAttachedPill)
+{
+    Overlay overlay;
+    overlay.start();
+    overlay.samples(1);
+    EXPECT_EQ(overlay.placement.placement(), PillPlacement::unknown) << "two equal samples do not settle";
+    EXPECT_EQ(overlay.controller.mode(), Mode::hidden);
+    overlay.samples(1);
+
+    EXPECT_EQ(overlay.placement.placement(), PillPlacement::normal);
+    EXPECT_EQ(overlay.controller.mode(), Mode::notch);
+    EXPECT_TRUE(overlay.panel().isVisible());
+    EXPECT_TRUE(overlay.root().isAttachedToNotch());
+    EXPECT_EQ(overlay.panel().frame(), (Rect{notchEdge - 10, barBottom, 246, 32}));
+    EXPECT_EQ(overlay.controller.anchorScreenRect(), (Rect{notchEdge, barBottom, 236, 32}));
+    EXPECT_EQ(overlay.panel().level(), platform::Panel::Level::popUpMenu);
+    // The item stays empty and leaves the clicks to the pill.
+    EXPECT_EQ(overlay.told.back(), (Told{false, false, true}));
+
+    EXPECT_FALSE(overlay.accountingAnswer()) << "the samples before settling were denied";
+    EXPECT_TRUE(overlay.accountingAnswer());
+    // A sample that finds the pill covered between two ticks costs the next second, even
+    // when the pill is in view again at the tick.
+    overlay.panel().covered = true;
+    overlay.samples(1);
+    overlay.panel().covered = false;
+    EXPECT_FALSE(overlay.accountingAnswer());
+    EXPECT_TRUE(overlay.accountingAnswer());
+
+    // A click on the pill reaches the controller's owner; a right-button release does too.
+    int clicks = 0;
+    overlay.controller.onClick = [&] { ++clicks; };
+    QTest::mouseClick(&overlay.root(), Qt::LeftButton);
+    QTest::mouseClick(&overlay.root(), Qt::RightButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(overlay.secondaryClicks, 1);
+}
+
+TEST(OverlayBarController, AnIconBetweenNotchAndItemDetachesThePillAndControlLetsClicksThrough)
+{
+    Overlay overlay;
+    overlay.start();
+    const int icon = overlay.desktop.menuBar.addItem("Reloj", 40);
+    overlay.samples(3);
+
+    EXPECT_EQ(overlay.placement.placement(), PillPlacement::interveningIcon);
+    EXPECT_EQ(overlay.controller.mode(), Mode::notch);
+    EXPECT_FALSE(overlay.root().attached);
+    // Over the item itself, the whole panel being the pill; the item takes clicks again.
+    EXPECT_EQ(overlay.panel().frame(), (Rect{1512 - itemLength, barBottom, 236, 32}));
+    EXPECT_EQ(overlay.controller.anchorScreenRect(), overlay.panel().frame());
+    EXPECT_EQ(overlay.told.back(), (Told{false, true, true}));
+    overlay.accountingAnswer();
+    EXPECT_FALSE(overlay.accountingAnswer());
+
+    auto& keys = overlay.desktop.eventMonitors.modifiers;
+    EXPECT_FALSE(overlay.panel().ignoresMouseEvents());
+    keys.control = true;
+    overlay.scheduler.advance(OverlayBarController::passThroughPollSeconds);
+    EXPECT_TRUE(overlay.panel().ignoresMouseEvents());
+    keys.control = false;
+    keys.command = true;
+    overlay.scheduler.advance(OverlayBarController::passThroughPollSeconds);
+    EXPECT_FALSE(overlay.panel().ignoresMouseEvents()) << "only Control lets clicks through";
+
+    // With the icon gone the pill joins the notch again and Control passes nothing through.
+    overlay.desktop.menuBar.removeItem(icon);
+    overlay.samples(3);
+    EXPECT_EQ(overlay.placement.placement(), PillPlacement::normal);
+    EXPECT_TRUE(overlay.root().attached);
+    keys.control = true;
+    overlay.scheduler.advance(OverlayBarController::passThroughPollSeconds);
+    EXPECT_FALSE(overlay.panel().ignoresMouseEvents());
+}
+
+TEST(OverlayBarController, AFullMenuBarAsksForRoomBesideTheNotchAndEarnsNothing)
+{
+    Overlay overlay;
+    overlay.desktop.menuBar.fill(25, 30); // the item lands left of the notch
+    overlay.start();
+    overlay.samples(2);
+
+    EXPECT_EQ(overlay.placement.placement(), PillPlacement::noSpace);
+    EXPECT_EQ(overlay.controller.mode(), Mode::notch);
+    EXPECT_EQ(overlay.root().state.kind(), PillState::Kind::yellow);
+    // Looked at: the yellow pill asking for room, joined to the notch by its black strip.
+    overlay.root().resize(overlay.root().sizeHint());
+    QDir renders(QCoreApplication::applicationDirPath());
+    renders.mkpath("renders");
+    EXPECT_TRUE(overlay.root().grab().save(renders.filePath("renders/overlay-no-space.png")));
+    EXPECT_EQ(overlay.panel().frame(), (Rect{notchEdge - 10, barBottom, 246, 32}));
+    EXPECT_EQ(overlay.told.back(), (Told{false, false, true}));
+    overlay.accountingAnswer();
+    EXPECT_FALSE(overlay.accountingAnswer());
+
+    // Room made: the pill settles and earns again.
+    for (int item = 1; item <= 25; ++item)
+        overlay.desktop.menuBar.removeItem(item);
+    overlay.samples(3);
+    EXPECT_EQ(overlay.placement.placement(), PillPlacement::normal);
+    overlay.accountingAnswer();
+    EXPECT_TRUE(overlay.accountingAnswer());
+}
+
+TEST(OverlayBarController, ThePointerOnAnotherDisplayHandsThePillToTheStatusItemUntilTheOverlayFollows)
+{
+    Overlay overlay;
+    overlay.desktop.displays.setDisplays(
+        {SimDisplays::builtIn14Inch(1), SimDisplays::external(2, Rect{1512, 0, 1920, 1080})});
+    overlay.start();
+    overlay.samples(2);
+    const Rect besideNotch = overlay.panel().frame();
+    overlay.told.clear();
+
+    // At the first move, before any sample, the status item draws there.
+    overlay.desktop.movePointer({2400, 500});
+    EXPECT_EQ(overlay.told, (std::vector<Told>{{true, true, true}}));
+
+    overlay.samples(2);
+    EXPECT_EQ(overlay.controller.mode(), Mode::notch);
+    EXPECT_EQ(overlay.panel().frame(), besideNotch) << "the overlay keeps its display until the new one settles";
+    overlay.accountingAnswer();
+    EXPECT_FALSE(overlay.accountingAnswer()) << "the settled pill is not on the display in use";
+
+    // Floating, centred at the top of the display without a notch, at least 30 high.
+    overlay.samples(1);
+    EXPECT_EQ(overlay.controller.mode(), Mode::floating);
+    EXPECT_EQ(overlay.panel().frame(), (Rect{1512 + 960 - 118, 1080 - 30, 236, 30}));
+    EXPECT_EQ(overlay.controller.anchorScreenRect(), overlay.panel().frame());
+    EXPECT_EQ(overlay.told.back(), (Told{false, true, true}));
+    overlay.accountingAnswer();
+    EXPECT_TRUE(overlay.accountingAnswer());
+
+    // A display the desktop cannot number gets no sample and earns nothing.
+    platform::Display unnumbered = SimDisplays::external(0, Rect{1512, 0, 1920, 1080});
+    unnumbered.number.reset();
+    overlay.desktop.displays.setDisplays({SimDisplays::builtIn14Inch(1), unnumbered});
+    overlay.samples(1);
+    EXPECT_EQ(overlay.told.back(), (Told{true, true, true}));
+    EXPECT_FALSE(overlay.accountingAnswer());
+}
+
+TEST(OverlayBarController, AHiddenMenuBarKeepsThePillOnlyWhenTheSettingSaysSo)
+{
+    for (const bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        Overlay overlay;
+        EXPECT_TRUE(overlay.settings.defaults.set("showOverlayWhenMenuBarHidden", show));
+        overlay.start();
+        overlay.samples(2);
+
+        // A full-screen application hides the menu bar: no menu-bar windows at all.
+        platform::Display fullScreen = SimDisplays::builtIn14Inch(1);
+        fullScreen.visibleFrame = fullScreen.frame;
+        overlay.desktop.displays.setDisplays({fullScreen});
+        overlay.samples(3);
+        EXPECT_EQ(overlay.placement.placement(), PillPlacement::normal);
+        overlay.accountingAnswer();
+        if (show) {
+            EXPECT_EQ(overlay.controller.mode(), Mode::notch);
+            EXPECT_EQ(overlay.panel().frame(), (Rect{notchEdge - 10, barBottom, 246, 32}));
+            EXPECT_TRUE(overlay.accountingAnswer());
+        } else {
+            EXPECT_EQ(overlay.controller.mode(), Mode::hidden);
+            EXPECT_FALSE(overlay.panel().isVisible());
+            EXPECT_FALSE(overlay.accountingAnswer());
+        }
+    }
+}
+
+TEST(OverlayBarController, AnUnreadableWindowListKeepsOnlyASettledVisiblePill)
+{
+    Overlay overlay;
+    overlay.start();
+    overlay.samples(2);
+    overlay.accountingAnswer();
+
+    overlay.desktop.windowList.list.reset();
+    overlay.samples(5);
+    EXPECT_EQ(overlay.placement.placement(), PillPlacement::normal);
+    EXPECT_TRUE(overlay.accountingAnswer());
+    EXPECT_TRUE(overlay.controller.diagnostic().contains("ítem=ambiguous"));
+    overlay.panel().covered = true;
+    EXPECT_FALSE(overlay.accountingAnswer());
+
+    Overlay unread;
+    unread.desktop.statusItem.setLength(itemLength);
+    unread.desktop.windowList.list.reset();
+    unread.controller.start();
+    unread.samples(5);
+    EXPECT_EQ(unread.placement.placement(), PillPlacement::unknown);
+    EXPECT_EQ(unread.controller.mode(), Mode::hidden);
+    EXPECT_FALSE(unread.accountingAnswer());
+    EXPECT_EQ(unread.controller.guideMeasurement(1), tallomar::SpaceGuideMeasurement::unknown());
+}
+
+TEST(OverlayBarController, FastModeWritesTheDiagnosticOnlyWhenItChanges)
+{
+    Overlay overlay;
+    overlay.settings.environment.set("TALLOMAR_FAST", "1");
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        overlay.start();
+        overlay.samples(4);
+    });
+    EXPECT_EQ(lines, (QStringList{
+                         "[píldora] state=unknown eligible=false ítem=found(1292.0, 950.0, 220.0, 32.0) "
+                         "píldora=hidden rect=(0.0, 0.0, 180.0, 30.0)",
+                         "[píldora] state=normal eligible=true ítem=found(1292.0, 950.0, 220.0, 32.0) "
+                         "píldora=notch rect=(848.5, 950.0, 236.0, 32.0)",
+                     }));
+}
+
+TEST(OverlayBarController, StopHandsThePillBackToTheStatusItemWithRoomReserved)
+{
+    Overlay overlay;
+    overlay.desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 1920, 1080})});
+    overlay.start();
+    overlay.samples(2);
+    EXPECT_EQ(overlay.controller.mode(), Mode::floating);
+    EXPECT_EQ(overlay.told.back(), (Told{false, true, false})) << "no notch, no room to keep";
+    EXPECT_EQ(overlay.controller.guideMeasurement(2).placement, PillPlacement::normal);
+
+    overlay.controller.stop();
+    EXPECT_EQ(overlay.controller.mode(), Mode::hidden);
+    EXPECT_FALSE(overlay.panel().isVisible());
+    EXPECT_EQ(overlay.told.back(), (Told{true, true, true}));
+    EXPECT_FALSE(overlay.placement.takeAccountingAnswer());
+    const int reads = overlay.desktop.windowList.reads;
+    overlay.desktop.movePointer({10, 10});
+    overlay.samples(3);
+    EXPECT_EQ(overlay.desktop.windowList.reads, reads);
+    EXPECT_EQ(overlay.told.back(), (Told{true, true, true}));
+}
