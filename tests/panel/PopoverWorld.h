@@ -76,6 +76,7 @@ struct PopoverWorld {
     {
         QCoreApplication::sendPostedEvents();
         host.resize(host.fittingSize().toSize());
+        host.show();
         QCoreApplication::sendPostedEvents();
     }
     WindowState state() const { return WindowState::make(view->inputs(), world.zone); }
