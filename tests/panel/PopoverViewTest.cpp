@@ -109,6 +109,33 @@ TEST(PopoverView, CardActionsReachTheirStores)
         << w.workspace.openedURLs().back().toString().toStdString();
 }
 
+TEST(PopoverView, ActionBarPausesOpensTheDashboardAndSettings)
+{
+    PopoverWorld w;
+    w.world.startRunning();
+    w.build();
+    w.settle();
+    const auto press = [&](const QString& name) {
+        for (const ui::Placed* button : w.host.placed().enabledButtons()) {
+            if (button->identity.contains(QStringLiteral("/#") + name))
+                return w.host.activate(button->identity);
+        }
+        ADD_FAILURE() << "no button " << name.toStdString();
+    };
+    w.menus.choice = QStringLiteral("0");
+    press(QStringLiteral("pause"));
+    ASSERT_EQ(w.menus.shown.size(), 1u);
+    EXPECT_EQ(w.menus.shown.front().anchor, std::nullopt) << "at the pointer";
+    EXPECT_EQ(w.world.engine->state().kind(), BarState::Kind::snoozed);
+
+    press(QStringLiteral("settings"));
+    EXPECT_EQ(w.settingsOpened, 1);
+    press(QStringLiteral("dashboard"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.workspace.openedURLs().empty(); }, 5000));
+    EXPECT_TRUE(w.workspace.openedURLs().front().toString().startsWith(w.world.settings.config.panelBaseURL().toString()))
+        << w.workspace.openedURLs().front().toString().toStdString();
+}
+
 TEST(PopoverView, TheConnectCardButtonStartsPairing)
 {
     PopoverWorld w;
@@ -214,4 +241,33 @@ TEST(PopoverView, RendersTheWholeDropdown)
         EXPECT_EQ(w.host.width(), PopoverView::width);
         EXPECT_TRUE(picture.save(folder.filePath(QStringLiteral("renders/") + row.file)));
     }
+}
+
+TEST(PopoverView, ProfileCardAsksForTheAccountEachTimeItComesUp)
+{
+    PopoverWorld w;
+    w.world.accounts.user(standin::AccountBackend::defaultUserId)->onboarded = false;
+    QCoro::waitFor(w.auth->refresh());
+    ASSERT_TRUE(w.auth->needsOnboarding());
+    const auto accountReads = [&] { return w.world.server.requestsTo("me").size(); };
+    const qsizetype before = accountReads();
+
+    w.build();
+    w.settle();
+    ASSERT_EQ(w.state().top.asCard()->face, Face::d9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accountReads() == before + 1; }, 5000));
+    w.world.engine->changed(); // redrawn with the same card: no new read
+    w.settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(accountReads(), before + 1);
+
+    // Another card takes the top, then goes.
+    w.world.device.isVirtualMac = true;
+    w.world.engine->changed();
+    w.settle();
+    ASSERT_NE(w.state().top.asCard()->face, Face::d9);
+    w.world.device.isVirtualMac = false;
+    w.world.engine->changed();
+    w.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accountReads() == before + 2; }, 5000));
 }

@@ -63,7 +63,9 @@ struct PopoverWorld {
                 .clock = world.clock,
                 .currentZone = [this] { return world.zone; },
             },
-            PopoverView::Callbacks{.onContentHeight = [this](double height) { heights.push_back(height); }}, host);
+            PopoverView::Callbacks{.onSettings = [this] { ++settingsOpened; },
+                                   .onContentHeight = [this](double height) { heights.push_back(height); }},
+            host);
     }
     void signOut()
     {
@@ -122,6 +124,7 @@ struct PopoverWorld {
     ui::Host host{world.clock, world.scheduler, reduceMotion};
     std::unique_ptr<PopoverView> view;
     std::vector<double> heights;
+    int settingsOpened = 0;
 };
 
 } // namespace tallomar
