@@ -92,7 +92,12 @@ PopoverView::PopoverView(Services services, Callbacks callbacks, ui::Host& host,
 
     readImageSize();
     host_.setColorScheme(ColorScheme::dark);
-    host_.onFittingSizeChanged = [this](QSizeF size) { callbacks_.onContentHeight(size.height()); };
+    // The panel hosting us may already follow the host's size.
+    host_.onFittingSizeChanged = [this, previous = std::move(host_.onFittingSizeChanged)](QSizeF size) {
+        if (previous)
+            previous(size);
+        callbacks_.onContentHeight(size.height());
+    };
     host_.setBody([this](Context& context) { return body(context); });
 }
 
@@ -107,24 +112,23 @@ View PopoverView::body(Context& context)
 {
     const WindowState state = WindowState::make(inputs(), services_.currentZone());
     const bool consentShown = services_.updateConsent.isDue() && state.allowsUpdateConsent;
-    std::vector<View> column{topArea(context, state)};
+    std::vector<View> column{topArea(context, state, consentShown)};
     if (state.showsEarnings)
         column.push_back(earningsBlock(state, consentShown));
     column.push_back(actionBar(state.showsPause));
-    const Shape outline = Shape::roundedRect(cornerRadius);
     return vstack(std::move(column), 0)
         .padding(Insets{6, 6, 8, 6})
         .frame(width, std::nullopt)
         .fixedSize(false, true)
         .background(fill(Theme::panel()))
-        .clip(outline)
+        .clip(Shape::roundedRect(cornerRadius))
         .overlay(border());
 }
 
-View PopoverView::topArea(Context& context, const WindowState& state)
+View PopoverView::topArea(Context& context, const WindowState& state, bool consentShown)
 {
     const double cardGap = state.showsEarnings ? 8 : 0;
-    if (services_.updateConsent.isDue() && state.allowsUpdateConsent) {
+    if (consentShown) {
         watchProfileCard(std::nullopt);
         // The prompt's answer as it stands at the click, not at the last evaluation.
         UpdateConsentPrompt* prompt = &services_.updateConsent;

@@ -88,7 +88,7 @@ public:
     const std::optional<platform::Size>& imageSize() const { return imageSize_; }
 
 private:
-    ui::View topArea(ui::Context& context, const WindowState& state);
+    ui::View topArea(ui::Context& context, const WindowState& state, bool consentShown);
     ui::View earningsBlock(const WindowState& state, bool consentShown) const;
     ui::View balanceSection(const std::optional<ReconnectRow>& row) const;
     ui::View weekSection() const;
