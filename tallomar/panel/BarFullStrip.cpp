@@ -5,7 +5,9 @@
 
 #include "ui/PathBuilder.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace ui;
 
@@ -31,6 +33,7 @@ class Scene {
 public:
     Scene(Context& context, int p) : context_(context), p_(p) {}
     int p() const { return p_; }
+    double displayScale() const { return context_.environment().displayScale; }
 
     template <class T>
     T animate(const QString& key, const T& target, const Animation& animation)
@@ -128,8 +131,11 @@ View skeleton()
 View revealedPill(Scene& scene, bool on)
 {
     const double width = scene.animate(QStringLiteral("pill.reveal"), on ? 165.0 : 0.0, reveal);
+    if (!(width > 0))
+        return View();
     const View pill = skeleton().background(shape(corners(0, 0, 5, 0), {.fill = Paint(hex("#3C4558"))}));
-    return at(pill.mask(fill(Qt::white).frame(width, 26), Alignment::topLeading()), 24, 0);
+    // Masking takes two offscreen layers; only the wipe itself needs it.
+    return at(width < 165 ? pill.mask(fill(Qt::white).frame(width, 26), Alignment::topLeading()) : pill, 24, 0);
 }
 
 View desk()
@@ -144,7 +150,8 @@ View key(Scene& scene, bool down)
     const QColor cap = scene.animate(QStringLiteral("key.cap"), hex(down ? "#6B6E7A" : "#3A3C44"), animation);
     const double shadow = scene.animate(QStringLiteral("key.shadow"), down ? 1.0 : 3.0, animation);
     const double drop = scene.animate(QStringLiteral("key.drop"), down ? 2.0 : 0.0, animation);
-    const View keycap = shape(Shape::roundedRect(9), {.fill = Paint(cap)}).frame(36, 36).shadow(black(0.3), 0, 0, shadow);
+    // A shadow without blur is the cap's own outline, drawn under it.
+    const View keycap = stack({at(rounded(36, 36, 9, black(0.3)), 0, shadow), rounded(36, 36, 9, cap)});
     return at(zstack({keycap, text(QStringLiteral("⌘"), TextStyle{.font = {20}, .color = white(ink)})}).frame(36, 36), 140, 50 + drop);
 }
 
@@ -252,10 +259,14 @@ View between(Scene& scene)
     const double drop = scene.animate(QStringLiteral("pill.drop"), pillDrop[size_t(p)], ease(0.35));
     const double x = scene.animate(QStringLiteral("pill.x"), pillX[size_t(p)], move());
 
+    // On whole device pixels the blurred shadow keeps one shape while the pill moves, and is
+    // not blurred again on every frame.
+    const double pixel = 1 / std::max(scene.displayScale(), 1.0);
+    const QPointF place(std::round(x / pixel) * pixel, std::round(drop / pixel) * pixel);
     View plate = shape(corners(top, top, 5, bottomLeft), {.fill = Paint(hex("#3C4558"))});
     if (shadow > 0)
         plate = plate.shadow(black(shadow), 5, 0, 5);
-    return stack({desk(), at(glyph(QStringLiteral("bubble.left.fill"), 0.585), iconX, 7), at(skeleton().background(plate), x, drop),
+    return stack({desk(), at(glyph(QStringLiteral("bubble.left.fill"), 0.585), iconX, 7), at(skeleton().background(plate), place),
                   key(scene, p >= 1 && p <= 6), cursorView(scene, pointer[size_t(p)], p >= 1 && p <= 6, lifted)});
 }
 
@@ -277,11 +288,19 @@ View BarFullStrip::body(Context& context) const
         break;
     }
     const Paint backdrop = Paint::linear({{0, hex("#2B3A5E")}, {0.55, hex("#1B2236")}, {1, hex("#3A2A45")}}, {0.393, -0.471}, {0.607, 1.471});
-    return stack({fill(hex("#0A0C14", 0.45)).frame(316, 26), fill(Qt::black).frame(24, 26),
+    // Only the bar reaches the rounded corners, so it rounds its own and the rest needs only the
+    // cheap rectangular clip, not an offscreen layer on every frame.
+    const Shape cornered([](const QRectF& rect) {
+        QPainterPath box;
+        box.addRect(rect);
+        return PathBuilder::roundedRect(QRectF(rect.topLeft(), QSizeF(316, 96)), 8).intersected(box);
+    });
+    return stack({shape(cornered, {.fill = Paint(hex("#0A0C14", 0.45))}).frame(316, 26),
+                  shape(cornered, {.fill = Paint(Qt::black)}).frame(24, 26),
                   at(glyph(QStringLiteral("wifi"), 0.585), 246, 7), at(glyph(QStringLiteral("battery.100"), 0.7), 272, 7), content})
         .frame(316, 96, Alignment::topLeading())
-        .background(fill(backdrop))
-        .clip(Shape::roundedRect(8));
+        .background(shape(Shape::roundedRect(8), {.fill = backdrop}))
+        .clip(Shape::rectangle());
 }
 
 } // namespace tallomar

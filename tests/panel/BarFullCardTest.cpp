@@ -1,11 +1,9 @@
 #include "tallomar/panel/BarFullCard.h"
 #include "tallomar/panel/PreparingCard.h"
 #include "tallomar/shell/Assets.h"
-#include "tallomar/shell/Theme.h"
 
 #include "CardFixture.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -20,19 +18,6 @@ struct BarFullCards : CardFixture {
     void showCard(BarFullKind kind, Assets* artwork)
     {
         show([this, kind, artwork](ui::Context& context) { return BarFullCard{kind, [this] { ++opened; }, artwork}.body(context); });
-    }
-    // On the panel's colour, with a margin, as the dropdown shows it.
-    void save(const QString& name)
-    {
-        QImage card = picture(2);
-        card.setDevicePixelRatio(1);
-        QImage sheet(card.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
-        sheet.fill(Theme::panel());
-        QPainter(&sheet).drawImage(24, 24, card);
-        QDir folder(QCoreApplication::applicationDirPath());
-        folder.mkpath(QStringLiteral("renders"));
-        const QString path = folder.filePath(QStringLiteral("renders/") + name);
-        ASSERT_TRUE(sheet.save(path)) << path.toStdString();
     }
 };
 
@@ -94,16 +79,4 @@ TEST_F(BarFullCards, TheFilmRunsOnAcrossRerendersAndStartsOverWhenShownAnew)
     EXPECT_NE(picture(), continued);
     play(3.6);
     EXPECT_EQ(picture(), continued);
-}
-
-TEST_F(BarFullCards, Renders)
-{
-    const std::pair<BarFullKind, const char*> kinds[] = {{BarFullKind::b1, "b1"}, {BarFullKind::b1b, "b1b"}, {BarFullKind::b2, "b2"}};
-    reduceMotion.set(true);
-    for (const auto& [kind, name] : kinds) {
-        showCard(kind, &assets);
-        save(QStringLiteral("card-barfull-%1.png").arg(QLatin1String(name)));
-    }
-    show([&](ui::Context& context) { return PreparingCard{&assets}.body(context); });
-    save(QStringLiteral("card-preparing.png"));
 }

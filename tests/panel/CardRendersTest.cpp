@@ -1,7 +1,9 @@
 // Draws every card kind and layout at scale 2 into <build>/tests/renders, to be looked at.
 
 #include "tallomar/menubar/ImageCache.h"
+#include "tallomar/panel/BarFullCard.h"
 #include "tallomar/panel/DarkCardView.h"
+#include "tallomar/panel/PreparingCard.h"
 #include "tallomar/panel/SponsorCard.h"
 #include "tallomar/panel/SponsorDescription.h"
 #include "tallomar/panel/UpdateConsentCard.h"
@@ -201,4 +203,17 @@ TEST_F(CardRenders, SponsorCards)
         show([&](ui::Context& context) { return SponsorCard{entry.ad, 0.4, layout, {}, &images}.body(context); });
         save(entry.file);
     }
+}
+
+// The films stand on their final pictures under reduce motion.
+TEST_F(CardRenders, BarFullAndPreparingCards)
+{
+    const std::pair<BarFullKind, const char*> kinds[] = {{BarFullKind::b1, "b1"}, {BarFullKind::b1b, "b1b"}, {BarFullKind::b2, "b2"}};
+    reduceMotion.set(true);
+    for (const auto& [kind, name] : kinds) {
+        show([&](ui::Context& context) { return BarFullCard{kind, [] {}, &assets}.body(context); });
+        save(QStringLiteral("card-barfull-%1.png").arg(QLatin1String(name)));
+    }
+    show([&](ui::Context& context) { return PreparingCard{&assets}.body(context); });
+    save(QStringLiteral("card-preparing.png"));
 }
