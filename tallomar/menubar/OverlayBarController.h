@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>

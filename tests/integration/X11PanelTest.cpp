@@ -1,3 +1,4 @@
+#include "WindowManager.h"
 #include "platform/native/EwmhVirtualDesktops.h"
 #include "platform/native/X11EventMonitors.h"
 #include "platform/native/X11Panel.h"
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <xcb/xcb.h>
 
 using platform::Panel;
@@ -98,19 +98,8 @@ bool click(QPoint at)
 // Panels on the application's own display, under a window manager that runs for this suite.
 class X11PanelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        windowManager = new QProcess;
-        windowManager->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        windowManager->start("openbox", {"--sm-disable"});
-        windowManager->waitForStarted(5000);
-    }
-    static void TearDownTestSuite()
-    {
-        windowManager->kill();
-        windowManager->waitForFinished(5000);
-        delete windowManager;
-    }
+    static void SetUpTestSuite() { windowManager = startWindowManager(); }
+    static void TearDownTestSuite() { stopWindowManager(windowManager); }
 
     void SetUp() override
     {
@@ -173,7 +162,7 @@ protected:
         return panel;
     }
 
-    static inline QProcess* windowManager = nullptr;
+    static inline std::unique_ptr<QProcess> windowManager;
     std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
     X11WindowList list{x};
     EwmhVirtualDesktops desktops{x};

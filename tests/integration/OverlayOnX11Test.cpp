@@ -1,0 +1,134 @@
+#include "FakeStatusNotifierWatcher.h"
+#include "WindowManager.h"
+#include "platform/native/Desktop.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+#include "support/StderrLines.h"
+#include "support/TestConfig.h"
+#include "tallomar/menubar/OverlayBarController.h"
+#include "tallomar/menubar/placement/PillPlacementState.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using platform::Rect;
+using tallomar::OverlayBarController;
+using tallomar::PillPlacement;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute("xdotool", arguments) == 0;
+}
+
+// The floating pill on the real display of the session, under a window manager with
+// workspaces; the sampling runs on fake time, the X server answers for real.
+struct OverlayOnX11 : ::testing::Test {
+    static void SetUpTestSuite() { windowManager = startWindowManager(); }
+    static void TearDownTestSuite() { stopWindowManager(windowManager); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(trayStarted);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.virtualDesktops.currentDesktop().has_value(); }, waitMs))
+            << "openbox is listed in scripts/packages.txt";
+        xdotool({"set_desktop", "0"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.virtualDesktops.currentDesktop() == 0u; }, waitMs));
+    }
+
+    // Sampling steps until the pill has settled.
+    void settle()
+    {
+        controller.start();
+        for (int i = 0; i < 2; ++i)
+            scheduler.advance(OverlayBarController::pollSeconds);
+    }
+    // The engine's question, asked until the X server's answer is `visible`.
+    bool answersUntil(bool visible)
+    {
+        return QTest::qWaitFor([&] {
+            controller.evaluate(false);
+            return placement.takeAccountingAnswer() == visible;
+        }, waitMs);
+    }
+    Rect display() const { return desktop.displays.displays().front().frame; }
+
+    static inline std::unique_ptr<QProcess> windowManager;
+    HostedStatusNotifierWatcher tray;
+    // Before the desktop makes its tray item.
+    bool trayStarted = tray.start();
+    testing_support::TestConfig settings;
+    platform::native::Desktop desktop{"tallomar-test"};
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    tallomar::PillPlacementState placement;
+    OverlayBarController controller{{desktop.services(), clock, scheduler, settings.config, placement}};
+};
+
+} // namespace
+
+TEST_F(OverlayOnX11, TheFloatingPillEarnsOnlyWhileTheXServerShowsIt)
+{
+    settle();
+    EXPECT_EQ(placement.placement(), PillPlacement::normal);
+    EXPECT_EQ(controller.mode(), OverlayBarController::Mode::floating);
+    const Rect screen = display();
+    const Rect pill{screen.minX() + screen.width / 2 - 118, screen.maxY() - 30, 236, 30};
+    EXPECT_EQ(controller.anchorScreenRect(), pill);
+    ASSERT_TRUE(answersUntil(true));
+
+    // Another program's window raised over the pill stops the seconds; gone, they count again.
+    QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setGeometry(int(pill.x) - 20, 0, 276, 60);
+    cover.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"windowraise", QString::number(cover.winId())});
+        return answersUntil(false);
+    }, waitMs));
+    cover.hide();
+    EXPECT_TRUE(answersUntil(true));
+
+    // The pill is on every workspace: another one shows it too, without the cover left behind.
+    cover.show();
+    ASSERT_TRUE(answersUntil(false));
+    ASSERT_TRUE(xdotool({"set_desktop", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.virtualDesktops.currentDesktop() == 1u; }, waitMs));
+    EXPECT_TRUE(answersUntil(true));
+    ASSERT_TRUE(xdotool({"set_desktop", "0"}));
+    EXPECT_TRUE(answersUntil(false));
+    cover.hide();
+    EXPECT_TRUE(answersUntil(true));
+
+    // Should the window manager keep the pill on one workspace only, the others do not show it.
+    const auto windows = desktop.windowList.windows().value_or(std::vector<platform::WindowList::Window>{});
+    const auto panel = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.bounds == pill; });
+    ASSERT_NE(panel, windows.end());
+    ASSERT_TRUE(xdotool({"set_desktop_for_window", QString::number(panel->number), "1"}));
+    EXPECT_TRUE(answersUntil(false));
+    ASSERT_TRUE(xdotool({"set_desktop", "1"}));
+    EXPECT_TRUE(answersUntil(true));
+
+    controller.stop();
+    EXPECT_FALSE(placement.takeAccountingAnswer());
+}
+
+TEST_F(OverlayOnX11, FastModeWritesTheStateOfThePill)
+{
+    settings.environment.set("TALLOMAR_FAST", "1");
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        settle();
+        answersUntil(true);
+        scheduler.advance(OverlayBarController::pollSeconds);
+    });
+    const Rect screen = display();
+    const QString rect = QStringLiteral("(%1.0, %2.0, 236.0, 30.0)")
+                             .arg(int(screen.minX() + screen.width / 2 - 118))
+                             .arg(int(screen.maxY() - 30));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back(), "[píldora] state=normal eligible=true ítem=missing píldora=floating rect=" + rect);
+}
