@@ -5,6 +5,7 @@
 #include "platform/Panels.h"
 #include "platform/Scheduler.h"
 #include "platform/WindowList.h"
+#include "tallomar/menubar/DebugText.h"
 #include "tallomar/menubar/OverlayBarRoot.h"
 #include "tallomar/menubar/placement/PillPlacementLogic.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
@@ -13,7 +14,6 @@
 
 #include <QTimeZone>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace tallomar {
@@ -35,23 +35,6 @@ bool intersects(const Rect& a, const Rect& b)
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
-// Shortest form that reads back the same, with at least one fractional digit: 1290.0, 0.5.
-QString number(double value)
-{
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    QString text = QString::fromLatin1(buffer, int(end - buffer));
-    if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
-        text += ".0";
-    return text;
-}
-
-QString rectText(const Rect& rect)
-{
-    return QStringLiteral("(%1, %2, %3, %4)")
-        .arg(number(rect.x), number(rect.y), number(rect.width), number(rect.height));
-}
-
 QString placementName(PillPlacement placement)
 {
     switch (placement) {
@@ -71,7 +54,7 @@ QString matchText(const ItemMatch& match)
 {
     switch (match.kind()) {
     case ItemMatch::Kind::found:
-        return QStringLiteral("found") + rectText(*match.frame());
+        return QStringLiteral("found") + debugRect(*match.frame());
     case ItemMatch::Kind::missing:
         return QStringLiteral("missing");
     case ItemMatch::Kind::ambiguous:
@@ -375,7 +358,7 @@ QString OverlayBarController::diagnostic() const
     return QStringLiteral("state=%1 eligible=%2 ítem=%3 píldora=%4 rect=%5")
         .arg(placementName(services_.placementState.placement()),
              services_.placementState.eligible() ? QStringLiteral("true") : QStringLiteral("false"),
-             matchText(measuredItem_), modeName(mode_), rectText(anchorScreenRect()));
+             matchText(measuredItem_), modeName(mode_), debugRect(anchorScreenRect()));
 }
 
 void OverlayBarController::writeDiagnosticIfChanged()
