@@ -1,6 +1,7 @@
 // The bar-full film while its card is open: one frame of it (built, laid out and painted), and
 // the film shown in a host for ten seconds of real time at the pace it asks for frames, with
 // the share of a core it takes.
+#include "bench/BenchMain.h"
 #include "tallomar/panel/BarFullAnimation.h"
 #include "tallomar/panel/BarFullAnimationView.h"
 
@@ -81,9 +82,5 @@ BENCHMARK(filmRunning)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

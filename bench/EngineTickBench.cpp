@@ -1,6 +1,7 @@
 // One engine tick on the simulated desktop: an eligible second in a running session whose
 // next ping is far off, so the tick talks to nobody. Fake time stays inside one hour, so no
 // hourly report is made either; the profile's save every 30 seconds is part of the cost.
+#include "bench/BenchMain.h"
 #include "engine/EngineWorld.h"
 
 #include <QApplication>
@@ -35,9 +36,5 @@ BENCHMARK(eligibleTick);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

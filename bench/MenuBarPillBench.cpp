@@ -1,6 +1,7 @@
 // One display frame of a moving pill: the body evaluated as the host does, laid out and painted
 // at scale 2. The sponsor pill's edge glides towards a progress that changes every second; the
 // preparing pill pulses. Texts are measured once before timing, as after the first frame.
+#include "bench/BenchMain.h"
 #include "tallomar/menubar/views/MenuBarView.h"
 
 #include "menubar/SampleAd.h"
@@ -61,9 +62,5 @@ BENCHMARK(preparingPulsing)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

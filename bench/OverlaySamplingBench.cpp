@@ -1,6 +1,7 @@
 // One advancing sampling step of the overlay, as its 0.3-second timer runs it: read the window
 // list, find the item, feed the stabiliser, measure whether the pill is shown, judge. On the
 // simulated Mac, and on the real X server of $DISPLAY with the real window list.
+#include "bench/BenchMain.h"
 #include "platform/native/Desktop.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
@@ -114,8 +115,5 @@ BENCHMARK(x11ListOnly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    return runBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // A pulsing or progressing pill is evaluated, laid out and painted on every display frame:
 // measure one frame of a clear status pill into an offscreen image. The dropdown panel is a
 // larger tree evaluated on every change of what it shows and repainted far more often.
+#include "bench/BenchMain.h"
 #include "tallomar/menubar/views/CutFace.h"
 #include "tallomar/panel/SponsorFullCard.h"
 
@@ -183,9 +184,5 @@ BENCHMARK(dropdownRepaint)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // The dropdown's whole content for one frame: the window state computed from the live stores,
 // the body evaluated, laid out and painted at scale 2, with a sponsor running and a balance.
+#include "bench/BenchMain.h"
 #include "panel/PopoverWorld.h"
 #include "menubar/ViewFrames.h"
 
@@ -58,9 +59,5 @@ BENCHMARK(sponsorWithoutPicture)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
