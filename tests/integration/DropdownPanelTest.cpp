@@ -1,4 +1,5 @@
 #include "WindowManager.h"
+#include "Xdotool.h"
 #include "platform/native/EwmhVirtualDesktops.h"
 #include "platform/native/X11Displays.h"
 #include "platform/native/X11EventMonitors.h"
@@ -25,11 +26,6 @@ using tallomar::DropdownPanel;
 namespace {
 
 constexpr int waitMs = 10000;
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute("xdotool", arguments) == 0;
-}
 
 // Another client's plain window, made on the wire.
 class OtherWindow {

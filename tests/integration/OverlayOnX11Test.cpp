@@ -1,5 +1,6 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
+#include "Xdotool.h"
 #include "platform/native/Desktop.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
@@ -20,11 +21,6 @@ using tallomar::PillPlacement;
 namespace {
 
 constexpr int waitMs = 10000;
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute("xdotool", arguments) == 0;
-}
 
 // The floating pill on the real display of the session, under a window manager with
 // workspaces; the sampling runs on fake time, the X server answers for real.

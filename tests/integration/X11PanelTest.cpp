@@ -1,4 +1,5 @@
 #include "WindowManager.h"
+#include "Xdotool.h"
 #include "platform/native/EwmhVirtualDesktops.h"
 #include "platform/native/X11EventMonitors.h"
 #include "platform/native/X11Panel.h"
@@ -82,11 +83,6 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute("xdotool", arguments) == 0;
-}
 
 bool click(QPoint at)
 {
