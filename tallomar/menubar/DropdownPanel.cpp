@@ -1,0 +1,118 @@
+#include "tallomar/menubar/DropdownPanel.h"
+
+#include "platform/Displays.h"
+#include "platform/EventMonitors.h"
+#include "platform/Panels.h"
+#include "ui/Host.h"
+
+#include <QKeyEvent>
+#include <QWindow>
+#include <cmath>
+
+namespace tallomar {
+namespace {
+
+bool intersects(const platform::Rect& a, const platform::Rect& b)
+{
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+} // namespace
+
+DropdownPanel::DropdownPanel(platform::Panels& panels, const platform::Displays& displays,
+                             platform::EventMonitors& monitors, ui::Host* content, QObject* parent)
+    : QObject(parent), panel_(panels.createPanel()), displays_(displays), monitors_(monitors), content_(content)
+{
+    panel_->setLevel(platform::Panel::Level::popUpMenu);
+    panel_->setOnAllWorkspaces(true);
+    panel_->setHasShadow(true);
+    panel_->setContent(content_);
+    content_->installEventFilter(this);
+    content_->onFittingSizeChanged = [this](QSizeF) { holdTop(); };
+}
+
+DropdownPanel::~DropdownPanel()
+{
+    stopWatching();
+    content_->onFittingSizeChanged = nullptr;
+}
+
+void DropdownPanel::present(const platform::Rect& anchor)
+{
+    Q_EMIT willPresent();
+
+    std::optional<platform::Display> display;
+    for (const platform::Display& candidate : displays_.displays())
+        if (intersects(candidate.frame, anchor)) {
+            display = candidate;
+            break;
+        }
+    if (!display)
+        display = displays_.mainDisplay();
+
+    const QSizeF size = content_->fittingSize();
+    double x = anchor.minX() + anchor.width / 2 - size.width() / 2;
+    if (display) {
+        const platform::Rect& visible = display->visibleFrame;
+        if (x <= visible.minX() + screenMargin)
+            x = visible.minX() + screenMargin;
+        // Wider than the room: the right-hand bound wins.
+        if (x > visible.maxX() - size.width() - screenMargin)
+            x = visible.maxX() - size.width() - screenMargin;
+    }
+    anchorTop_ = anchor.minY() - gap;
+    panel_->setFrame({x, *anchorTop_ - size.height(), size.width(), size.height()});
+    panel_->orderFront();
+    // The server grants the keyboard only to a mapped window: ask again once it is.
+    if (QWindow* window = content_->window()->windowHandle())
+        window->installEventFilter(this);
+    content_->grabKeyboard();
+    watchForDismissal();
+}
+
+void DropdownPanel::dismiss()
+{
+    stopWatching();
+    content_->releaseKeyboard();
+    panel_->orderOut();
+    anchorTop_.reset();
+}
+
+void DropdownPanel::holdTop()
+{
+    if (!anchorTop_)
+        return;
+    const platform::Rect frame = panel_->frame();
+    const QSizeF size = content_->fittingSize();
+    panel_->setFrame({frame.x, *anchorTop_ - size.height(), size.width(), size.height()});
+}
+
+void DropdownPanel::watchForDismissal()
+{
+    stopWatching();
+    clickMonitor_ = connect(&monitors_, &platform::EventMonitors::mouseDownOutside, this, &DropdownPanel::dismiss);
+    resignObserver_ =
+        connect(&monitors_, &platform::EventMonitors::otherApplicationActivated, this, &DropdownPanel::dismiss);
+}
+
+void DropdownPanel::stopWatching()
+{
+    disconnect(clickMonitor_);
+    disconnect(resignObserver_);
+}
+
+bool DropdownPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && isOpen() && watched == content_->window()->windowHandle()) {
+        content_->grabKeyboard();
+        return false;
+    }
+    if (watched == content_ && event->type() == QEvent::KeyPress && isOpen()
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        dismiss();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tallomar

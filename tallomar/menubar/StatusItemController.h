@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/DesktopServices.h"
+#include "platform/Rect.h"
+#include "platform/StatusItem.h"
+#include "tallomar/menubar/SponsorImagePrefetch.h"
+#include "tallomar/menubar/model/PillState.h"
+#include "tallomar/menubar/placement/ItemMatch.h"
+#include "tallomar/shell/UpdateConsentPrompt.h"
+
+#include <QObject>
+#include <QTimeZone>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class Clock;
+class Scheduler;
+} // namespace platform
+
+namespace ui {
+class Host;
+}
+
+namespace tallomar {
+
+class AdEngine;
+class Assets;
+class AuthStore;
+class ImageCache;
+class DropdownPanel;
+class PillPlacementState;
+struct DeviceInfo;
+
+// The application's item in the menu bar (on Linux, the tray): it reserves room for the pill,
+// draws the pill itself wherever the overlay does not (a tray, without a bar to draw a pill
+// in, shows the pill's face), and opens the dropdown. The
+// overlay decides through configure() and finds the item through matchItem().
+class StatusItemController final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double itemLength = 220;
+
+    // All must outlive the controller.
+    struct Services {
+        platform::DesktopServices desktop;
+        const platform::Clock& clock;
+        platform::Scheduler& scheduler;
+        const DeviceInfo& device;
+        AdEngine& engine;
+        AuthStore& auth;
+        PillPlacementState& placementState;
+        // What the pill draws its faces and the sponsor's logo from, and where sponsor
+        // pictures are fetched ahead; without them it draws none and fetches nothing.
+        Assets* assets = nullptr;
+        ImageCache* images = nullptr;
+        std::function<QTimeZone()> currentZone = [] { return QTimeZone::systemTimeZone(); };
+    };
+
+    explicit StatusItemController(Services services, QObject* parent = nullptr);
+    ~StatusItemController() override;
+
+    ItemMatch matchItem(const std::vector<platform::Rect>& frames, const platform::Rect& screen) const;
+    void configure(bool drawsPill, bool acceptsInput, bool reservesSpace);
+    // Whether the overlay draws the pill anywhere now. Until it does, the item shows itself,
+    // takes room and takes clicks whatever configure() said, so the application stays within
+    // reach when the placement never settles.
+    void setOverlayDrawsPill(bool draws);
+    QString debugItem() const;
+
+    double pillHeight() const { return pillHeight_; }
+    DropdownPanel& panel() const { return *panel_; }
+
+    UpdateConsentPrompt updateConsent;
+    std::function<void()> onSettings = [] {};
+    std::function<void()> onCheckForUpdates = [] {};
+    std::function<void()> onOpenSpaceSettings = [] {};
+    std::function<void()> onDisable = [] {};
+    std::function<void()> onSecondaryClick;
+    // Where the dropdown opens while the overlay draws the pill.
+    std::function<std::optional<platform::Rect>()> notchAnchor;
+
+private:
+    void render();
+    void resizeToFit();
+    void applyInput();
+    void buttonClicked(platform::StatusItem::Click click);
+    void show(const PillState& state);
+    QImage pillImage(const PillState& state);
+
+    bool showsPill() const { return drawsPill_ || !overlayDrawsPill_; }
+    bool takesInput() const { return acceptsInput_ || !overlayDrawsPill_; }
+    bool takesRoom() const { return reservesSpace_ || !overlayDrawsPill_; }
+
+    platform::StatusItem& item_;
+    platform::DesktopServices desktop_;
+    const DeviceInfo& device_;
+    AdEngine& engine_;
+    AuthStore& auth_;
+    PillPlacementState& placementState_;
+    Assets* assets_;
+    ImageCache* images_;
+    std::function<QTimeZone()> currentZone_;
+    // Draws the pill off screen for the item's picture.
+    std::unique_ptr<ui::Host> pillHost_;
+    SponsorImagePrefetch prefetch_;
+    std::unique_ptr<DropdownPanel> panel_;
+    double pillHeight_ = 22;
+    bool drawsPill_ = true;
+    bool acceptsInput_ = true;
+    bool reservesSpace_ = true;
+    bool overlayDrawsPill_ = false;
+};
+
+} // namespace tallomar

@@ -1,0 +1,183 @@
+#include "platform/native/EwmhVirtualDesktops.h"
+#include "platform/native/X11Displays.h"
+#include "platform/native/X11EventMonitors.h"
+#include "platform/native/X11Panels.h"
+#include "platform/native/X11WindowList.h"
+#include "platform/native/XConnection.h"
+#include "platform/sim/FakeReduceMotion.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+#include "tallomar/menubar/DropdownPanel.h"
+#include "ui/Host.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <xcb/xcb.h>
+
+using platform::Rect;
+using tallomar::DropdownPanel;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute("xdotool", arguments) == 0;
+}
+
+// Another client's plain window, made on the wire.
+class OtherWindow {
+public:
+    OtherWindow() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const uint32_t background = screen->white_pixel;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 40, 500, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~OtherWindow() { xcb_disconnect(c_); }
+    xcb_window_t id() const { return window_; }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
+};
+
+} // namespace
+
+// The dropdown on the real display under a window manager, with content whose height a test
+// changes; time in the view layer is fake, the X server's is real.
+class DropdownPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        windowManager = new QProcess;
+        windowManager->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        windowManager->start("openbox", {"--sm-disable"});
+        windowManager->waitForStarted(5000);
+    }
+    static void TearDownTestSuite()
+    {
+        windowManager->kill();
+        windowManager->waitForFinished(5000);
+        delete windowManager;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(windowManager->state(), QProcess::Running);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktops.currentDesktop().has_value(); }, waitMs));
+        content->setBody([this](ui::Context&) { return ui::fill(ui::Paint(Qt::darkBlue)).frame(300, height); });
+        panel = std::make_unique<DropdownPanel>(panels, displays, monitors, content);
+    }
+
+    Rect visible() const { return displays.displays().front().visibleFrame; }
+    // y down, as xdotool counts.
+    static QPoint onScreen(double x, double y)
+    {
+        return QPoint(int(x), QGuiApplication::primaryScreen()->geometry().height() - int(y));
+    }
+    bool shown() { return QTest::qWaitFor([&] { return panel->window().isVisible(); }, waitMs); }
+    bool closed() { return QTest::qWaitFor([&] { return !panel->window().isVisible(); }, waitMs); }
+
+    static inline QProcess* windowManager = nullptr;
+    std::shared_ptr<platform::native::XConnection> x = std::make_shared<platform::native::XConnection>();
+    platform::native::X11WindowList list{x};
+    platform::native::EwmhVirtualDesktops desktops{x};
+    platform::native::X11Panels panels{x, list, desktops};
+    platform::native::X11Displays displays{x};
+    platform::native::X11EventMonitors monitors;
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    platform::sim::FakeReduceMotion reduceMotion;
+    double height = 200;
+    ui::Host* content = new ui::Host(clock, scheduler, reduceMotion);
+    std::unique_ptr<DropdownPanel> panel;
+};
+
+TEST_F(DropdownPanelTest, OpensCentredUnderTheAnchorKeptInsideTheDisplay)
+{
+    QSignalSpy presents(panel.get(), &DropdownPanel::willPresent);
+    const Rect area = visible();
+    const double top = area.maxY() - 10;
+    struct Case {
+        Rect anchor;
+        double minX;
+    };
+    const Case cases[] = {
+        {{area.minX() + 400, top, 236, 24}, area.minX() + 400 + 118 - 150},
+        {{area.minX(), top, 20, 24}, area.minX() + 8},
+        {{area.maxX() - 20, top, 20, 24}, area.maxX() - 8 - 300},
+    };
+    for (const Case& c : cases) {
+        panel->present(c.anchor);
+        ASSERT_TRUE(shown());
+        EXPECT_EQ(panel->window().frame(), (Rect{c.minX, top - 6 - 200, 300, 200}));
+    }
+    EXPECT_EQ(presents.count(), 3) << "once per opening, also of an open panel";
+}
+
+TEST_F(DropdownPanelTest, TopStaysPutWhileTheContentGrows)
+{
+    const Rect anchor{visible().minX() + 400, visible().maxY() - 10, 236, 24};
+    panel->present(anchor);
+    ASSERT_TRUE(shown());
+
+    height += 100;
+    content->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->window().frame().height == 300; }, waitMs));
+    EXPECT_EQ(panel->window().frame().maxY(), anchor.minY() - 6);
+    EXPECT_EQ(panel->anchorTop(), anchor.minY() - 6);
+}
+
+TEST_F(DropdownPanelTest, ClosesOnAPressElsewhereEscapeAndAnotherActiveWindow)
+{
+    const Rect anchor{visible().minX() + 400, visible().maxY() - 10, 236, 24};
+    const auto open = [&] {
+        panel->present(anchor);
+        return shown() && QTest::qWaitFor([&] { return panel->window().isUncovered(); }, waitMs);
+    };
+
+    ASSERT_TRUE(open());
+    const Rect frame = panel->window().frame();
+    const QPoint inside = onScreen(frame.minX() + 20, frame.minY() + 20);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1"}));
+    QTest::qWait(200);
+    EXPECT_TRUE(panel->isOpen()) << "a press inside is the panel's own";
+    const QPoint outside = onScreen(frame.maxX() + 100, frame.minY() + 20);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y()), "click", "1"}));
+    EXPECT_TRUE(closed());
+    EXPECT_FALSE(panel->anchorTop());
+
+    // The keyboard is taken once the server has shown the panel, a moment after it maps it.
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"key", "Escape"});
+        return QTest::qWaitFor([&] { return !panel->isOpen(); }, 300);
+    }, waitMs));
+    EXPECT_TRUE(closed());
+
+    // The window manager may activate a new window late: one is active before the opening.
+    OtherWindow first, second;
+    QSignalSpy activations(&monitors, &platform::EventMonitors::otherApplicationActivated);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"windowactivate", QString::number(first.id())});
+        return QTest::qWaitFor([&] { return activations.count() > 0; }, 300);
+    }, waitMs));
+    QTest::qWait(200);
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"windowactivate", QString::number(second.id())});
+        return QTest::qWaitFor([&] { return !panel->isOpen(); }, 300);
+    }, waitMs));
+    EXPECT_FALSE(panel->window().isVisible());
+}

@@ -1,0 +1,228 @@
+#include "engine/EngineWorld.h"
+#include "platform/sim/FakeWorkspace.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimStatusItem.h"
+#include "tallomar/account/AuthStore.h"
+#include "tallomar/menubar/DropdownPanel.h"
+#include "tallomar/menubar/StatusItemController.h"
+#include "tallomar/menubar/placement/PillPlacementState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using platform::Rect;
+using platform::StatusItem;
+using tallomar::ItemMatch;
+using tallomar::StatusItemController;
+
+namespace {
+
+struct Flags {
+    bool drawsPill, acceptsInput, reservesSpace;
+};
+
+} // namespace
+
+// The item on the simulated Mac, placed by the test rather than the menu bar: 1100 points
+// from the left as its length says, at the top of the 982-point display and at the bar's
+// height. The overlay draws the pill.
+class StatusItemControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        item.onLengthChanged = [this] { place(); };
+        controller = std::make_unique<StatusItemController>(StatusItemController::Services{
+            .desktop = desktop.services(),
+            .clock = world.clock,
+            .scheduler = world.scheduler,
+            .device = world.device,
+            .engine = *world.engine,
+            .auth = auth,
+            .placementState = placement,
+            .currentZone = [] { return QTimeZone::utc(); },
+        });
+        controller->setOverlayDrawsPill(true);
+    }
+
+    void place()
+    {
+        item.setWindowFrame(item.length() > 0 ? std::optional(Rect{1100 - item.length(), 982 - barHeight, item.length(), barHeight})
+                                              : std::nullopt);
+    }
+
+    bool panelOpen() const { return controller->panel().window().isVisible(); }
+
+    EngineWorld world;
+    platform::sim::FakeWorkspace workspace;
+    tallomar::AuthStore auth{tallomar::AuthStore::Services{
+        .config = world.settings.config,
+        .keychain = world.keychain,
+        .client = tallomar::AuthClient(world.settings.config, world.http, world.device),
+        .clock = world.clock,
+        .scheduler = world.scheduler,
+        .workspace = workspace,
+    }};
+    tallomar::PillPlacementState placement;
+    platform::sim::SimDesktop desktop;
+    platform::sim::SimStatusItem& item = desktop.statusItem;
+    double barHeight = 22;
+    std::unique_ptr<StatusItemController> controller;
+};
+
+TEST_F(StatusItemControllerTest, ConfigureDrawsOnlyWithRoomAndTakesInputAsTold)
+{
+    struct Row {
+        Flags flags;
+        bool drawn;
+        double length;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {{true, true, true}, true, 220, true},
+        {{true, true, false}, false, 0, true}, // no room: no pill either
+        {{false, false, true}, false, 220, false},
+        {{true, false, true}, true, 220, false},
+        {{false, true, false}, false, 0, true},
+    };
+    for (const Row& row : rows) {
+        controller->configure(row.flags.drawsPill, row.flags.acceptsInput, row.flags.reservesSpace);
+        SCOPED_TRACE(testing::Message() << row.flags.drawsPill << row.flags.acceptsInput << row.flags.reservesSpace);
+        EXPECT_EQ(!item.image().isNull(), row.drawn);
+        EXPECT_EQ(item.length(), row.length);
+        EXPECT_EQ(item.isEnabled(), row.enabled);
+        EXPECT_TRUE(item.isVisible());
+    }
+}
+
+TEST_F(StatusItemControllerTest, RepeatedConfigureOnlyRechecksTheLength)
+{
+    controller->configure(true, true, true);
+    const qint64 drawn = item.image().cacheKey();
+
+    item.setLength(219.6);
+    controller->configure(true, true, true);
+    EXPECT_EQ(item.length(), 219.6) << "within half a point";
+    item.setLength(100);
+    controller->configure(true, true, true);
+    EXPECT_EQ(item.length(), 220);
+    EXPECT_EQ(item.image().cacheKey(), drawn) << "not drawn again";
+}
+
+TEST_F(StatusItemControllerTest, PillFollowsTheButtonHeightBeyondHalfAPoint)
+{
+    controller->configure(true, true, true);
+    const qint64 drawn = item.image().cacheKey();
+
+    barHeight = 22.5;
+    place();
+    controller->configure(true, true, true);
+    EXPECT_EQ(controller->pillHeight(), 22);
+    EXPECT_EQ(item.image().cacheKey(), drawn);
+
+    barHeight = 24;
+    place();
+    controller->configure(true, true, true);
+    EXPECT_EQ(controller->pillHeight(), 24);
+    EXPECT_EQ(item.image().height(), 2 * 24) << "drawn again at the new height, twice as dense";
+}
+
+TEST_F(StatusItemControllerTest, StaysWithinReachWhileTheOverlayDrawsNothing)
+{
+    // A display without a notch before the placement settles: the overlay asks for no room.
+    controller->setOverlayDrawsPill(false);
+    controller->configure(true, false, false);
+    EXPECT_EQ(item.length(), 220);
+    EXPECT_FALSE(item.image().isNull());
+    EXPECT_TRUE(item.click(StatusItem::Click::left));
+    EXPECT_TRUE(panelOpen());
+
+    // Once the overlay floats the pill, the item steps aside as told.
+    controller->setOverlayDrawsPill(true);
+    EXPECT_EQ(item.length(), 0);
+    EXPECT_TRUE(item.image().isNull());
+    EXPECT_FALSE(item.isEnabled());
+
+    controller->setOverlayDrawsPill(false);
+    EXPECT_EQ(item.length(), 220);
+    EXPECT_TRUE(item.isEnabled());
+}
+
+TEST_F(StatusItemControllerTest, MatchesItsWindowOnlyWhileVisibleWithAWindow)
+{
+    controller->configure(true, true, true);
+    const Rect screen{0, 0, 1512, 982};
+    const std::vector<Rect> frames{{1100, 960, 28, 22}, {880, 960, 220, 22}, {700, 960, 40, 22}};
+    EXPECT_EQ(controller->matchItem(frames, screen), ItemMatch::found(Rect{880, 960, 220, 22}));
+
+    item.setVisible(false);
+    EXPECT_EQ(controller->matchItem(frames, screen), ItemMatch::missing());
+    item.setVisible(true);
+    controller->configure(false, true, false);
+    EXPECT_EQ(controller->matchItem(frames, screen), ItemMatch::missing()) << "no length, no window";
+}
+
+TEST_F(StatusItemControllerTest, RightReleaseAsksForTheMenuLeftReleaseTogglesTheDropdown)
+{
+    controller->configure(true, true, true);
+    int secondary = 0;
+    ASSERT_TRUE(item.click(StatusItem::Click::right)) << "without a handler";
+    controller->onSecondaryClick = [&] { ++secondary; };
+    item.click(StatusItem::Click::right);
+    EXPECT_EQ(secondary, 1);
+    EXPECT_FALSE(panelOpen());
+
+    item.click(StatusItem::Click::left);
+    ASSERT_TRUE(panelOpen());
+    const Rect frame = controller->panel().window().frame();
+    EXPECT_DOUBLE_EQ(frame.maxY(), 960 - 6);
+    EXPECT_DOUBLE_EQ(frame.minX() + frame.width / 2, 990);
+    item.click(StatusItem::Click::left);
+    EXPECT_FALSE(panelOpen());
+
+    // Beside the notch the overlay takes the clicks: none reach the item, nor would count.
+    controller->configure(false, false, true);
+    EXPECT_FALSE(item.click(StatusItem::Click::left));
+    item.onClick(StatusItem::Click::left);
+    item.onClick(StatusItem::Click::right);
+    EXPECT_FALSE(panelOpen());
+    EXPECT_EQ(secondary, 1);
+}
+
+TEST_F(StatusItemControllerTest, DebugTextNamesLengthVisibilityAndWindow)
+{
+    controller->configure(true, true, true);
+    item.setWindowFrame(Rect{879.5, 950, 220, 22});
+    EXPECT_EQ(controller->debugItem(), "len=220.0 visible=true ventana=(879.5, 950.0, 220.0, 22.0)");
+
+    controller->configure(true, true, false);
+    item.setVisible(false);
+    EXPECT_EQ(controller->debugItem(), "len=0.0 visible=false ventana=(0.0, 0.0, 0.0, 0.0)");
+}
+
+TEST_F(StatusItemControllerTest, DrawsThePillOnAMenuBarAndItsFaceInATray)
+{
+    const auto save = [](const QImage& image, const QString& name) {
+        QDir folder(QCoreApplication::applicationDirPath());
+        folder.mkpath("renders");
+        EXPECT_TRUE(image.save(folder.filePath("renders/" + name)));
+    };
+    const auto inked = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 200)
+                    return true;
+        return false;
+    };
+
+    controller->configure(true, true, true);
+    EXPECT_EQ(item.image().size(), QSize(472, 44)) << "the 236-point pill at twice the density";
+    EXPECT_TRUE(inked(item.image()));
+    save(item.image(), "status-item-pill.png");
+
+    desktop.displays.setStatusBarThickness(0);
+    controller->setOverlayDrawsPill(false);
+    EXPECT_EQ(item.image().size(), QSize(44, 40)) << "the 22-point glyph";
+    EXPECT_TRUE(inked(item.image()));
+    save(item.image(), "status-item-face.png");
+}
