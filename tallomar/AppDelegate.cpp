@@ -235,7 +235,7 @@ void AppDelegate::finishLaunching()
             [](QPointer<AppDelegate> delegate) -> QCoro::Task<> {
                 co_await delegate->auth_->signOut();
                 if (delegate)
-                    delegate->showPanel();
+                    delegate->showPanel(0);
             }(self);
     };
 
@@ -257,7 +257,7 @@ QCoro::Task<> AppDelegate::launchTask()
     if (!self)
         co_return;
     if (!auth_->state().isSignedIn())
-        showPanel();
+        showPanel(0);
     if (auth_->state().isSignedIn()) {
         co_await earnings_->refreshFromServer();
         if (!self)
@@ -306,7 +306,7 @@ void AppDelegate::askUpdateConsentIfDue()
             self->chooseUpdateMode(automatic);
     };
     statusController_->updateConsent.setDue(true);
-    showPanel();
+    showPanel(0);
 }
 
 void AppDelegate::chooseUpdateMode(bool automatic)
@@ -317,16 +317,24 @@ void AppDelegate::chooseUpdateMode(bool automatic)
     statusController_->updateConsent.setDue(false);
 }
 
-void AppDelegate::showPanel()
+void AppDelegate::showPanel(int attempt)
 {
     DropdownPanel& panel = statusController_->panel();
     if (panel.isOpen())
         return;
-    const platform::DesktopServices& desktop = desktop_.services;
     if (const auto anchor = statusController_->notchAnchor())
         return panel.present(*anchor);
-    const platform::Point pointer = desktop.displays.pointerLocation();
-    panel.present(desktop.statusItem.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 0, 0}));
+    // The item's own window is the fallback only once the overlay had time to settle.
+    if (attempt >= firstItemAnchorAttempt)
+        if (const auto button = desktop_.services.statusItem.buttonFrame())
+            return panel.present(*button);
+    if (attempt >= lastPanelAttempt)
+        return;
+    QPointer<AppDelegate> self(this);
+    panelRetry_ = desktop_.scheduler.after(panelRetrySeconds, [self, attempt] {
+        if (self)
+            self->showPanel(attempt + 1);
+    });
 }
 
 void AppDelegate::presentPanel(const platform::Rect& anchor, const QString& surface)

@@ -78,6 +78,9 @@ public:
     static constexpr const char* updateConsentAnsweredKey = "updateConsentAnswered";
     static constexpr const char* sessionExpiryNoticeKey = "sessionExpiryNoticeFor";
     static constexpr double expiryCheckSeconds = 3600;
+    static constexpr double panelRetrySeconds = 0.25;
+    static constexpr int firstItemAnchorAttempt = 12;
+    static constexpr int lastPanelAttempt = 40;
 
     explicit AppDelegate(Desktop desktop, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -112,7 +115,8 @@ private:
     void registerLoginItemOnce();
     void countLaunch();
     void chooseUpdateMode(bool automatic);
-    void showPanel();
+    // Opens the dropdown by itself below the pill, trying again while no anchor exists yet.
+    void showPanel(int attempt);
     void presentPanel(const platform::Rect& anchor, const QString& surface);
 
     Desktop desktop_;
@@ -140,6 +144,7 @@ private:
     std::unique_ptr<PresentationDetector> presentation_;
     std::unique_ptr<Notifier> notifier_;
     platform::TimerHandle expiryTimer_;
+    platform::TimerHandle panelRetry_;
     QMetaObject::Connection accountObserver_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<DisableConfirmation> disableConfirmation_;
