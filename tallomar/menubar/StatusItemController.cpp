@@ -5,6 +5,7 @@
 #include "tallomar/account/AuthStore.h"
 #include "tallomar/engine/AdEngine.h"
 #include "tallomar/menubar/CurrentPresentationInputs.h"
+#include "tallomar/menubar/DebugText.h"
 #include "tallomar/menubar/DropdownPanel.h"
 #include "tallomar/menubar/ImageCache.h"
 #include "tallomar/menubar/StatusItemFace.h"
@@ -14,20 +15,10 @@
 #include "tallomar/shell/Theme.h"
 #include "ui/Host.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace tallomar {
 namespace {
-
-// Shortest form that reads back the same, always with a fractional digit.
-QString decimal(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && std::isfinite(value))
-        text += QLatin1String(".0");
-    return text;
-}
 
 // Stands in the dropdown until its content exists.
 ui::View placeholder()
@@ -112,10 +103,9 @@ void StatusItemController::setOverlayDrawsPill(bool draws)
 
 QString StatusItemController::debugItem() const
 {
-    const platform::Rect window = item_.buttonFrame().value_or(platform::Rect{});
-    return QStringLiteral("len=%1 visible=%2 ventana=(%3, %4, %5, %6)")
-        .arg(decimal(item_.length()), item_.isVisible() ? QStringLiteral("true") : QStringLiteral("false"),
-             decimal(window.x), decimal(window.y), decimal(window.width), decimal(window.height));
+    return QStringLiteral("len=%1 visible=%2 ventana=%3")
+        .arg(debugNumber(item_.length()), item_.isVisible() ? QStringLiteral("true") : QStringLiteral("false"),
+             debugRect(item_.buttonFrame().value_or(platform::Rect{})));
 }
 
 void StatusItemController::render()
@@ -130,19 +120,18 @@ void StatusItemController::show(const PillState& state)
         item_.setImage({});
         return;
     }
-    // A tray item is a small square without a bar around it: the face stands for the pill.
-    if (desktop_.displays.statusBarThickness() > 0) {
-        item_.setImage(pillImage(state));
-        return;
-    }
     const bool dark = desktop_.appearance.menuBarScheme() == platform::Appearance::Scheme::dark;
-    item_.setImage(statusItemImage(statusItemFace(state), pillHeight_, dark ? QColor(Qt::white) : Theme::lightBarInk()));
+    const ui::ColorScheme scheme = dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
+    // A tray item is a small square without a bar around it: the face stands for the pill.
+    if (desktop_.displays.statusBarThickness() > 0)
+        item_.setImage(pillImage(state, scheme));
+    else
+        item_.setImage(statusItemImage(statusItemFace(state), pillHeight_, MenuBarView::barInk(scheme)));
 }
 
-QImage StatusItemController::pillImage(const PillState& state)
+QImage StatusItemController::pillImage(const PillState& state, ui::ColorScheme scheme)
 {
-    const bool dark = desktop_.appearance.menuBarScheme() == platform::Appearance::Scheme::dark;
-    pillHost_->setColorScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+    pillHost_->setColorScheme(scheme);
     const MenuBarView view{.state = state,
                            .height = pillHeight_,
                            .attached = false,
@@ -156,6 +145,8 @@ QImage StatusItemController::pillImage(const PillState& state)
     image.setDevicePixelRatio(density);
     image.fill(Qt::transparent);
     pillHost_->render(&image, {}, {}, QWidget::DrawChildren);
+    // A still picture: nothing is to keep moving off screen.
+    pillHost_->setBody({});
     return image;
 }
 
@@ -188,9 +179,10 @@ void StatusItemController::buttonClicked(platform::StatusItem::Click click)
     }
     if (panel_->isOpen())
         return panel_->dismiss();
-    // A tray that does not say where its icon stands: the pointer is on it.
+    // A tray that does not say where its icon stands: the pointer is on it. A point's worth
+    // of anchor, so that it falls on a display.
     const platform::Point pointer = desktop_.displays.pointerLocation();
-    panel_->present(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 0, 0}));
+    panel_->present(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}));
 }
 
 } // namespace tallomar

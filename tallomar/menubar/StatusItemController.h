@@ -7,6 +7,7 @@
 #include "tallomar/menubar/model/PillState.h"
 #include "tallomar/menubar/placement/ItemMatch.h"
 #include "tallomar/shell/UpdateConsentPrompt.h"
+#include "ui/Environment.h"
 
 #include <QObject>
 #include <QTimeZone>
@@ -22,22 +23,22 @@ class Scheduler;
 
 namespace ui {
 class Host;
-}
+} // namespace ui
 
 namespace tallomar {
 
 class AdEngine;
 class Assets;
 class AuthStore;
-class ImageCache;
 class DropdownPanel;
+class ImageCache;
 class PillPlacementState;
 struct DeviceInfo;
 
 // The application's item in the menu bar (on Linux, the tray): it reserves room for the pill,
 // draws the pill itself wherever the overlay does not (a tray, without a bar to draw a pill
-// in, shows the pill's face), and opens the dropdown. The
-// overlay decides through configure() and finds the item through matchItem().
+// in, shows the pill's face), and opens the dropdown. The overlay decides through
+// configure() and finds the item through matchItem().
 class StatusItemController final : public QObject {
     Q_OBJECT
 public:
@@ -88,7 +89,7 @@ private:
     void applyInput();
     void buttonClicked(platform::StatusItem::Click click);
     void show(const PillState& state);
-    QImage pillImage(const PillState& state);
+    QImage pillImage(const PillState& state, ui::ColorScheme scheme);
 
     bool showsPill() const { return drawsPill_ || !overlayDrawsPill_; }
     bool takesInput() const { return acceptsInput_ || !overlayDrawsPill_; }

@@ -1,3 +1,4 @@
+#include "WindowManager.h"
 #include "platform/native/EwmhVirtualDesktops.h"
 #include "platform/native/X11Displays.h"
 #include "platform/native/X11EventMonitors.h"
@@ -16,7 +17,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <xcb/xcb.h>
 
 using platform::Rect;
@@ -58,18 +58,14 @@ private:
 // changes; time in the view layer is fake, the X server's is real.
 class DropdownPanelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        windowManager = new QProcess;
-        windowManager->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        windowManager->start("openbox", {"--sm-disable"});
-        windowManager->waitForStarted(5000);
-    }
+    static void SetUpTestSuite() { windowManager = startWindowManager(); }
     static void TearDownTestSuite()
     {
-        windowManager->kill();
-        windowManager->waitForFinished(5000);
-        delete windowManager;
+        stopWindowManager(windowManager);
+        // Keys follow the pointer once the window manager is gone: leave it where the server
+        // put it, in the middle, so later suites' windows get what they type.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        xdotool({"mousemove", QString::number(screen.center().x()), QString::number(screen.center().y())});
     }
 
     void SetUp() override
@@ -89,7 +85,7 @@ protected:
     bool shown() { return QTest::qWaitFor([&] { return panel->window().isVisible(); }, waitMs); }
     bool closed() { return QTest::qWaitFor([&] { return !panel->window().isVisible(); }, waitMs); }
 
-    static inline QProcess* windowManager = nullptr;
+    static inline std::unique_ptr<QProcess> windowManager;
     std::shared_ptr<platform::native::XConnection> x = std::make_shared<platform::native::XConnection>();
     platform::native::X11WindowList list{x};
     platform::native::EwmhVirtualDesktops desktops{x};

@@ -29,9 +29,9 @@ TEST(SponsorImagePrefetch, FetchesEachNewImageAdOnce)
     Ad urlless = running("no-url").asSponsor()->ad;
     urlless.media->url.reset();
 
-    for (const BarState& state : {running("a"), running("a", "image", 0.5), BarState::offline(), running("a", "image", 0.9),
-                                  running("v", "video"), BarState::sponsor(withoutMedia, 0), BarState::sponsor(urlless, 0),
-                                  running("b"), running("a")})
+    for (const BarState& state :
+         {running("a"), running("a", "image", 0.5), BarState::offline(), running("a", "image", 0.9), running("v", "video"),
+          BarState::sponsor(withoutMedia, 0), BarState::sponsor(urlless, 0), running("b"), running("a")})
         prefetch.see(state);
 
     // "a" again after a progress step or a pause is the same ad; it is new once "b" came between.

@@ -47,8 +47,9 @@ protected:
 
     void place()
     {
-        item.setWindowFrame(item.length() > 0 ? std::optional(Rect{1100 - item.length(), 982 - barHeight, item.length(), barHeight})
-                                              : std::nullopt);
+        const double length = item.length();
+        item.setWindowFrame(length > 0 ? std::optional(Rect{1100 - length, 982 - barHeight, length, barHeight})
+                                       : std::nullopt);
     }
 
     bool panelOpen() const { return controller->panel().window().isVisible(); }
@@ -225,4 +226,16 @@ TEST_F(StatusItemControllerTest, DrawsThePillOnAMenuBarAndItsFaceInATray)
     EXPECT_EQ(item.image().size(), QSize(44, 40)) << "the 22-point glyph";
     EXPECT_TRUE(inked(item.image()));
     save(item.image(), "status-item-face.png");
+}
+
+TEST_F(StatusItemControllerTest, ATrayThatGivesNoFrameOpensTheDropdownBelowThePointer)
+{
+    controller->setOverlayDrawsPill(false);
+    item.onLengthChanged = nullptr;
+    item.setWindowFrame(std::nullopt);
+    desktop.movePointer({600, 900});
+
+    item.onClick(StatusItem::Click::left);
+    ASSERT_TRUE(panelOpen());
+    EXPECT_EQ(controller->panel().anchorTop(), 900 - 6);
 }
