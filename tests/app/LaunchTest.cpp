@@ -5,6 +5,7 @@
 #include "tallomar/account/AuthStore.h"
 #include "tallomar/engine/AdEngine.h"
 #include "tallomar/engine/EarningsStore.h"
+#include "tallomar/menubar/OverlayBarController.h"
 
 #include <algorithm>
 #include <limits>
@@ -117,4 +118,47 @@ TEST_F(LaunchTest, ADeviceTokenRejectedSignsOutThenOpensTheDropdown)
     server.script("session/ping", {.status = 401, .body = R"({"error":"unknown device","code":"invalid_device_token"})"});
     ASSERT_TRUE(runUntil([&] { return !app->auth().state().isSignedIn(); }, 30));
     EXPECT_TRUE(runUntil([&] { return panelOpen(); }));
+}
+
+TEST_F(LaunchTest, TheWholeEarningRoad)
+{
+    accounts.onDeviceRegistered = [&](const QString& token) { sessions.addDeviceToken(token); };
+    sessions.onCredited = [&](const QString& token, qint64 impressions, qint64 micros) {
+        accounts.credit(token, impressions, micros, zone);
+    };
+    launch();
+    ASSERT_TRUE(runUntil([&] { return panelOpen(); }));
+
+    // Pairing: the browser opens the page, the user approves it there.
+    app->auth().connect();
+    ASSERT_TRUE(runUntil([&] { return !desktop.workspace.openedURLs().isEmpty(); }));
+    ASSERT_FALSE(accounts.pairingIds().isEmpty());
+    ASSERT_TRUE(accounts.approvePairing(accounts.pairingIds().front()));
+    ASSERT_TRUE(runUntil([&] { return app->auth().state().isSignedIn(); }));
+
+    // Ten minutes with the pill settled beside the notch.
+    run(10 * 60);
+    EXPECT_EQ(app->overlay()->mode(), tallomar::OverlayBarController::Mode::notch);
+    EXPECT_EQ(app->engine()->lastStatus().reason, std::nullopt);
+    const qint64 credited = accounts.user(standin::AccountBackend::defaultUserId)->balanceMicros;
+    EXPECT_GT(credited, 0);
+    EXPECT_EQ(app->earnings().balanceMicros(), credited);
+
+    // A click on the pill opens the dropdown and fetches the balance and the seven days.
+    if (panelOpen())
+        app->statusController()->panel().dismiss();
+    server.clearRequests();
+    app->overlay()->onClick();
+    EXPECT_TRUE(panelOpen());
+    ASSERT_TRUE(runUntil([&] { return !server.requestsTo("me/earnings/daily").isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return app->earnings().days().size() == 7; }));
+    EXPECT_EQ(app->earnings().balanceMicros(), credited);
+    EXPECT_TRUE(contains(recordedEvents(), R"("surface":"notch")"));
+
+    // Quitting reports the open hour and ends the server session.
+    quit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.requestsTo("session/end").isEmpty(); }, 5000));
+    QFile log(settings.supportFile(tallomar::EventTracker::logFileName()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(R"("event":"activity_hour")"));
 }
