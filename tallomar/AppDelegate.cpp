@@ -24,6 +24,7 @@
 #include "tallomar/menubar/SpaceGuideController.h"
 #include "tallomar/menubar/StatusItemController.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
+#include "tallomar/panel/PopoverView.h"
 #include "tallomar/panel/SettingsView.h"
 #include "tallomar/shell/Assets.h"
 #include "tallomar/shell/DisableConfirmation.h"
@@ -143,6 +144,14 @@ void AppDelegate::finishLaunching()
     statusController_ = std::make_unique<StatusItemController>(StatusItemController::Services{
         desktop, desktop_.clock, desktop_.scheduler, device_, *engine_, *auth_, *placement_, assets_.get(),
         images_.get(), desktop_.currentZone});
+    popover_ = std::make_unique<PopoverView>(
+        PopoverView::Services{*engine_, *earnings_, *auth_, *placement_, statusController_->updateConsent, device_,
+                              config_, *dashboard_, *events_, *images_, *assets_, desktop.workspace, desktop.menus,
+                              desktop_.clock, desktop_.currentZone},
+        PopoverView::Callbacks{.onOpenSpaceSettings = [this] { statusController_->onOpenSpaceSettings(); },
+                               .onSettings = [this] { statusController_->onSettings(); }},
+        statusController_->panel().content());
+    connect(&statusController_->panel(), &DropdownPanel::willPresent, popover_.get(), &PopoverView::willPresent);
     overlay_ = std::make_unique<OverlayBarController>(OverlayBarController::Services{
         desktop, desktop_.clock, desktop_.scheduler, config_, *placement_, assets_.get(), images_.get()});
 

@@ -42,6 +42,7 @@ class ImageCache;
 class Notifier;
 class OverlayBarController;
 class PillPlacementState;
+class PopoverView;
 class PresentationDetector;
 class SettingsWindowController;
 class SpaceGuideController;
@@ -138,6 +139,8 @@ private:
     std::unique_ptr<AdEngine> engine_;
     std::unique_ptr<PillPlacementState> placement_;
     std::unique_ptr<StatusItemController> statusController_;
+    // The dropdown's content, shown in the status item controller's panel.
+    std::unique_ptr<PopoverView> popover_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SpaceGuideController> spaceGuide_;
     std::unique_ptr<OverlayBarController> overlay_;

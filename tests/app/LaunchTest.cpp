@@ -104,7 +104,8 @@ TEST_F(LaunchTest, AnExpiryThreeDaysAwayIsAnnouncedOnce)
     EXPECT_EQ(settings.defaults.real(AppDelegate::sessionExpiryNoticeKey).value_or(0),
               double(expiry.toMSecsSinceEpoch()) / 1000.0);
 
-    run(AppDelegate::expiryCheckSeconds + 1);
+    scheduler.advance(AppDelegate::expiryCheckSeconds);
+    run(2);
     EXPECT_EQ(expiryNotices(), 1);
 }
 

@@ -117,6 +117,11 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
         return false;
     };
     ASSERT_TRUE(QTest::qWaitFor(dropdownBelowPill, waitMs));
+    // Mapped is not yet painted: wait for the dropdown's first frame on screen.
+    const QPoint insideDropdown(screen.width() / 2, int(screen.height() - pill()->minY()) + 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(insideDropdown) != Qt::black;
+    }, waitMs));
     saveScreen("application-signed-out.png");
 
     // The dropdown holds the keyboard; Control-Q there ends the application the normal way.
