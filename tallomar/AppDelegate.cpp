@@ -103,9 +103,6 @@ void AppDelegate::registerLoginItemOnce()
 
 void AppDelegate::finishLaunching()
 {
-    if (launched_)
-        return;
-    launched_ = true;
     const platform::DesktopServices& desktop = desktop_.services;
 
     countLaunch();

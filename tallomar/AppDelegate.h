@@ -151,7 +151,6 @@ private:
     QMetaObject::Connection accountObserver_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<DisableConfirmation> disableConfirmation_;
-    bool launched_ = false;
 };
 
 } // namespace tallomar
