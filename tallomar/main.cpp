@@ -1,9 +1,70 @@
+#include "platform/Defaults.h"
+#include "platform/HttpAnalyticsClient.h"
+#include "platform/ProcessEnvironment.h"
+#include "platform/QtScheduler.h"
+#include "platform/SystemClock.h"
+#include "platform/XdgBaseDirectory.h"
+#include "platform/native/Desktop.h"
+#include "platform/native/DialogUpdateWindows.h"
+#include "platform/native/HttpErrorReporter.h"
+#include "platform/native/UpdateFramework.h"
+#include "tallomar/AppDelegate.h"
+#include "tallomar/shell/UpdaterKeys.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QStandardPaths>
+#include <QThread>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    Q_ASSERT(QThread::currentThread() == app.thread());
     QApplication::setApplicationName("tallomar");
+    QApplication::setApplicationVersion(TALLOMAR_VERSION);
+    // An accessory: no main window, so closing the last panel must not end the process.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::native::Desktop desktop("tallomar");
+    platform::ProcessEnvironment environment;
+    platform::SystemClock clock;
+    platform::QtScheduler scheduler;
+    platform::Defaults defaults(platform::Defaults::standardPath(environment));
+    const QString dataHome = platform::xdgBaseDirectory(environment, "XDG_DATA_HOME", ".local/share");
+    const QString cacheHome = platform::xdgBaseDirectory(environment, "XDG_CACHE_HOME", ".cache");
+    QDir().mkpath(dataHome + "/tallomar");
+
+    QNetworkAccessManager network;
+    platform::HttpAnalyticsClient analytics(network, clock, scheduler, dataHome + "/tallomar/analytics.json");
+    platform::native::HttpErrorReporter errors(network, clock, dataHome + "/tallomar/reports");
+
+    // The program stands in bin/ of the application folder.
+    const QString appFolder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..");
+    const QString executable = "bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const tallomar::UpdaterKeys updaterKeys = tallomar::UpdaterKeys::builtIn();
+    platform::native::DialogUpdateWindows updateWindows;
+    platform::native::UpdateFramework updates({TALLOMAR_VERSION, updaterKeys.feed, updaterKeys.publicKey,
+                                               cacheHome + "/tallomar/updates", appFolder, executable},
+                                              defaults, clock, scheduler, updateWindows);
+
+    tallomar::AppDelegate delegate({desktop.services(),
+                                    clock,
+                                    scheduler,
+                                    defaults,
+                                    environment,
+                                    analytics,
+                                    errors,
+                                    updates,
+                                    tallomar::TelemetryKeys::builtIn(),
+                                    {appFolder, executable, environment.value("HOME").value_or(QDir::homePath()), dataHome,
+                                     QCoreApplication::applicationPid()},
+                                    TALLOMAR_VERSION,
+                                    TALLOMAR_RESOURCES,
+                                    QDir::tempPath(),
+                                    [] { QCoreApplication::quit(); }});
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
     return QApplication::exec();
 }

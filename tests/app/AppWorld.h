@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/sim/FakeUpdateController.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+#include "platform/sim/RecordingAnalyticsClient.h"
+#include "platform/sim/RecordingErrorReporter.h"
+#include "platform/sim/SimDesktop.h"
+#include "support/TestConfig.h"
+#include "tallomar/AppDelegate.h"
+#include "tallomar/engine/EventTracker.h"
+#include "tallomar/menubar/DropdownPanel.h"
+#include "tallomar/menubar/StatusItemController.h"
+#include "tallomar/shell/Keychain.h"
+#include "tools/standin/AccountBackend.h"
+#include "tools/standin/EventsBackend.h"
+#include "tools/standin/Server.h"
+#include "tools/standin/SessionBackend.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+// The whole application on the simulated Mac, on fake time, against the stand-in server on
+// loopback. Each launch() is one process start over the same defaults, keychain and files.
+struct AppWorld {
+    static constexpr const char* deviceToken = "device-1";
+
+    testing_support::TestConfig settings;
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    platform::sim::SimDesktop desktop;
+    platform::sim::RecordingAnalyticsClient analytics;
+    platform::sim::RecordingErrorReporter errors;
+    platform::sim::FakeUpdateController updates;
+    standin::Server server;
+    standin::AccountBackend& accounts = server.add<standin::AccountBackend>([this] { return clock.now(); });
+    standin::SessionBackend& sessions = server.add<standin::SessionBackend>();
+    standin::EventsBackend& uploads = server.add<standin::EventsBackend>();
+    QTimeZone zone{"Europe/Madrid"};
+    int quits = 0;
+    std::unique_ptr<tallomar::AppDelegate> app;
+
+    AppWorld()
+    {
+        EXPECT_TRUE(server.listen());
+        EXPECT_TRUE(settings.defaults.set("apiBaseURL", server.baseUrl().toString()));
+        EXPECT_TRUE(settings.defaults.set("panelBaseURL", server.baseUrl().toString()));
+        sessions.addDeviceToken(deviceToken);
+        sessions.setPingSeconds(5);
+    }
+
+    ~AppWorld() { quit(); }
+
+    // A device registered and a user's token in the keychain: the Mac is paired.
+    void pair()
+    {
+        tallomar::Keychain keychain(desktop.secretStore);
+        EXPECT_TRUE(keychain.set(QString(deviceToken), tallomar::Keychain::Key::deviceToken));
+        EXPECT_TRUE(keychain.set(accounts.issueUserToken(), tallomar::Keychain::Key::userToken));
+    }
+
+    tallomar::AppDelegate& launch()
+    {
+        app = std::make_unique<tallomar::AppDelegate>(tallomar::AppDelegate::Desktop{
+            desktop.services(), clock, scheduler, settings.defaults, settings.environment, analytics, errors, updates,
+            tallomar::TelemetryKeys{}, {settings.root.filePath("home/Applications/tallomar"), "bin/tallomar",
+                                        settings.root.filePath("home"), settings.root.filePath("data"), 1},
+            "1.4.0", TALLOMAR_RESOURCES, settings.root.filePath("tmp"), [this] { ++quits; },
+            [this] { return zone; }});
+        app->applicationDidFinishLaunching();
+        return *app;
+    }
+
+    // The shut-down the application object runs once its loop ends.
+    void quit()
+    {
+        if (!app)
+            return;
+        app->applicationWillTerminate();
+        app->events().waitForIdle();
+        app.reset();
+    }
+
+    // Fake time moves in quarter seconds while the loopback replies come in.
+    bool runUntil(const std::function<bool()>& done, double maxSeconds = 15)
+    {
+        for (double elapsed = 0; elapsed < maxSeconds; elapsed += 0.25) {
+            if (QTest::qWaitFor(done, 20))
+                return true;
+            scheduler.advance(0.25);
+        }
+        return done();
+    }
+    void run(double seconds)
+    {
+        for (double elapsed = 0; elapsed < seconds; elapsed += 0.25) {
+            QCoreApplication::processEvents();
+            scheduler.advance(0.25);
+        }
+    }
+
+    bool panelOpen() const { return app->statusController()->panel().isOpen(); }
+    qint64 integer(const char* key) const { return settings.defaults.integer(key).value_or(0); }
+
+    std::vector<std::string> recordedEvents()
+    {
+        app->events().waitForIdle();
+        std::vector<std::string> names;
+        QFile file(settings.supportFile(tallomar::EventTracker::logFileName()));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (!line.isEmpty())
+                    names.push_back(nlohmann::json::parse(line.toStdString()).dump());
+        return names;
+    }
+};

@@ -1,0 +1,165 @@
+#include "AppWorld.h"
+
+#include "support/StderrLines.h"
+
+#include "tallomar/account/AuthStore.h"
+#include "tallomar/engine/AdEngine.h"
+#include "tallomar/engine/EarningsStore.h"
+#include "tallomar/menubar/OverlayBarController.h"
+
+#include <algorithm>
+#include <limits>
+
+using tallomar::AppDelegate;
+
+namespace {
+
+bool contains(const std::vector<std::string>& lines, const std::string& part)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != line.npos; });
+}
+
+struct LaunchTest : ::testing::Test, AppWorld {
+    int expiryNotices() const
+    {
+        return int(std::count_if(desktop.notifications.posted().begin(), desktop.notifications.posted().end(),
+                                 [](const auto& notice) { return notice.identifier == "session-expiring"; }));
+    }
+};
+
+} // namespace
+
+TEST_F(LaunchTest, FirstLaunchSignedOutCountsRegistersAndOpensTheDropdownOnly)
+{
+    launch();
+    EXPECT_EQ(integer(AppDelegate::launchCountKey), 1);
+    EXPECT_EQ(desktop.loginItem.registrations, 1);
+    EXPECT_TRUE(settings.defaults.boolean(AppDelegate::launchAtLoginDefaultedKey).value_or(false));
+
+    ASSERT_TRUE(runUntil([&] { return panelOpen(); }));
+    EXPECT_FALSE(app->statusController()->updateConsent.isDue());
+    run(2);
+    EXPECT_TRUE(server.requestsTo("me/earnings/daily").isEmpty());
+    EXPECT_EQ(expiryNotices(), 0);
+
+    // Registered once: the next launch leaves the login item alone, even when the user removed it.
+    quit();
+    desktop.loginItem.unregisterItem();
+    launch();
+    EXPECT_EQ(integer(AppDelegate::launchCountKey), 2);
+    EXPECT_EQ(desktop.loginItem.registrations, 1);
+}
+
+TEST_F(LaunchTest, ALoginItemThatCannotRegisterIsTriedAgainNextLaunch)
+{
+    desktop.loginItem.failure = "sin permiso";
+    const QStringList lines = testsupport::stderrLinesDuring([&] { launch(); });
+    EXPECT_TRUE(lines.contains("[inicio] no se pudo registrar: sin permiso"));
+    EXPECT_FALSE(settings.defaults.boolean(AppDelegate::launchAtLoginDefaultedKey).has_value());
+    quit();
+    desktop.loginItem.failure.reset();
+    launch();
+    EXPECT_EQ(desktop.loginItem.registrations, 2);
+    EXPECT_TRUE(settings.defaults.boolean(AppDelegate::launchAtLoginDefaultedKey).value_or(false));
+}
+
+TEST_F(LaunchTest, ALaunchCountAtItsLargestStaysThere)
+{
+    settings.defaults.set(AppDelegate::launchCountKey, std::numeric_limits<qint64>::max());
+    launch();
+    EXPECT_EQ(integer(AppDelegate::launchCountKey), std::numeric_limits<qint64>::max());
+}
+
+TEST_F(LaunchTest, SecondLaunchSignedInAsksAboutUpdatesAndAskRecordsTheChoice)
+{
+    pair();
+    settings.defaults.set(AppDelegate::launchCountKey, qint64(1));
+    updates.automaticDownloads = true;
+    launch();
+    ASSERT_TRUE(runUntil([&] { return app->statusController()->updateConsent.isDue(); }));
+    EXPECT_FALSE(server.requestsTo("me/earnings/daily").isEmpty());
+    ASSERT_TRUE(runUntil([&] { return panelOpen(); }));
+
+    app->statusController()->updateConsent.onChoose(false);
+    EXPECT_FALSE(updates.automaticDownloads);
+    EXPECT_TRUE(settings.defaults.boolean(AppDelegate::updateConsentAnsweredKey).value_or(false));
+    EXPECT_FALSE(app->statusController()->updateConsent.isDue());
+    EXPECT_TRUE(contains(recordedEvents(), R"("choice":"ask")"));
+    EXPECT_TRUE(contains(recordedEvents(), R"("event":"update_consent")"));
+
+    // Answered: the next launch does not ask again.
+    quit();
+    launch();
+    run(3);
+    EXPECT_FALSE(app->statusController()->updateConsent.isDue());
+}
+
+TEST_F(LaunchTest, AnExpiryThreeDaysAwayIsAnnouncedOnce)
+{
+    pair();
+    const QDateTime expiry = clock.now().addDays(3);
+    settings.defaults.set(tallomar::AuthStore::sessionExpiryKey, expiry);
+    launch();
+    ASSERT_TRUE(runUntil([&] { return expiryNotices() == 1; }));
+    EXPECT_EQ(settings.defaults.real(AppDelegate::sessionExpiryNoticeKey).value_or(0),
+              double(expiry.toMSecsSinceEpoch()) / 1000.0);
+
+    scheduler.advance(AppDelegate::expiryCheckSeconds);
+    run(2);
+    EXPECT_EQ(expiryNotices(), 1);
+}
+
+TEST_F(LaunchTest, ADeviceTokenRejectedSignsOutThenOpensTheDropdown)
+{
+    pair();
+    settings.defaults.set(AppDelegate::updateConsentAnsweredKey, true);
+    launch();
+    ASSERT_TRUE(runUntil([&] { return !server.requestsTo("session/start").isEmpty(); }));
+    ASSERT_FALSE(panelOpen());
+    server.script("session/ping", {.status = 401, .body = R"({"error":"unknown device","code":"invalid_device_token"})"});
+    ASSERT_TRUE(runUntil([&] { return !app->auth().state().isSignedIn(); }, 30));
+    EXPECT_TRUE(runUntil([&] { return panelOpen(); }));
+}
+
+TEST_F(LaunchTest, TheWholeEarningRoad)
+{
+    accounts.onDeviceRegistered = [&](const QString& token) { sessions.addDeviceToken(token); };
+    sessions.onCredited = [&](const QString& token, qint64 impressions, qint64 micros) {
+        accounts.credit(token, impressions, micros, zone);
+    };
+    launch();
+    ASSERT_TRUE(runUntil([&] { return panelOpen(); }));
+
+    // Pairing: the browser opens the page, the user approves it there.
+    app->auth().connect();
+    ASSERT_TRUE(runUntil([&] { return !desktop.workspace.openedURLs().isEmpty(); }));
+    ASSERT_FALSE(accounts.pairingIds().isEmpty());
+    ASSERT_TRUE(accounts.approvePairing(accounts.pairingIds().front()));
+    ASSERT_TRUE(runUntil([&] { return app->auth().state().isSignedIn(); }));
+
+    // Ten minutes with the pill settled beside the notch.
+    run(10 * 60);
+    EXPECT_EQ(app->overlay()->mode(), tallomar::OverlayBarController::Mode::notch);
+    EXPECT_EQ(app->engine()->lastStatus().reason, std::nullopt);
+    const qint64 credited = accounts.user(standin::AccountBackend::defaultUserId)->balanceMicros;
+    EXPECT_GT(credited, 0);
+    EXPECT_EQ(app->earnings().balanceMicros(), credited);
+
+    // A click on the pill opens the dropdown and fetches the balance and the seven days.
+    if (panelOpen())
+        app->statusController()->panel().dismiss();
+    server.clearRequests();
+    app->overlay()->onClick();
+    EXPECT_TRUE(panelOpen());
+    ASSERT_TRUE(runUntil([&] { return !server.requestsTo("me/earnings/daily").isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return app->earnings().days().size() == 7; }));
+    EXPECT_EQ(app->earnings().balanceMicros(), credited);
+    EXPECT_TRUE(contains(recordedEvents(), R"("surface":"notch")"));
+
+    // Quitting reports the open hour and ends the server session.
+    quit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.requestsTo("session/end").isEmpty(); }, 5000));
+    QFile log(settings.supportFile(tallomar::EventTracker::logFileName()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(R"("event":"activity_hour")"));
+}

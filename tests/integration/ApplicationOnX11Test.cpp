@@ -1,0 +1,132 @@
+#include "FakeStatusNotifierWatcher.h"
+#include "WindowManager.h"
+#include "platform/Defaults.h"
+#include "platform/native/X11WindowList.h"
+#include "platform/native/XConnection.h"
+#include "platform/sim/FakeEnvironment.h"
+#include "tools/standin/AccountBackend.h"
+#include "tools/standin/EventsBackend.h"
+#include "tools/standin/Server.h"
+#include "tools/standin/SessionBackend.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int waitMs = 15000;
+
+// The application as a user starts it: its own program on the session's display and bus,
+// against the stand-in server, in a home folder of its own.
+struct ApplicationOnX11 : ::testing::Test {
+    static void SetUpTestSuite() { windowManager = startWindowManager(); }
+    static void TearDownTestSuite() { stopWindowManager(windowManager); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(trayStarted);
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(server.listen());
+        for (const char* folder : {"home", "config", "data", "cache"})
+            QDir(home.path()).mkpath(folder);
+        platform::sim::FakeEnvironment environment;
+        environment.set("HOME", home.filePath("home"));
+        environment.set("XDG_CONFIG_HOME", home.filePath("config"));
+        platform::Defaults defaults(platform::Defaults::standardPath(environment));
+        ASSERT_TRUE(defaults.set("apiBaseURL", server.baseUrl().toString()));
+        ASSERT_TRUE(defaults.set("panelBaseURL", server.baseUrl().toString()));
+
+        QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
+        processEnvironment.insert("HOME", home.filePath("home"));
+        processEnvironment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        processEnvironment.insert("XDG_DATA_HOME", home.filePath("data"));
+        processEnvironment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        processEnvironment.insert("QT_QPA_PLATFORM", "xcb");
+        app.setProcessEnvironment(processEnvironment);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+    }
+
+    // The application's windows on screen, as the X server lists them.
+    std::vector<platform::WindowList::Window> appWindows() const
+    {
+        std::vector<platform::WindowList::Window> found;
+        for (const auto& window : windowList.windows().value_or(std::vector<platform::WindowList::Window>{}))
+            if (window.ownerPid == app.processId() && window.isOnScreen && window.bounds)
+                found.push_back(window);
+        return found;
+    }
+
+    static void saveScreen(const QString& name)
+    {
+        QDir folder(QCoreApplication::applicationDirPath());
+        folder.mkpath("renders");
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder.filePath("renders/" + name)));
+    }
+
+    static inline std::unique_ptr<QProcess> windowManager;
+    HostedStatusNotifierWatcher tray;
+    bool trayStarted = tray.start();
+    QTemporaryDir home;
+    standin::Server server;
+    standin::AccountBackend& accounts = server.add<standin::AccountBackend>();
+    standin::SessionBackend& sessions = server.add<standin::SessionBackend>();
+    standin::EventsBackend& uploads = server.add<standin::EventsBackend>();
+    platform::native::X11WindowList windowList{std::make_shared<platform::native::XConnection>()};
+    QProcess app;
+};
+
+} // namespace
+
+TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
+{
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(app.waitForStarted(waitMs));
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // y-up: the pill's top edge touches the top of the display, or nearly.
+    const auto pill = [&]() -> std::optional<platform::Rect> {
+        for (const auto& window : appWindows()) {
+            const platform::Rect& frame = *window.bounds;
+            if (frame.height <= 40 && std::abs(frame.x + frame.width / 2 - screen.width() / 2.0) <= 1 &&
+                frame.maxY() >= screen.height() - 40)
+                return frame;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
+    // Signed out, the dropdown opens by itself below the pill once the account store has looked.
+    const auto dropdownBelowPill = [&] {
+        for (const auto& window : appWindows())
+            if (window.bounds->maxY() < pill()->minY() && window.bounds->maxY() > pill()->minY() - 20)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(dropdownBelowPill, waitMs));
+    // Mapped is not yet painted: wait for the dropdown's first frame on screen.
+    const QPoint insideDropdown(screen.width() / 2, int(screen.height() - pill()->minY()) + 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(insideDropdown) != Qt::black;
+    }, waitMs));
+    saveScreen("application-signed-out.png");
+
+    // The dropdown holds the keyboard; Control-Q there ends the application the normal way.
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
+    ASSERT_TRUE(app.waitForFinished(waitMs));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
