@@ -26,10 +26,20 @@ struct AuthStoreFixture : AccountServerFixture {
         info = std::make_unique<tallomar::DeviceInfo>(device());
     }
 
+    void TearDown() override { retire(); }
+
+    // A store's sleeping tasks end on the scheduler's next turn once it is gone; without that
+    // turn their frames would outlive the test.
+    void retire()
+    {
+        store.reset();
+        scheduler.runDue();
+    }
+
     // A new store over the same keychain and defaults, as at a launch.
     tallomar::AuthStore& launch()
     {
-        store.reset();
+        retire();
         store = std::make_unique<tallomar::AuthStore>(tallomar::AuthStore::Services{
             .config = config,
             .keychain = keychain,

@@ -57,7 +57,7 @@ struct AppWorld {
     // A device registered and a user's token in the keychain: the Mac is paired.
     void pair()
     {
-        tallomar::Keychain keychain(desktop.secretStore);
+        tallomar::Keychain keychain(desktop.secretStore, clock);
         EXPECT_TRUE(keychain.set(QString(deviceToken), tallomar::Keychain::Key::deviceToken));
         EXPECT_TRUE(keychain.set(accounts.issueUserToken(), tallomar::Keychain::Key::userToken));
     }

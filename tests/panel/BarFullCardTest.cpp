@@ -27,14 +27,15 @@ TEST_F(BarFullCards, OnlyTheSettingsKindHasAButtonAndEachClickOpensTheSettingsOn
 {
     showCard(BarFullKind::b1, &assets);
     ASSERT_EQ(host.placed().enabledButtons().size(), 1u);
-    const ui::Placed* button = host.placed().enabledButtons()[0];
-    EXPECT_EQ(button->rect.size(), QSizeF(316, 32));
+    // A click lays the tree out again, so keep the button's place rather than its node.
+    const QRectF button = host.placed().enabledButtons()[0]->rect;
+    EXPECT_EQ(button.size(), QSizeF(316, 32));
     const int withButton = host.height();
-    click(button->rect.center());
+    click(button.center());
     EXPECT_EQ(opened, 1);
-    click(button->rect.center());
+    click(button.center());
     EXPECT_EQ(opened, 2);
-    click(button->rect.topLeft() - QPointF(0, 20));
+    click(button.topLeft() - QPointF(0, 20));
     EXPECT_EQ(opened, 2);
 
     // Without the button the card ends 14 points below the film.
