@@ -161,9 +161,12 @@ void AppDelegate::finishLaunching()
     overlay_->menuBarAppearance = [&appearance = desktop.appearance]() -> std::optional<platform::Appearance::Scheme> {
         return appearance.menuBarScheme();
     };
-    overlay_->configureStatusItem = [status](bool drawsPill, bool acceptsInput, bool reservesSpace) {
-        if (status)
-            status->configure(drawsPill, acceptsInput, reservesSpace);
+    overlay_->configureStatusItem = [status, overlay](bool drawsPill, bool acceptsInput, bool reservesSpace) {
+        if (!status)
+            return;
+        // The overlay settles its mode just after this call, so the item follows one step late.
+        status->setOverlayDrawsPill(overlay && overlay->mode() != OverlayBarController::Mode::hidden);
+        status->configure(drawsPill, acceptsInput, reservesSpace);
     };
     overlay_->onClick = [self] {
         if (!self)

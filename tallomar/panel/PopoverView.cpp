@@ -93,12 +93,18 @@ PopoverView::PopoverView(Services services, Callbacks callbacks, ui::Host& host,
     readImageSize();
     host_.setColorScheme(ColorScheme::dark);
     // The panel hosting us may already follow the host's size.
-    host_.onFittingSizeChanged = [this, previous = std::move(host_.onFittingSizeChanged)](QSizeF size) {
-        if (previous)
-            previous(size);
+    hostFittingHandler_ = std::move(host_.onFittingSizeChanged);
+    host_.onFittingSizeChanged = [this](QSizeF size) {
+        if (hostFittingHandler_)
+            hostFittingHandler_(size);
         callbacks_.onContentHeight(size.height());
     };
     host_.setBody([this](Context& context) { return body(context); });
+}
+
+PopoverView::~PopoverView()
+{
+    host_.onFittingSizeChanged = std::move(hostFittingHandler_);
 }
 
 PresentationInputs PopoverView::inputs() const

@@ -75,6 +75,8 @@ public:
     };
 
     PopoverView(Services services, Callbacks callbacks, ui::Host& host, QObject* parent = nullptr);
+    // Gives the host back the size handler it had; the host must outlive the view.
+    ~PopoverView() override;
 
     ui::View body(ui::Context& context);
     // Before each opening of the panel: failed pictures may load again, and the size is re-read.
@@ -100,6 +102,7 @@ private:
     Services services_;
     Callbacks callbacks_;
     ui::Host& host_;
+    std::function<void(QSizeF)> hostFittingHandler_;
     std::optional<platform::Size> imageSize_;
     std::optional<QString> watchedAdID_;
     std::optional<Face> shownCardFace_;
