@@ -41,6 +41,19 @@ struct PopoverWorld {
         for (qint64 i = 0; i < PillPlacementStabilizer::samplesToSettle; ++i)
             placement.advance({PillPlacement::normal, platform::Rect{1100, 945, 236, 37}, std::nullopt}, false);
     }
+    ~PopoverWorld()
+    {
+        view.reset();
+        retireAuth();
+    }
+
+    // A store's sleeping tasks end on the scheduler's next turn once it is gone; without that
+    // turn their frames would outlive the test.
+    void retireAuth()
+    {
+        auth.reset();
+        world.scheduler.runDue();
+    }
 
     // Builds the view, as the status item does once it has its panel.
     void build()
@@ -70,6 +83,7 @@ struct PopoverWorld {
     void signOut()
     {
         world.keychain.remove(Keychain::Key::userToken);
+        retireAuth();
         auth = std::make_unique<AuthStore>(authServices());
         world.signedIn = false;
     }
