@@ -139,8 +139,8 @@ void AppDelegate::finishLaunching()
 
     placement_ = std::make_unique<PillPlacementState>();
     statusController_ = std::make_unique<StatusItemController>(StatusItemController::Services{
-        desktop, desktop_.clock, desktop_.scheduler, device_, *engine_, *auth_, *placement_, assets_.get(),
-        images_.get(), desktop_.currentZone});
+        desktop, desktop_.clock, desktop_.scheduler, device_, *engine_, *auth_, *placement_, *earnings_,
+        *events_, assets_.get(), images_.get(), desktop_.currentZone});
     popover_ = std::make_unique<PopoverView>(
         PopoverView::Services{*engine_, *earnings_, *auth_, *placement_, statusController_->updateConsent, device_,
                               config_, *dashboard_, *events_, *images_, *assets_, desktop.workspace, desktop.menus,
@@ -172,8 +172,14 @@ void AppDelegate::finishLaunching()
         if (!self)
             return;
         const bool notch = self->overlay_->mode() == OverlayBarController::Mode::notch;
-        self->presentPanel(self->overlay_->anchorScreenRect(), notch ? "notch" : "overlay");
+        self->statusController_->presentPanel(self->overlay_->anchorScreenRect(), notch ? "notch" : "overlay");
     };
+    const auto showContextMenu = [self] {
+        if (self)
+            self->statusController_->showContextMenu();
+    };
+    overlay_->onSecondaryClick = showContextMenu;
+    statusController_->onSecondaryClick = showContextMenu;
     statusController_->notchAnchor = [self]() -> std::optional<platform::Rect> {
         if (!self || self->overlay_->mode() == OverlayBarController::Mode::hidden)
             return std::nullopt;
@@ -244,7 +250,7 @@ void AppDelegate::finishLaunching()
             [](QPointer<AppDelegate> delegate) -> QCoro::Task<> {
                 co_await delegate->auth_->signOut();
                 if (delegate)
-                    delegate->showPanel(0);
+                    delegate->statusController_->showPanel(0);
             }(self);
     };
 
@@ -266,7 +272,7 @@ QCoro::Task<> AppDelegate::launchTask()
     if (!self)
         co_return;
     if (!auth_->state().isSignedIn())
-        showPanel(0);
+        statusController_->showPanel(0);
     if (auth_->state().isSignedIn()) {
         co_await earnings_->refreshFromServer();
         if (!self)
@@ -315,7 +321,7 @@ void AppDelegate::askUpdateConsentIfDue()
             self->chooseUpdateMode(automatic);
     };
     statusController_->updateConsent.setDue(true);
-    showPanel(0);
+    statusController_->showPanel(0);
 }
 
 void AppDelegate::chooseUpdateMode(bool automatic)
@@ -324,36 +330,6 @@ void AppDelegate::chooseUpdateMode(bool automatic)
     desktop_.defaults.set(updateConsentAnsweredKey, true);
     events_->track(EventName::update_consent, {{"choice", automatic ? "auto" : "ask"}});
     statusController_->updateConsent.setDue(false);
-}
-
-void AppDelegate::showPanel(int attempt)
-{
-    DropdownPanel& panel = statusController_->panel();
-    if (panel.isOpen())
-        return;
-    if (const auto anchor = statusController_->notchAnchor())
-        return panel.present(*anchor);
-    // The item's own window is the fallback only once the overlay had time to settle.
-    if (attempt >= firstItemAnchorAttempt)
-        if (const auto button = desktop_.services.statusItem.buttonFrame())
-            return panel.present(*button);
-    if (attempt >= lastPanelAttempt)
-        return;
-    QPointer<AppDelegate> self(this);
-    panelRetry_ = desktop_.scheduler.after(panelRetrySeconds, [self, attempt] {
-        if (self)
-            self->showPanel(attempt + 1);
-    });
-}
-
-void AppDelegate::presentPanel(const platform::Rect& anchor, const QString& surface)
-{
-    DropdownPanel& panel = statusController_->panel();
-    if (panel.isOpen())
-        return panel.dismiss();
-    events_->track(EventName::bar_click, {{"surface", surface.toStdString()}});
-    panel.present(anchor);
-    earnings_->refreshFromServer();
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -79,9 +79,6 @@ public:
     static constexpr const char* updateConsentAnsweredKey = "updateConsentAnswered";
     static constexpr const char* sessionExpiryNoticeKey = "sessionExpiryNoticeFor";
     static constexpr double expiryCheckSeconds = 3600;
-    static constexpr double panelRetrySeconds = 0.25;
-    static constexpr int firstItemAnchorAttempt = 12;
-    static constexpr int lastPanelAttempt = 40;
 
     explicit AppDelegate(Desktop desktop, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -116,9 +113,6 @@ private:
     void registerLoginItemOnce();
     void countLaunch();
     void chooseUpdateMode(bool automatic);
-    // Opens the dropdown by itself below the pill, trying again while no anchor exists yet.
-    void showPanel(int attempt);
-    void presentPanel(const platform::Rect& anchor, const QString& surface);
 
     Desktop desktop_;
     Config config_;
@@ -147,7 +141,6 @@ private:
     std::unique_ptr<PresentationDetector> presentation_;
     std::unique_ptr<Notifier> notifier_;
     platform::TimerHandle expiryTimer_;
-    platform::TimerHandle panelRetry_;
     QMetaObject::Connection accountObserver_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<DisableConfirmation> disableConfirmation_;

@@ -2,19 +2,26 @@
 
 #include "platform/Appearance.h"
 #include "platform/Displays.h"
+#include "platform/MenuPresenter.h"
+#include "platform/Scheduler.h"
 #include "tallomar/account/AuthStore.h"
 #include "tallomar/engine/AdEngine.h"
+#include "tallomar/engine/EarningsStore.h"
+#include "tallomar/engine/EventTracker.h"
 #include "tallomar/menubar/CurrentPresentationInputs.h"
 #include "tallomar/menubar/DebugText.h"
 #include "tallomar/menubar/DropdownPanel.h"
 #include "tallomar/menubar/ImageCache.h"
 #include "tallomar/menubar/StatusItemFace.h"
+#include "tallomar/menubar/model/ContextMenuModel.h"
 #include "tallomar/menubar/placement/PillPlacementLogic.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
 #include "tallomar/menubar/views/MenuBarView.h"
+#include "tallomar/panel/PauseMenu.h"
 #include "tallomar/shell/Theme.h"
 #include "ui/Host.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace tallomar {
@@ -26,16 +33,53 @@ ui::View placeholder()
     return ui::fill(ui::Paint(Theme::card())).frame(360, 120);
 }
 
+std::string stateLabel(const BarState& state)
+{
+    switch (state.kind()) {
+    case BarState::Kind::sponsor:
+        return "sponsor:" + state.asSponsor()->ad.id.toStdString();
+    case BarState::Kind::noActivity:
+        return "no_activity:" + rawValue(state.asNoActivity()->reason).toStdString();
+    case BarState::Kind::snoozed:
+        return "snoozed";
+    case BarState::Kind::capped:
+        return "capped";
+    case BarState::Kind::signedOut:
+        return "signed_out";
+    case BarState::Kind::noSponsors:
+        return "no_sponsors";
+    case BarState::Kind::connecting:
+        return "connecting";
+    case BarState::Kind::offline:
+        return "offline";
+    case BarState::Kind::sharing:
+        return "sharing";
+    }
+    return {};
+}
+
+// Ids of the context menu's rows; the pause durations sit under their own prefix.
+const QString resumeRow = QStringLiteral("resume");
+const QString pauseRow = QStringLiteral("pause");
+const QString pauseOptionPrefix = QStringLiteral("pause.");
+const QString settingsRow = QStringLiteral("settings");
+const QString updatesRow = QStringLiteral("checkForUpdates");
+const QString quitRow = QStringLiteral("quit");
+
 } // namespace
 
 StatusItemController::StatusItemController(Services services, QObject* parent)
     : QObject(parent),
       item_(services.desktop.statusItem),
       desktop_(services.desktop),
+      clock_(services.clock),
+      scheduler_(services.scheduler),
       device_(services.device),
       engine_(services.engine),
       auth_(services.auth),
       placementState_(services.placementState),
+      earnings_(services.earnings),
+      events_(services.events),
       assets_(services.assets),
       images_(services.images),
       currentZone_(std::move(services.currentZone)),
@@ -177,12 +221,110 @@ void StatusItemController::buttonClicked(platform::StatusItem::Click click)
             onSecondaryClick();
         return;
     }
-    if (panel_->isOpen())
-        return panel_->dismiss();
     // A tray that does not say where its icon stands: the pointer is on it. A point's worth
     // of anchor, so that it falls on a display.
     const platform::Point pointer = desktop_.displays.pointerLocation();
-    panel_->present(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}));
+    presentPanel(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}), QStringLiteral("menubar"));
+}
+
+void StatusItemController::presentPanel(const platform::Rect& anchor, const QString& surface)
+{
+    if (panel_->isOpen())
+        return panel_->dismiss();
+    trackBarClick(surface);
+    panel_->present(anchor);
+    earnings_.refreshFromServer();
+}
+
+void StatusItemController::trackBarClick(const QString& surface)
+{
+    const BarState& state = engine_.state();
+    nlohmann::json properties{{"state", stateLabel(state)}, {"surface", surface.toStdString()}};
+    if (const BarState::Sponsor* sponsor = state.asSponsor()) {
+        properties["ad_id"] = sponsor->ad.id.toStdString();
+        properties["sponsor_name"] = sponsor->ad.sponsorName.toStdString();
+    }
+    events_.track(EventName::bar_click, properties);
+}
+
+void StatusItemController::showPanel(int attempt)
+{
+    if (panel_->isOpen())
+        return;
+    if (const auto anchor = notchAnchor ? notchAnchor() : std::nullopt)
+        return panel_->present(*anchor);
+    // The item's own window is the fallback only once the overlay had time to settle.
+    if (attempt >= firstItemAnchorAttempt) {
+        if (const auto button = buttonOnMenuBar())
+            return panel_->present(*button);
+        if (attempt >= lastPanelAttempt)
+            return;
+    }
+    QPointer<StatusItemController> self(this);
+    panelRetry_ = scheduler_.after(panelRetrySeconds, [self, attempt] {
+        if (self)
+            self->showPanel(attempt + 1);
+    });
+}
+
+std::optional<platform::Rect> StatusItemController::buttonOnMenuBar() const
+{
+    const std::optional<platform::Rect> button = item_.buttonFrame();
+    if (!button)
+        return std::nullopt;
+    std::vector<platform::Rect> screens;
+    for (const platform::Display& display : desktop_.displays.displays())
+        screens.push_back(display.frame);
+    return PillPlacementLogic::isOnMenuBar(*button, screens) ? button : std::nullopt;
+}
+
+void StatusItemController::showContextMenu()
+{
+    const ClosureMenu pauseMenu = PauseMenu::make(engine_, clock_, currentZone_());
+    std::vector<platform::MenuItem> rows;
+    for (const MenuEntry entry :
+         ContextMenuModel::make(currentPresentationInputs(device_, auth_, engine_, placementState_))) {
+        switch (entry) {
+        case MenuEntry::resume:
+            rows.push_back({.id = resumeRow, .title = QStringLiteral("Reanudar")});
+            break;
+        case MenuEntry::pause:
+            rows.push_back({.id = pauseRow, .title = QStringLiteral("Pausar"), .submenu = pauseMenu.rows(pauseOptionPrefix)});
+            break;
+        case MenuEntry::separator:
+            rows.push_back(platform::MenuItem::separator());
+            break;
+        case MenuEntry::settings:
+            rows.push_back({.id = settingsRow, .title = QStringLiteral("Ajustes…")});
+            break;
+        case MenuEntry::checkForUpdates:
+            rows.push_back({.id = updatesRow, .title = QStringLiteral("Buscar actualizaciones…")});
+            break;
+        case MenuEntry::quit:
+            rows.push_back({.id = quitRow, .title = QStringLiteral("Apagar tallomar"), .keyEquivalent = QStringLiteral("q")});
+            break;
+        }
+    }
+
+    // The menu waits for the user; the controller may be gone when it returns.
+    QPointer<StatusItemController> self(this);
+    QPointer<AdEngine> engine(&engine_);
+    const std::optional<QString> chosen = desktop_.menus.popUp(rows, std::nullopt);
+    if (!chosen)
+        return;
+    if (*chosen == resumeRow) {
+        if (engine)
+            engine->resume();
+        return;
+    }
+    if (pauseMenu.fire(*chosen, pauseOptionPrefix) || !self)
+        return;
+    if (*chosen == settingsRow)
+        self->onSettings();
+    else if (*chosen == updatesRow)
+        self->onCheckForUpdates();
+    else if (*chosen == quitRow)
+        self->onDisable();
 }
 
 } // namespace tallomar

@@ -3,6 +3,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/Rect.h"
 #include "platform/StatusItem.h"
+#include "platform/Timer.h"
 #include "tallomar/menubar/SponsorImagePrefetch.h"
 #include "tallomar/menubar/model/PillState.h"
 #include "tallomar/menubar/placement/ItemMatch.h"
@@ -31,6 +32,8 @@ class AdEngine;
 class Assets;
 class AuthStore;
 class DropdownPanel;
+class EarningsStore;
+class EventTracker;
 class ImageCache;
 class PillPlacementState;
 struct DeviceInfo;
@@ -43,6 +46,9 @@ class StatusItemController final : public QObject {
     Q_OBJECT
 public:
     static constexpr double itemLength = 220;
+    static constexpr double panelRetrySeconds = 0.25;
+    static constexpr int firstItemAnchorAttempt = 12;
+    static constexpr int lastPanelAttempt = 40;
 
     // All must outlive the controller.
     struct Services {
@@ -53,6 +59,8 @@ public:
         AdEngine& engine;
         AuthStore& auth;
         PillPlacementState& placementState;
+        EarningsStore& earnings;
+        EventTracker& events;
         // What the pill draws its faces and the sponsor's logo from, and where sponsor
         // pictures are fetched ahead; without them it draws none and fetches nothing.
         Assets* assets = nullptr;
@@ -71,6 +79,13 @@ public:
     void setOverlayDrawsPill(bool draws);
     QString debugItem() const;
 
+    // A click on a pill: closes the dropdown when open, else records the click, opens the
+    // dropdown below `anchor` and refreshes the earnings.
+    void presentPanel(const platform::Rect& anchor, const QString& surface);
+    // Opens the dropdown by itself below the pill, trying again while no anchor exists yet.
+    void showPanel(int attempt);
+    void showContextMenu();
+
     double pillHeight() const { return pillHeight_; }
     DropdownPanel& panel() const { return *panel_; }
 
@@ -88,6 +103,8 @@ private:
     void resizeToFit();
     void applyInput();
     void buttonClicked(platform::StatusItem::Click click);
+    void trackBarClick(const QString& surface);
+    std::optional<platform::Rect> buttonOnMenuBar() const;
     void show(const PillState& state);
     QImage pillImage(const PillState& state, ui::ColorScheme scheme);
 
@@ -97,10 +114,14 @@ private:
 
     platform::StatusItem& item_;
     platform::DesktopServices desktop_;
+    const platform::Clock& clock_;
+    platform::Scheduler& scheduler_;
     const DeviceInfo& device_;
     AdEngine& engine_;
     AuthStore& auth_;
     PillPlacementState& placementState_;
+    EarningsStore& earnings_;
+    EventTracker& events_;
     Assets* assets_;
     ImageCache* images_;
     std::function<QTimeZone()> currentZone_;
@@ -108,6 +129,7 @@ private:
     std::unique_ptr<ui::Host> pillHost_;
     SponsorImagePrefetch prefetch_;
     std::unique_ptr<DropdownPanel> panel_;
+    platform::TimerHandle panelRetry_;
     double pillHeight_ = 22;
     bool drawsPill_ = true;
     bool acceptsInput_ = true;

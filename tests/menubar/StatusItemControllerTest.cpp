@@ -8,6 +8,7 @@
 #include "tallomar/menubar/placement/PillPlacementState.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ protected:
             .engine = *world.engine,
             .auth = auth,
             .placementState = placement,
+            .earnings = *world.earnings,
+            .events = *world.events,
             .currentZone = [] { return QTimeZone::utc(); },
         });
         controller->setOverlayDrawsPill(true);
@@ -53,6 +56,20 @@ protected:
     }
 
     bool panelOpen() const { return controller->panel().window().isVisible(); }
+
+    // The bar clicks recorded so far, as logged.
+    std::vector<nlohmann::json> barClicks()
+    {
+        world.events->waitForIdle();
+        std::vector<nlohmann::json> clicks;
+        QFile log(world.settings.supportFile(tallomar::EventTracker::logFileName()));
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : log.readAll().split('\n'))
+                if (!line.isEmpty())
+                    if (auto record = nlohmann::json::parse(line.toStdString()); record["event"] == "bar_click")
+                        clicks.push_back(record);
+        return clicks;
+    }
 
     EngineWorld world;
     platform::sim::FakeWorkspace workspace;
@@ -175,11 +192,13 @@ TEST_F(StatusItemControllerTest, RightReleaseAsksForTheMenuLeftReleaseTogglesThe
 
     item.click(StatusItem::Click::left);
     ASSERT_TRUE(panelOpen());
+    EXPECT_EQ(barClicks().size(), 1u);
     const Rect frame = controller->panel().window().frame();
     EXPECT_DOUBLE_EQ(frame.maxY(), 960 - 6);
     EXPECT_DOUBLE_EQ(frame.minX() + frame.width / 2, 990);
     item.click(StatusItem::Click::left);
     EXPECT_FALSE(panelOpen());
+    EXPECT_EQ(barClicks().size(), 1u) << "closing records nothing";
 
     // Beside the notch the overlay takes the clicks: none reach the item, nor would count.
     controller->configure(false, false, true);
@@ -238,4 +257,113 @@ TEST_F(StatusItemControllerTest, ATrayThatGivesNoFrameOpensTheDropdownBelowThePo
     item.onClick(StatusItem::Click::left);
     ASSERT_TRUE(panelOpen());
     EXPECT_EQ(controller->panel().anchorTop(), 900 - 6);
+}
+
+TEST_F(StatusItemControllerTest, EachOpeningClickRecordsItsSurfaceAndTheBarState)
+{
+    controller->configure(true, true, true);
+    const Rect anchor{600, 960, 246, 22};
+    controller->presentPanel(anchor, "notch");
+    EXPECT_EQ(controller->panel().anchorTop(), 960 - 6);
+    controller->presentPanel(anchor, "notch");
+    EXPECT_FALSE(panelOpen());
+    controller->presentPanel(anchor, "overlay");
+    controller->panel().dismiss();
+    item.click(StatusItem::Click::left);
+
+    const std::vector<nlohmann::json> clicks = barClicks();
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks[0]["surface"], "notch");
+    EXPECT_EQ(clicks[1]["surface"], "overlay");
+    EXPECT_EQ(clicks[2]["surface"], "menubar");
+    EXPECT_EQ(clicks[0]["state"], "connecting");
+    EXPECT_FALSE(clicks[0].contains("ad_id")) << "only a sponsor names its ad";
+}
+
+TEST_F(StatusItemControllerTest, ShowPanelWaitsForAnAnchorAndGivesUpAfterTheLastAttempt)
+{
+    controller->configure(true, true, true);
+    const auto advanceAttempts = [&](int attempts) {
+        for (int i = 0; i < attempts; ++i)
+            world.scheduler.advance(StatusItemController::panelRetrySeconds);
+    };
+
+    // The overlay's pill comes after a second: the dropdown opens below it at once.
+    std::optional<Rect> notch;
+    controller->notchAnchor = [&] { return notch; };
+    controller->showPanel(0);
+    advanceAttempts(4);
+    EXPECT_FALSE(panelOpen());
+    notch = Rect{600, 960, 246, 22};
+    advanceAttempts(1);
+    ASSERT_TRUE(panelOpen());
+    EXPECT_EQ(controller->panel().anchorTop(), 960 - 6);
+    controller->showPanel(0);
+    EXPECT_TRUE(panelOpen()) << "an open panel stays as it is";
+    controller->panel().dismiss();
+    EXPECT_EQ(barClicks().size(), 0u) << "opening by itself is no click";
+
+    // Without it, the item's own window on the bar serves from the twelfth attempt on.
+    notch.reset();
+    controller->showPanel(0);
+    advanceAttempts(StatusItemController::firstItemAnchorAttempt - 1);
+    EXPECT_FALSE(panelOpen());
+    advanceAttempts(1);
+    ASSERT_TRUE(panelOpen());
+    EXPECT_EQ(controller->panel().anchorTop(), 960 - 6);
+    controller->panel().dismiss();
+
+    // An item pushed off the bar is no anchor; after the last attempt nothing comes back.
+    item.onLengthChanged = nullptr;
+    item.setWindowFrame(Rect{880, 400, 220, 22});
+    controller->showPanel(0);
+    advanceAttempts(StatusItemController::lastPanelAttempt);
+    EXPECT_FALSE(panelOpen());
+    notch = Rect{600, 960, 246, 22};
+    advanceAttempts(4);
+    EXPECT_FALSE(panelOpen());
+}
+
+TEST_F(StatusItemControllerTest, ContextMenuOffersWhatTheStateAllowsAndRunsTheChoice)
+{
+    const auto titles = [](const std::vector<platform::MenuItem>& rows) {
+        QStringList result;
+        for (const platform::MenuItem& row : rows)
+            result << (row.isSeparator ? QStringLiteral("-") : row.title);
+        return result.join('|').toStdString();
+    };
+    int settings = 0, updates = 0, disable = 0;
+    controller->onSettings = [&] { ++settings; };
+    controller->onCheckForUpdates = [&] { ++updates; };
+    controller->onDisable = [&] { ++disable; };
+    platform::sim::FakeMenuPresenter& menus = desktop.menus;
+
+    menus.choice = "pause.1";
+    controller->showContextMenu();
+    const auto& running = menus.shown.back().items;
+    EXPECT_EQ(titles(running), "Pausar|-|Ajustes…|Buscar actualizaciones…|-|Apagar tallomar");
+    EXPECT_EQ(titles(running[0].submenu), "30 minutos|2 horas|6 horas|El resto del día|-|Hasta que yo reanude");
+    EXPECT_EQ(menus.shown.back().anchor, std::nullopt) << "at the pointer";
+    EXPECT_EQ(running.back().keyEquivalent, "q");
+    ASSERT_EQ(world.engine->state().kind(), tallomar::BarState::Kind::snoozed) << "two hours chosen";
+    ASSERT_TRUE(world.engine->state().asSnoozed()->until);
+    EXPECT_EQ(*world.engine->state().asSnoozed()->until, world.clock.now().addSecs(7200));
+
+    menus.choice = "resume";
+    controller->showContextMenu();
+    EXPECT_EQ(titles(menus.shown.back().items), "Reanudar|Pausar|-|Ajustes…|Buscar actualizaciones…|-|Apagar tallomar");
+    EXPECT_NE(world.engine->state().kind(), tallomar::BarState::Kind::snoozed);
+
+    for (const char* choice : {"settings", "checkForUpdates", "quit"}) {
+        menus.choice = choice;
+        controller->showContextMenu();
+    }
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(disable, 1);
+
+    // Signed out: nothing to pause.
+    QCoro::waitFor(auth.signOut());
+    controller->showContextMenu();
+    EXPECT_EQ(titles(menus.shown.back().items), "Ajustes…|Buscar actualizaciones…|-|Apagar tallomar");
 }
