@@ -289,7 +289,8 @@ void StatusItemController::showContextMenu()
             rows.push_back({.id = resumeRow, .title = QStringLiteral("Reanudar")});
             break;
         case MenuEntry::pause:
-            rows.push_back({.id = pauseRow, .title = QStringLiteral("Pausar"), .submenu = pauseMenu.rows(pauseOptionPrefix)});
+            rows.push_back(
+                {.id = pauseRow, .title = QStringLiteral("Pausar"), .submenu = pauseMenu.rows(pauseOptionPrefix)});
             break;
         case MenuEntry::separator:
             rows.push_back(platform::MenuItem::separator());
@@ -301,7 +302,8 @@ void StatusItemController::showContextMenu()
             rows.push_back({.id = updatesRow, .title = QStringLiteral("Buscar actualizaciones…")});
             break;
         case MenuEntry::quit:
-            rows.push_back({.id = quitRow, .title = QStringLiteral("Apagar tallomar"), .keyEquivalent = QStringLiteral("q")});
+            rows.push_back(
+                {.id = quitRow, .title = QStringLiteral("Apagar tallomar"), .keyEquivalent = QStringLiteral("q")});
             break;
         }
     }

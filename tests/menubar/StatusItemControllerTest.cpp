@@ -351,7 +351,8 @@ TEST_F(StatusItemControllerTest, ContextMenuOffersWhatTheStateAllowsAndRunsTheCh
 
     menus.choice = "resume";
     controller->showContextMenu();
-    EXPECT_EQ(titles(menus.shown.back().items), "Reanudar|Pausar|-|Ajustes…|Buscar actualizaciones…|-|Apagar tallomar");
+    EXPECT_EQ(titles(menus.shown.back().items),
+              "Reanudar|Pausar|-|Ajustes…|Buscar actualizaciones…|-|Apagar tallomar");
     EXPECT_NE(world.engine->state().kind(), tallomar::BarState::Kind::snoozed);
 
     for (const char* choice : {"settings", "checkForUpdates", "quit"}) {
