@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Rect.h"
+#include "platform/WindowList.h"
 
 class QWidget;
 
@@ -35,6 +36,9 @@ public:
     virtual bool isOnActiveWorkspace() const = 0;
     // Some part of it is not covered by other windows. Measured; false when it cannot be.
     virtual bool isUncovered() const = 0;
+    // The same measurement from a window list the caller has just read, so that one sampling
+    // step reads the window server once.
+    virtual bool isUncoveredAmong(const std::vector<WindowList::Window>& windows) const = 0;
 };
 
 } // namespace platform

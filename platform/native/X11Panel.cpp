@@ -120,15 +120,20 @@ bool X11Panel::isUncovered() const
     if (!isVisible())
         return false;
     const auto windows = windows_.windows();
-    if (!windows)
+    return windows && isUncoveredAmong(*windows);
+}
+
+bool X11Panel::isUncoveredAmong(const std::vector<WindowList::Window>& windows) const
+{
+    if (!isVisible())
         return false;
     const quint32 self = windowNumber();
-    const auto found = std::find_if(windows->begin(), windows->end(),
+    const auto found = std::find_if(windows.begin(), windows.end(),
                                     [&](const WindowList::Window& window) { return window.number == self; });
-    if (found == windows->end() || !found->isOnScreen || !found->bounds)
+    if (found == windows.end() || !found->isOnScreen || !found->bounds)
         return false;
     QRegion uncovered(pixels(*found->bounds));
-    for (auto above = windows->begin(); above != found; ++above)
+    for (auto above = windows.begin(); above != found; ++above)
         if (above->isOnScreen && above->bounds)
             uncovered -= pixels(*above->bounds);
     return !uncovered.isEmpty();

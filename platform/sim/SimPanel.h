@@ -32,6 +32,7 @@ public:
     bool isVisible() const override { return visible_; }
     bool isOnActiveWorkspace() const override;
     bool isUncovered() const override { return visible_ && !covered; }
+    bool isUncoveredAmong(const std::vector<WindowList::Window>&) const override { return isUncovered(); }
 
     QWidget* content() const { return content_.get(); }
     bool isOnAllWorkspaces() const { return onAllWorkspaces_; }

@@ -160,12 +160,13 @@ void OverlayBarController::evaluate(bool advanceDisplay)
         return;
     }
 
-    const auto frames = statusFrames(*screen);
+    const Windows windows = services_.desktop.windowList.windows();
+    const auto frames = statusFrames(*screen, windows);
     if (!frames) {
         measuredItem_ = ItemMatch::ambiguous();
         if (advanceDisplay)
             state.discardPendingSample();
-        state.judgeWithoutWindowList(state.surfaceCheck(*id, screenSurfaceVisible()));
+        state.judgeWithoutWindowList(state.surfaceCheck(*id, screenSurfaceVisible(windows)));
         if (advanceDisplay)
             refreshNativeInput(id);
         return;
@@ -187,7 +188,7 @@ void OverlayBarController::evaluate(bool advanceDisplay)
         renderPlacement();
     }
 
-    state.judgeSample(measured.sample.placement, state.surfaceCheck(*id, screenSurfaceVisible()));
+    state.judgeSample(measured.sample.placement, state.surfaceCheck(*id, screenSurfaceVisible(windows)));
 
     if (services_.config.isFastMode())
         writeDiagnosticIfChanged();
@@ -209,9 +210,9 @@ std::optional<platform::Display> OverlayBarController::activeScreen() const
     return std::nullopt;
 }
 
-std::optional<std::vector<Rect>> OverlayBarController::statusFrames(const platform::Display& screen) const
+std::optional<std::vector<Rect>> OverlayBarController::statusFrames(const platform::Display& screen,
+                                                                     const Windows& windows) const
 {
-    const auto windows = services_.desktop.windowList.windows();
     if (!windows || services_.desktop.displays.displays().empty())
         return std::nullopt;
     std::vector<ListedWindow> listed;
@@ -309,13 +310,15 @@ void OverlayBarController::refreshNativeInput(std::optional<quint32> displayID)
         configureStatusItem(drawsPill, acceptsInput, reservesSpace_);
 }
 
-bool OverlayBarController::screenSurfaceVisible() const
+bool OverlayBarController::screenSurfaceVisible(const Windows& windows) const
 {
     if (mode_ == Mode::hidden)
         return false;
-    // Asked of the desktop each time: the panel may have been covered or left behind since.
-    return panel_->isVisible() && panel_->isOnActiveWorkspace() && panel_->isUncovered() && display_
-        && intersects(display_->frame, panel_->frame());
+    // Asked of the desktop each step: the panel may have been covered or left behind since.
+    if (!panel_->isVisible() || !panel_->isOnActiveWorkspace())
+        return false;
+    const bool uncovered = windows ? panel_->isUncoveredAmong(*windows) : panel_->isUncovered();
+    return uncovered && display_ && intersects(display_->frame, panel_->frame());
 }
 
 void OverlayBarController::setPassThrough(bool on)
@@ -375,7 +378,7 @@ SpaceGuideMeasurement OverlayBarController::guideMeasurement(quint32 displayID) 
     for (const platform::Display& display : services_.desktop.displays.displays()) {
         if (display.number != displayID)
             continue;
-        const auto frames = statusFrames(display);
+        const auto frames = statusFrames(display, services_.desktop.windowList.windows());
         if (!frames)
             continue;
         const ItemMatch match = matchItem ? matchItem(*frames, display.frame) : ItemMatch::ambiguous();

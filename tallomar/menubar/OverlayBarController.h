@@ -82,15 +82,19 @@ public:
     std::function<PresentationInputs()> presentationInputs;
 
 private:
+    // One reading of the window list serves a whole sampling step.
+    using Windows = std::optional<std::vector<platform::WindowList::Window>>;
+
     std::optional<platform::Display> activeScreen() const;
     // Nothing when the window list cannot be read or there are no displays.
-    std::optional<std::vector<platform::Rect>> statusFrames(const platform::Display& screen) const;
+    std::optional<std::vector<platform::Rect>> statusFrames(const platform::Display& screen,
+                                                            const Windows& windows) const;
     void updateReservesSpace();
     void renderPlacement();
     void refreshContent();
     void refreshNativeInput(std::optional<quint32> displayID);
     void refreshNativeInputOnActiveScreen();
-    bool screenSurfaceVisible() const;
+    bool screenSurfaceVisible(const Windows& windows) const;
     void setPassThrough(bool on);
     void followModifierKeys();
     double pillVisibleWidth() const;
