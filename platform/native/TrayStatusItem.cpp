@@ -39,7 +39,11 @@ void TrayStatusItem::setVisible(bool visible)
 
 void TrayStatusItem::setImage(const QImage& image)
 {
-    icon_.setIcon(QIcon(QPixmap::fromImage(image)));
+    // The pill is redrawn with every change of the engine; the same face need not travel again.
+    if (image != image_ || image.isNull() != image_.isNull()) {
+        image_ = image;
+        icon_.setIcon(QIcon(QPixmap::fromImage(image)));
+    }
     show();
 }
 

@@ -35,6 +35,8 @@ private:
     void activated(QSystemTrayIcon::ActivationReason reason);
 
     QSystemTrayIcon icon_;
+    // The picture shown now: the tray host is told only of a new one.
+    QImage image_;
     // Asked of the desktop when the watcher comes or goes, not at every question: asking
     // blocks on the bus.
     QDBusServiceWatcher watcher_;
