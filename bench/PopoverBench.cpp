@@ -19,7 +19,7 @@ void paintFrame(ViewFrames& frames, QImage& target, PopoverView& view, double no
     const ui::View body = frames.evaluate([&](ui::Context& context) { return view.body(context); }, now);
     target.fill(Qt::transparent);
     QPainter painter(&target);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     ui::Layout layout;
     const QSizeF size = layout.size(body, ui::Proposal::ideal());
     layout.place(body, QRectF(QPointF(), size)).paint(painter);

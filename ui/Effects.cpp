@@ -1,6 +1,7 @@
 #include "ui/ViewSupport.h"
 
 #include "ui/Layer.h"
+#include "ui/PixelCache.h"
 #include "ui/Shadows.h"
 
 #include <cmath>
@@ -149,7 +150,7 @@ public:
     void paint(QPainter& painter, const Placed& self) const override
     {
         // A silhouette read off an outline is kept between paints; one read off content is not.
-        if (painter.worldTransform().type() <= QTransform::TxTranslate) {
+        if (PixelCache::canKeep(painter)) {
             if (auto covered = self.children[0].node->outline(self.children[0])) {
                 Shadows::drawOutline(painter, *covered, color_, radius_, offset_);
                 return self.paintChildren(painter);

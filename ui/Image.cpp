@@ -1,5 +1,7 @@
 #include "ui/Image.h"
 
+#include "ui/PixelCache.h"
+
 #include <QPainter>
 #include <cmath>
 #include <algorithm>
@@ -44,17 +46,27 @@ void Image::draw(QPainter& painter, const QRectF& target) const
         return;
     }
     // Scaled or rendered once per pixel size, not on every paint.
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     auto& cache = source_->rendered;
-    auto found = std::find_if(cache.begin(), cache.end(), [&](const QImage& image) { return image.size() == pixels; });
+    auto found = std::find_if(cache.begin(), cache.end(), [&](const QImage& image) {
+        return image.size() == pixels && image.devicePixelRatio() == ratio;
+    });
     if (found == cache.end()) {
-        cache.push_front(source_->renderer
-                             ? source_->renderer(pixels)
-                             : source_->bitmap.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QImage made = source_->renderer ? source_->renderer(pixels)
+                                        : source_->bitmap.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        made.setDevicePixelRatio(ratio);
+        cache.push_front(std::move(made));
         if (cache.size() > 4)
             cache.pop_back();
         found = cache.begin();
     }
-    painter.drawImage(target, *found);
+    if (painter.worldTransform().type() <= QTransform::TxTranslate) {
+        // From the nearest whole device pixel, a copy; from a fraction of one, a resampling.
+        const QPointF corner = onDevice.topLeft();
+        PixelCache::blit(painter, QPointF(std::round(corner.x()), std::round(corner.y())) / ratio, *found);
+    } else {
+        painter.drawImage(target, *found);
+    }
     painter.restore();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/Layer.h"
 
+#include "ui/PixelCache.h"
 #include "ui/Shadows.h"
 
 #include <QCache>
@@ -7,6 +8,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -32,9 +34,63 @@ QImage takeImage(QSize size)
     return QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
+// Where a path covers a layer only partly or not at all, with how much it covers there. Inside
+// the path nothing changes, so clipping to a large rounded shape touches only its edges.
+class PartialCoverage {
+public:
+    PartialCoverage(const QPainterPath& path, QSize size, double ratio) : alpha_(size, QImage::Format_Alpha8)
+    {
+        alpha_.setDevicePixelRatio(ratio);
+        alpha_.fill(0);
+        QPainter fill(&alpha_);
+        fill.setRenderHint(QPainter::Antialiasing);
+        fill.fillPath(path, Qt::black);
+        fill.end();
+        for (int y = 0; y < size.height(); ++y) {
+            const uchar* row = alpha_.constScanLine(y);
+            for (int x = 0; x < size.width();) {
+                if (row[x] == 255) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                while (x < size.width() && row[x] != 255)
+                    ++x;
+                runs_.push_back({y, from, x});
+            }
+        }
+    }
+
+    void applyTo(QImage& image) const
+    {
+        for (const Run& run : runs_) {
+            const uchar* alpha = alpha_.constScanLine(run.y);
+            QRgb* pixels = reinterpret_cast<QRgb*>(image.scanLine(run.y));
+            for (int x = run.from; x < run.to; ++x)
+                pixels[x] = alpha[x] == 0 ? 0 : multiplied(pixels[x], alpha[x]);
+        }
+    }
+
+private:
+    struct Run {
+        int y, from, to;
+    };
+    // A premultiplied pixel scaled by a / 255, all four channels at once.
+    static QRgb multiplied(QRgb pixel, uint a)
+    {
+        constexpr quint64 channels = 0x00FF00FF00FF00FFULL;
+        quint64 spread = ((quint64(pixel) | (quint64(pixel) << 24)) & channels) * a;
+        spread = ((spread + ((spread >> 8) & channels) + 0x0080008000800080ULL) >> 8) & channels;
+        return QRgb(spread | (spread >> 24));
+    }
+
+    QImage alpha_;
+    std::vector<Run> runs_;
+};
+
 void giveBack(QImage image)
 {
-    constexpr size_t kept = 8;
+    constexpr size_t kept = 16;
     auto& spare = spareImages();
     spare.push_back(std::move(image));
     if (spare.size() > kept)
@@ -83,35 +139,40 @@ void Layer::combine(Layer& other, QPainter::CompositionMode mode)
 void Layer::clipTo(const QPainterPath& path)
 {
     const QPainterPath inLayer = painter_.worldTransform().map(path);
+    if (painter_.isActive())
+        painter_.end();
     QByteArray key;
     {
         QDataStream out(&key, QIODevice::WriteOnly);
         out << inLayer << image_.size() << ratio_;
     }
-    static QCache<QByteArray, QImage> coverages(32);
-    QImage* coverage = coverages.object(key);
+    static QCache<QByteArray, PartialCoverage> coverages(32);
+    const PartialCoverage* coverage = coverages.object(key);
     if (!coverage) {
-        coverage = new QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
-        coverage->setDevicePixelRatio(ratio_);
-        coverage->fill(Qt::transparent);
-        QPainter fill(coverage);
-        fill.setRenderHint(QPainter::Antialiasing);
-        fill.fillPath(inLayer, Qt::black);
-        fill.end();
-        coverages.insert(key, coverage);
+        auto made = std::make_unique<PartialCoverage>(inLayer, image_.size(), ratio_);
+        coverage = made.get();
+        coverages.insert(key, made.release());
     }
-    painter_.save();
-    painter_.resetTransform();
-    painter_.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter_.drawImage(QPointF(0, 0), *coverage);
-    painter_.restore();
+    coverage->applyTo(image_);
 }
 
 QImage Layer::silhouette(const QColor& color, double blur)
 {
     if (painter_.isActive())
         painter_.end();
-    return Shadows::silhouette(image_, color, blur);
+    // Kept by the pixels it is read off: content that looks the same casts the same shadow.
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << quint64(qHash(QByteArrayView(image_.constBits(), image_.sizeInBytes()))) << image_.size() << ratio_
+            << color.rgba() << blur;
+    }
+    static QCache<QByteArray, QImage> silhouettes(8 * 1024);
+    if (const QImage* kept = silhouettes.object(key))
+        return *kept;
+    QImage made = Shadows::silhouette(image_, color, blur);
+    silhouettes.insert(key, new QImage(made), int(std::max<qsizetype>(1, made.sizeInBytes() / 1024)));
+    return made;
 }
 
 void Layer::composite(double opacity, QPainter::CompositionMode mode)
@@ -119,19 +180,15 @@ void Layer::composite(double opacity, QPainter::CompositionMode mode)
     if (painter_.isActive())
         painter_.end();
     target_.save();
-    target_.resetTransform();
     target_.setOpacity(target_.opacity() * opacity);
     target_.setCompositionMode(mode);
-    target_.drawImage(QPointF(pixels_.x() / ratio_, pixels_.y() / ratio_), image_);
+    PixelCache::blit(target_, QPointF(pixels_.x() / ratio_, pixels_.y() / ratio_), image_);
     target_.restore();
 }
 
 void Layer::composite(const QImage& picture, QPointF offset)
 {
-    target_.save();
-    target_.resetTransform();
-    target_.drawImage(QPointF(pixels_.x() / ratio_, pixels_.y() / ratio_) + offset, picture);
-    target_.restore();
+    PixelCache::blit(target_, QPointF(pixels_.x() / ratio_, pixels_.y() / ratio_) + offset, picture);
 }
 
 } // namespace ui

@@ -19,8 +19,9 @@ public:
     QPainter& painter() { return painter_; }
     // Combines another layer over the same bounds into this one (e.g. destination-in for a mask).
     void combine(Layer& other, QPainter::CompositionMode mode);
-    // Keeps only what lies inside `path` (in the target's coordinates). The coverage of a path
-    // is kept between paints, so a clip that stays put is not rasterised again.
+    // Keeps only what lies inside `path` (in the target's coordinates), and ends painting. The
+    // coverage of a path is kept between paints, so a clip that stays put is not rasterised
+    // again, and only the pixels it does not cover wholly are touched.
     void clipTo(const QPainterPath& path);
     // This layer's coverage in one colour, blurred by `blur` points (a Gaussian of σ = blur / 2).
     QImage silhouette(const QColor& color, double blur);

@@ -2,12 +2,37 @@
 
 #include "ui/Fonts.h"
 #include "ui/Layer.h"
+#include "ui/PixelCache.h"
 #include "ui/Symbols.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <cmath>
 
 namespace ui {
 namespace {
 
 using namespace detail;
+
+void describe(QDataStream& out, const Font& font, const QColor& color)
+{
+    out << font.size << int(font.weight) << font.tracking << color.rgba();
+}
+
+// Text goes through the pixel cache: Qt keeps no glyphs of large text and fills their outlines
+// on every paint. Glyphs may reach past the line box (accents, descenders), hence the margin.
+void drawText(QPainter& painter, const QRectF& rect, const Font& largest, const QByteArray& key,
+              const PixelCache::Render& draw)
+{
+    if (!PixelCache::canKeep(painter)) {
+        painter.save();
+        draw(painter);
+        painter.restore();
+        return;
+    }
+    const double margin = largest.size / 2;
+    PixelCache::draw(painter, rect.adjusted(-margin, -margin, margin, margin), key, draw);
+}
 
 class TextNode final : public Node {
 public:
@@ -27,11 +52,18 @@ public:
     void paint(QPainter& painter, const Placed& self) const override
     {
         const auto laid = Fonts::laidOut(content_, style_, self.proposal.width);
-        painter.save();
-        painter.setPen(style_.color);
-        for (const auto& line : laid->lines)
-            Fonts::draw(painter, line, laid->font, self.rect.topLeft() + QPointF(line.x, line.top));
-        painter.restore();
+        QByteArray key;
+        {
+            QDataStream out(&key, QIODevice::WriteOnly);
+            describe(out, laid->font, style_.color);
+            for (const auto& line : laid->lines)
+                out << line.text << line.x << line.top;
+        }
+        drawText(painter, self.rect, laid->font, key, [&](QPainter& on) {
+            on.setPen(style_.color);
+            for (const auto& line : laid->lines)
+                Fonts::draw(on, line, laid->font, self.rect.topLeft() + QPointF(line.x, line.top));
+        });
     }
 
 private:
@@ -45,22 +77,24 @@ public:
     QSizeF size(const Proposal& proposal, Layout&) const override { return flexible(proposal, QSizeF(10, 10)); }
     void paint(QPainter& painter, const Placed& self) const override
     {
-        const QRectF& rect = self.rect;
-        if (style_.fill)
-            painter.fillPath(trim(outline_.path(rect)), style_.fill->brush(rect));
-        if (!style_.stroke || style_.strokeStyle.width <= 0)
-            return;
-        const StrokeStyle& s = style_.strokeStyle;
-        const double inset = style_.inner ? s.width / 2 : 0;
-        QPen pen(style_.stroke->brush(rect), s.width, Qt::SolidLine, s.cap, s.join);
-        pen.setMiterLimit(s.miterLimit);
-        if (!s.dashes.empty()) {
-            QList<qreal> pattern;
-            for (double dash : s.dashes)
-                pattern << dash / s.width;
-            pen.setDashPattern(pattern);
+        const Drawing drawing = drawingIn(self.rect);
+        // A rectangle filled with one opaque colour is as fast to fill as to copy.
+        if (outline_.isRectangle() && !drawing.pen && drawing.fill && drawing.fill->second.style() == Qt::SolidPattern
+            && drawing.fill->second.color().alpha() == 255)
+            return painter.fillRect(self.rect, drawing.fill->second);
+        if (!PixelCache::canKeep(painter))
+            return drawing.paint(painter);
+        const QRectF area = drawing.reach();
+        const Drawing moved = drawingIn(self.rect.translated(-area.topLeft()));
+        QByteArray key;
+        {
+            QDataStream out(&key, QIODevice::WriteOnly);
+            moved.describe(out);
         }
-        painter.strokePath(trim(outline_.path(rect.adjusted(inset, inset, -inset, -inset))), pen);
+        PixelCache::draw(painter, area, key, [&](QPainter& canvas) {
+            canvas.translate(area.topLeft());
+            moved.paint(canvas);
+        });
     }
 
     int drawings() const override { return int(style_.fill.has_value()) + int(style_.stroke.has_value()); }
@@ -73,6 +107,62 @@ public:
     }
 
 private:
+    // What the shape paints in one rectangle.
+    struct Drawing {
+        std::optional<std::pair<QPainterPath, QBrush>> fill;
+        QPainterPath strokePath;
+        std::optional<QPen> pen;
+
+        void paint(QPainter& painter) const
+        {
+            if (fill)
+                painter.fillPath(fill->first, fill->second);
+            if (pen)
+                painter.strokePath(strokePath, *pen);
+        }
+        // Everything it can touch, antialiased edges and joins included.
+        QRectF reach() const
+        {
+            QRectF area = fill ? fill->first.controlPointRect() : QRectF();
+            if (pen) {
+                const double joins = pen->joinStyle() == Qt::MiterJoin ? std::max(pen->miterLimit(), M_SQRT2) : M_SQRT2;
+                const double out = pen->widthF() / 2 * joins;
+                area |= strokePath.controlPointRect().adjusted(-out, -out, out, out);
+            }
+            return area.adjusted(-1, -1, 1, 1);
+        }
+        void describe(QDataStream& out) const
+        {
+            out << fill.has_value();
+            if (fill)
+                out << fill->first << fill->second;
+            out << pen.has_value();
+            if (pen)
+                out << strokePath << *pen;
+        }
+    };
+
+    Drawing drawingIn(const QRectF& rect) const
+    {
+        Drawing drawing;
+        if (style_.fill)
+            drawing.fill = std::pair(trim(outline_.path(rect)), style_.fill->brush(rect));
+        if (!style_.stroke || style_.strokeStyle.width <= 0)
+            return drawing;
+        const StrokeStyle& s = style_.strokeStyle;
+        const double inset = style_.inner ? s.width / 2 : 0;
+        QPen pen(style_.stroke->brush(rect), s.width, Qt::SolidLine, s.cap, s.join);
+        pen.setMiterLimit(s.miterLimit);
+        if (!s.dashes.empty()) {
+            QList<qreal> pattern;
+            for (double dash : s.dashes)
+                pattern << dash / s.width;
+            pen.setDashPattern(pattern);
+        }
+        drawing.strokePath = trim(outline_.path(rect.adjusted(inset, inset, -inset, -inset)));
+        drawing.pen = pen;
+        return drawing;
+    }
     QPainterPath trim(const QPainterPath& path) const
     {
         if (style_.trimFrom <= 0 && style_.trimTo >= 1)
@@ -143,18 +233,29 @@ public:
     int drawings() const override { return 1; }
     void paint(QPainter& painter, const Placed& self) const override
     {
-        const double base = baseline();
-        double x = self.rect.x();
-        painter.save();
-        for (const TextRun& run : runs_) {
-            const auto laid = Fonts::laidOut(run.text, TextStyle{.font = run.style.font}, std::nullopt);
-            painter.setPen(run.style.color);
-            const double top = self.rect.y() + base - Fonts::ascent(run.style.font);
-            for (const auto& line : laid->lines)
-                Fonts::draw(painter, line, laid->font, QPointF(x + line.x, top));
-            x += laid->size.width();
+        QByteArray key;
+        Font largest;
+        {
+            QDataStream out(&key, QIODevice::WriteOnly);
+            for (const TextRun& run : runs_) {
+                describe(out, run.style.font, run.style.color);
+                out << run.text;
+                if (run.style.font.size > largest.size)
+                    largest = run.style.font;
+            }
         }
-        painter.restore();
+        drawText(painter, self.rect, largest, key, [&](QPainter& on) {
+            const double base = baseline();
+            double x = self.rect.x();
+            for (const TextRun& run : runs_) {
+                const auto laid = Fonts::laidOut(run.text, TextStyle{.font = run.style.font}, std::nullopt);
+                on.setPen(run.style.color);
+                const double top = self.rect.y() + base - Fonts::ascent(run.style.font);
+                for (const auto& line : laid->lines)
+                    Fonts::draw(on, line, laid->font, QPointF(x + line.x, top));
+                x += laid->size.width();
+            }
+        });
     }
 
 private:

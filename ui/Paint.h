@@ -4,13 +4,14 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace ui {
 
 // A colour, or a linear gradient between two unit points of the painted shape's frame
-// ((0, 0) its top-left, (1, 1) its bottom-right).
+// ((0, 0) its top-left, (1, 1) its bottom-right), or a brush made for each frame.
 class Paint {
 public:
     Paint(QColor color = Qt::transparent) : color_(color) {}
@@ -26,9 +27,18 @@ public:
         return paint;
     }
 
+    static Paint forFrame(std::function<QBrush(const QRectF& frame)> make)
+    {
+        Paint paint;
+        paint.make_ = std::move(make);
+        return paint;
+    }
+
     // Covers everything it paints fully.
     bool isOpaque() const
     {
+        if (make_)
+            return false;
         if (stops_.empty())
             return color_.alpha() == 255;
         for (const auto& stop : stops_)
@@ -39,6 +49,8 @@ public:
 
     QBrush brush(const QRectF& frame) const
     {
+        if (make_)
+            return make_(frame);
         if (stops_.empty())
             return QBrush(color_);
         QLinearGradient gradient(frame.topLeft() + QPointF(start_.x() * frame.width(), start_.y() * frame.height()),
@@ -52,6 +64,7 @@ private:
     QColor color_;
     std::vector<std::pair<double, QColor>> stops_;
     QPointF start_, end_;
+    std::function<QBrush(const QRectF&)> make_;
 };
 
 } // namespace ui

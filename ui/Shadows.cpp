@@ -1,8 +1,9 @@
 #include "ui/Shadows.h"
 
-#include <QBuffer>
-#include <QCache>
+#include "ui/PixelCache.h"
+
 #include <QDataStream>
+#include <QIODevice>
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
@@ -70,34 +71,19 @@ QImage Shadows::silhouette(const QImage& coverage, const QColor& color, double b
 void Shadows::drawOutline(QPainter& painter, const QPainterPath& outline, const QColor& color, double blur,
                           QPointF offset)
 {
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double reach = 2 * blur;
-    const QRectF reached = outline.boundingRect().adjusted(-reach, -reach, reach, reach);
-    // Drawn from a whole device pixel, as a layer would be, so that the blur falls the same.
-    const QTransform& transform = painter.worldTransform();
-    const QPointF device = transform.map(reached.topLeft()) * ratio;
-    const QPointF origin = transform.inverted().map(QPointF(std::floor(device.x()), std::floor(device.y())) / ratio);
-    const QRectF area(origin, reached.bottomRight() + QPointF(1 / ratio, 1 / ratio));
-    const QPainterPath shape = outline.translated(-origin);
+    const QRectF area = outline.boundingRect().adjusted(-reach, -reach, reach, reach);
     QByteArray key;
     {
         QDataStream out(&key, QIODevice::WriteOnly);
-        out << shape << color.rgba() << blur << ratio;
+        out << outline.translated(-area.topLeft()) << color.rgba() << blur;
     }
-    static QCache<QByteArray, QImage> cache(64);
-    QImage* silhouette = cache.object(key);
-    if (!silhouette) {
-        QImage coverage((area.size() * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        coverage.setDevicePixelRatio(ratio);
-        coverage.fill(Qt::transparent);
-        QPainter fill(&coverage);
-        fill.setRenderHint(QPainter::Antialiasing);
-        fill.fillPath(shape, Qt::black);
-        fill.end();
-        silhouette = new QImage(Shadows::silhouette(coverage, color, blur));
-        cache.insert(key, silhouette);
-    }
-    painter.drawImage(area.topLeft() + offset, *silhouette);
+    PixelCache::draw(
+        painter, area, key, [&](QPainter& canvas) {
+            canvas.setRenderHint(QPainter::Antialiasing);
+            canvas.fillPath(outline, Qt::black);
+        },
+        [&](const QImage& coverage) { return silhouette(coverage, color, blur); }, offset);
 }
 
 } // namespace ui

@@ -29,7 +29,9 @@
 #include "tallomar/shell/UpdateConsentPrompt.h"
 #include "ui/Host.h"
 
+#include <QLinearGradient>
 #include <QPointer>
+#include <algorithm>
 
 namespace tallomar {
 
@@ -53,17 +55,27 @@ View section(const View& content, double top, double bottom)
         .overlay(fill(Theme::divider()).frame(std::nullopt, 1), Alignment::bottom());
 }
 
-// The light edge of the panel, hidden along the top and fading in below it.
+// The light edge of the panel: brighter at the top, hidden along the top edge and fading in
+// over the 18 points below it. One gradient carries both, so no mask is drawn.
+QBrush edgeBrush(const QRectF& frame)
+{
+    const double height = frame.height();
+    const auto opacityAt = [height](double y) {
+        const double along = std::min(y / (height / 2), 1.0);
+        const double edge = 0.14 + (0.06 - 0.14) * along;
+        return edge * std::clamp((y - 1) / 18, 0.0, 1.0);
+    };
+    QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
+    // The fade-in is curved where the two meet; six steps follow it closely.
+    for (const double y : {0.0, 1.0, 4.0, 7.0, 10.0, 13.0, 16.0, 19.0, height / 2, height})
+        if (height > 0 && y <= height)
+            gradient.setColorAt(y / height, QColor::fromRgbF(1, 1, 1, opacityAt(y)));
+    return gradient;
+}
+
 View border()
 {
-    const QColor strong = QColor::fromRgbF(1, 1, 1, 0.14f);
-    const QColor faint = QColor::fromRgbF(1, 1, 1, 0.06f);
-    const View edge = shape(Shape::roundedRect(cornerRadius),
-                            ShapeStyle{.stroke = Paint::linear({{0, strong}, {0.5, faint}, {1, faint}}), .inner = true});
-    const View fade = vstack({fill(Qt::transparent).frame(std::nullopt, 1),
-                              fill(Paint::linear({{0, Qt::transparent}, {1, Qt::black}})).frame(std::nullopt, 18), fill(Qt::black)},
-                             0);
-    return edge.mask(fade);
+    return shape(Shape::roundedRect(cornerRadius), ShapeStyle{.stroke = Paint::forFrame(edgeBrush), .inner = true});
 }
 
 QCoro::Task<> signOutThenConnect(QPointer<AuthStore> auth)

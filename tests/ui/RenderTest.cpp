@@ -20,6 +20,19 @@ int alphaAt(const QImage& image, double x, double y) { return at(image, x, y).al
 
 QImage draw(const View& view, QSizeF size) { return render(view, size, scale); }
 
+// The largest difference of any channel of any pixel between two renders of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+        }
+    return largest;
+}
+
 } // namespace
 
 TEST(Render, ContinuousCornersBendEarlierThanCircularOnes)
@@ -62,6 +75,13 @@ TEST(Render, ClipAndMaskKeepOnlyTheirShape)
     const QImage clipped = draw(fill(Qt::red).frame(40, 40).clip(Shape::circle()), {40, 40});
     EXPECT_EQ(at(clipped, 20, 20), QColor(Qt::red));
     EXPECT_EQ(alphaAt(clipped, 2, 2), 0);
+
+    // A shaped clip touches only the pixels its shape does not cover wholly; they come out as
+    // the shape filled alone would.
+    const Shape rounded = Shape::roundedRect(12);
+    const QImage roundedClip = draw(fill(Qt::red).frame(40, 40).clip(rounded).padding(0.3), {41, 41});
+    const QImage roundedFill = draw(shape(rounded, ShapeStyle{.fill = Paint(Qt::red)}).frame(40, 40).padding(0.3), {41, 41});
+    EXPECT_LE(largestDifference(roundedClip, roundedFill), 1);
 
     const View half = hstack({fill(Qt::black).frame(20, 40), spacer()}, 0);
     const QImage masked = draw(fill(Qt::blue).frame(40, 40).mask(half), {40, 40});
@@ -133,18 +153,6 @@ TEST(Render, SymbolsAreTintedAndUnknownOnesDrawNothing)
             ASSERT_EQ(nothing.pixelColor(x, y).alpha(), 0);
 }
 
-// The largest difference of any channel of any pixel between two renders of one size.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                                std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
-        }
-    return largest;
-}
 
 // Effects drawn without a layer (a kept shadow, a faded single view, a rectangular clip) look
 // as they do through one; a normal blend forces the layer.
@@ -214,4 +222,39 @@ TEST(Render, MixedRunsShareOneBaseline)
     // "U" and the digits rest on the baseline ("0" overshoots it a little).
     EXPECT_NEAR(inkBottom(drawn, 0, split * 0.3), inkBottom(drawn, split + 1, size.width()), 0.5);
     EXPECT_NEAR(inkBottom(drawn, split + 1, size.width()), Fonts::ascent(large.font), 0.75);
+}
+
+// Shapes, text and shadows are kept as pixels from their second paint on. What is kept is what
+// is drawn, wherever the view falls on the pixel grid; a changed view is drawn anew; one kept
+// drawing serves another place a whole pixel away.
+TEST(Render, KeptDrawingsLookAsDrawnAndFollowChanges)
+{
+    const auto scene = [](const QColor& ink, const QString& words, double shift) {
+        const View outline = shape(Shape::roundedRect(30), ShapeStyle{.stroke = Paint(ink), .strokeStyle = {.width = 1}});
+        const View pill = shape(Shape::capsule(), ShapeStyle{.fill = Paint(ink)}).frame(60, 16).shadow(QColor(0, 0, 0, 120), 4, 0, 2);
+        const View copies = hstack({pill, pill}, 20);
+        return zstack({outline, vstack({text(words, TextStyle{.font = {40}, .color = ink}), copies}, 10)})
+            .frame(280, 180)
+            .padding(Insets{shift, shift, 0, 0});
+    };
+    for (const double shift : {0.0, 0.3}) {
+        SCOPED_TRACE(shift);
+        const QImage red = draw(scene(Qt::red, "Hola", shift), {282, 182});
+        EXPECT_EQ(draw(scene(Qt::red, "Hola", shift), {282, 182}), red);
+        EXPECT_EQ(draw(scene(Qt::red, "Hola", shift), {282, 182}), red);
+        const QImage blue = draw(scene(Qt::blue, "Chau", shift), {282, 182});
+        EXPECT_EQ(draw(scene(Qt::blue, "Chau", shift), {282, 182}), blue);
+        EXPECT_EQ(at(red, shift + 141, shift + 1), QColor(Qt::red)); // the outline's top edge
+        EXPECT_EQ(at(blue, shift + 141, shift + 1), QColor(Qt::blue));
+        EXPECT_GT(largestDifference(red, draw(scene(Qt::red, "Chau", shift), {282, 182})), 200);
+    }
+    // The two pills of one scene, 80 points (320 pixels) apart, are the same pixels.
+    const QImage pills = draw(scene(Qt::red, "Hola", 0), {282, 182});
+    int inked = 0;
+    for (int y = int(100 * scale); y < int(140 * scale); ++y)
+        for (int x = int(60 * scale); x < int(130 * scale); ++x) {
+            ASSERT_EQ(pills.pixelColor(x, y), pills.pixelColor(x + int(80 * scale), y)) << x << "," << y;
+            inked += pills.pixelColor(x, y).alpha() > 0;
+        }
+    EXPECT_GT(inked, 1000);
 }
