@@ -90,6 +90,12 @@ public:
     }
     std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
     bool compositesAsOne() const override { return !shape_.isRectangle(); }
+    bool paintsAsBefore(const Node& before, const Placed& self, const Placed& previous) const override
+    {
+        const auto& other = static_cast<const ClipNode&>(before);
+        return shape_.isRectangle() == other.shape_.isRectangle() && shape_.path(self.rect) == other.shape_.path(previous.rect);
+    }
+    QRectF reach(const Placed& self, const QRectF& beneath) const override { return beneath & self.rect; }
 
 private:
     Shape shape_;
@@ -120,6 +126,10 @@ public:
     {
         return opacity_ >= 1 ? WrapperNode::outline(self) : std::nullopt;
     }
+    bool paintsAsBefore(const Node& before, const Placed&, const Placed&) const override
+    {
+        return opacity_ == static_cast<const OpacityNode&>(before).opacity_;
+    }
 
 private:
     double opacity_;
@@ -138,6 +148,10 @@ public:
     }
     std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
     int drawings() const override { return 2; }
+    bool paintsAsBefore(const Node& before, const Placed&, const Placed&) const override
+    {
+        return mode_ == static_cast<const BlendNode&>(before).mode_;
+    }
 
 private:
     Blend mode_;
@@ -165,6 +179,19 @@ public:
     }
     std::optional<QPainterPath> outline(const Placed&) const override { return std::nullopt; }
     int drawings() const override { return 1; }
+    bool paintsAsBefore(const Node& before, const Placed&, const Placed&) const override
+    {
+        const auto& other = static_cast<const ShadowNode&>(before);
+        return color_ == other.color_ && radius_ == other.radius_ && offset_ == other.offset_;
+    }
+    // What is drawn, and its shadow, which blurs it by twice its radius and moves it.
+    QRectF reach(const Placed&, const QRectF& beneath) const override
+    {
+        if (beneath.isEmpty())
+            return beneath;
+        const double spread = 2 * radius_;
+        return beneath | beneath.adjusted(-spread, -spread, spread, spread).translated(offset_);
+    }
 
 private:
     QColor color_;

@@ -1,5 +1,6 @@
 #include "ui/Host.h"
 
+#include "ui/Damage.h"
 #include "ui/HostAccessible.h"
 #include "ui/Layout.h"
 #include "ui/Node.h"
@@ -12,6 +13,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
@@ -63,6 +65,9 @@ QSize Host::sizeHint() const
 void Host::evaluate()
 {
     evaluationPending_ = false;
+    // The last placed tree points into the last root's nodes.
+    const View previousRoot = root_;
+    const Placed previous = std::move(placed_);
     store_.beginPass();
     const Environment environment{colorScheme_, devicePixelRatioF(), layoutDirection(), reduceMotion_.isOn()};
     Context context(store_, clock_.monotonicSeconds(), environment);
@@ -78,9 +83,25 @@ void Host::evaluate()
             onFittingSizeChanged(fitting_);
     }
     placed_ = layout.place(root_, QRectF(QPointF(), QSizeF(size())));
-    update();
+    updateChanged(previous);
     if (auto next = context.nextFrame())
         requestFrame(*next);
+}
+
+void Host::updateChanged(const Placed& previous)
+{
+    if (!previous.node || previous.rect != placed_.rect)
+        return update();
+    QRegion damage = damageBetween(previous, placed_);
+    for (const Placed* tree : {&previous, static_cast<const Placed*>(&placed_)})
+        if (const Placed* focused = hasFocus() && !focused_.isEmpty() ? tree->find(focused_) : nullptr)
+            damage += focusRing(*focused).toAlignedRect();
+    // Each area is painted on its own; a few large ones cost less than many small ones.
+    constexpr int mostAreas = 8;
+    if (damage.rectCount() > mostAreas)
+        damage = damage.boundingRect();
+    if (!damage.isEmpty())
+        update(damage);
 }
 
 void Host::relayout()
@@ -99,17 +120,26 @@ void Host::requestFrame(double seconds)
     frame_ = scheduler_.after(seconds, [this] { refresh(); });
 }
 
-void Host::paintEvent(QPaintEvent*)
+void Host::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    placed_.paint(painter);
-    const Placed* focused = hasFocus() && !focused_.isEmpty() ? placed_.find(focused_) : nullptr;
-    if (focused && focused->node->button()) {
-        const QRectF ring = focused->rect.adjusted(-2, -2, 2, 2);
-        painter.strokePath(focused->node->button()->hitShape.path(ring),
-                           QPen(palette().color(QPalette::Highlight), 2.5));
+    // Clipped to one rectangle at a time, Qt keeps its fast ways of drawing, and offscreen
+    // layers shrink to what is painted.
+    for (const QRect& area : event->region()) {
+        painter.setClipRect(area);
+        placed_.paint(painter);
+        const Placed* focused = hasFocus() && !focused_.isEmpty() ? placed_.find(focused_) : nullptr;
+        if (focused && focused->node->button())
+            painter.strokePath(focused->node->button()->hitShape.path(focused->rect.adjusted(-2, -2, 2, 2)),
+                               QPen(palette().color(QPalette::Highlight), 2.5));
     }
+}
+
+QRectF Host::focusRing(const Placed& button)
+{
+    // The ring's outline stands 2 points out and is 2.5 points wide.
+    return button.rect.adjusted(-4, -4, 4, 4);
 }
 
 void Host::resizeEvent(QResizeEvent* event)

@@ -71,6 +71,9 @@ private:
     void evaluate();
     // Lays the last evaluated tree out again in the widget's size, without running the body.
     void relayout();
+    // Asks for the areas where the tree now placed paints differently from `previous`.
+    void updateChanged(const Placed& previous);
+    static QRectF focusRing(const Placed& button);
     void requestFrame(double seconds);
     bool pressedHolds(QPointF point) const;
 

@@ -6,6 +6,17 @@
 #include <QPainter>
 
 namespace ui {
+namespace {
+
+QRectF inkOf(const Placed& placed)
+{
+    QRectF beneath;
+    for (const Placed& child : placed.children)
+        beneath |= child.ink;
+    return placed.node->reach(placed, beneath);
+}
+
+} // namespace
 
 Layout::Layout(QString pressed) : pressed_(std::move(pressed)) {}
 
@@ -37,6 +48,7 @@ Placed Layout::place(const View& view, const QRectF& bounds)
     root.proposal = offered;
     root.identity = QStringLiteral("root");
     view.node().place(root, *this);
+    root.ink = inkOf(root);
     return root;
 }
 
@@ -49,6 +61,7 @@ void Layout::placeChild(Placed& parent, const View& child, const QRectF& rect, i
     const auto given = child.node().identity();
     placed.identity = parent.identity + QLatin1Char('/') + (given ? QLatin1Char('#') + *given : QString::number(index));
     child.node().place(placed, *this);
+    placed.ink = inkOf(placed);
     parent.children.push_back(std::move(placed));
 }
 

@@ -6,6 +6,7 @@
 #include "ui/Symbols.h"
 
 #include <QDataStream>
+#include <array>
 #include <QIODevice>
 #include <cmath>
 
@@ -19,8 +20,15 @@ void describe(QDataStream& out, const Font& font, const QColor& color)
     out << font.size << int(font.weight) << font.tracking << color.rgba();
 }
 
+// Glyphs may reach past the line box (accents, descenders).
+QRectF inkOfText(const QRectF& rect, const Font& largest)
+{
+    const double margin = largest.size / 2;
+    return rect.adjusted(-margin, -margin, margin, margin);
+}
+
 // Text goes through the pixel cache: Qt keeps no glyphs of large text and fills their outlines
-// on every paint. Glyphs may reach past the line box (accents, descenders), hence the margin.
+// on every paint.
 void drawText(QPainter& painter, const QRectF& rect, const Font& largest, const QByteArray& key,
               const PixelCache::Render& draw)
 {
@@ -30,8 +38,7 @@ void drawText(QPainter& painter, const QRectF& rect, const Font& largest, const 
         painter.restore();
         return;
     }
-    const double margin = largest.size / 2;
-    PixelCache::draw(painter, rect.adjusted(-margin, -margin, margin, margin), key, draw);
+    PixelCache::draw(painter, inkOfText(rect, largest), key, draw);
 }
 
 class TextNode final : public Node {
@@ -49,6 +56,12 @@ public:
     }
     QString spokenText() const override { return content_; }
     int drawings() const override { return 1; }
+    bool paintsAsBefore(const Node& before, const Placed& self, const Placed& previous) const override
+    {
+        const auto& other = static_cast<const TextNode&>(before);
+        return content_ == other.content_ && style_ == other.style_ && self.proposal.width == previous.proposal.width;
+    }
+    QRectF reach(const Placed& self, const QRectF&) const override { return inkOfText(self.rect, style_.font); }
     void paint(QPainter& painter, const Placed& self) const override
     {
         const auto laid = Fonts::laidOut(content_, style_, self.proposal.width);
@@ -77,7 +90,7 @@ public:
     QSizeF size(const Proposal& proposal, Layout&) const override { return flexible(proposal, QSizeF(10, 10)); }
     void paint(QPainter& painter, const Placed& self) const override
     {
-        const Drawing drawing = drawingIn(self.rect);
+        const Drawing& drawing = drawingIn(self.rect);
         // A rectangle filled with one opaque colour is as fast to fill as to copy.
         if (outline_.isRectangle() && !drawing.pen && drawing.fill && drawing.fill->second.style() == Qt::SolidPattern
             && drawing.fill->second.color().alpha() == 255)
@@ -98,6 +111,11 @@ public:
     }
 
     int drawings() const override { return int(style_.fill.has_value()) + int(style_.stroke.has_value()); }
+    bool paintsAsBefore(const Node& before, const Placed& self, const Placed& previous) const override
+    {
+        return drawingIn(self.rect) == static_cast<const ShapeNode&>(before).drawingIn(previous.rect);
+    }
+    QRectF reach(const Placed& self, const QRectF&) const override { return drawingIn(self.rect).reach(); }
     std::optional<QPainterPath> outline(const Placed& self) const override
     {
         const bool trimmed = style_.trimFrom > 0 || style_.trimTo < 1;
@@ -131,6 +149,10 @@ private:
             }
             return area.adjusted(-1, -1, 1, 1);
         }
+        bool operator==(const Drawing& other) const
+        {
+            return fill == other.fill && strokePath == other.strokePath && pen == other.pen;
+        }
         void describe(QDataStream& out) const
         {
             out << fill.has_value();
@@ -142,7 +164,18 @@ private:
         }
     };
 
-    Drawing drawingIn(const QRectF& rect) const
+    // Paths are built once for each of the last two rectangles asked for: where the shape
+    // stands, and where its kept pixels are drawn from.
+    const Drawing& drawingIn(const QRectF& rect) const
+    {
+        for (const auto& last : lastDrawings_)
+            if (last && last->first == rect)
+                return last->second;
+        lastDrawings_[1] = std::move(lastDrawings_[0]);
+        lastDrawings_[0] = std::pair(rect, makeDrawing(rect));
+        return lastDrawings_[0]->second;
+    }
+    Drawing makeDrawing(const QRectF& rect) const
     {
         Drawing drawing;
         if (style_.fill)
@@ -171,6 +204,7 @@ private:
     }
     Shape outline_;
     ShapeStyle style_;
+    mutable std::array<std::optional<std::pair<QRectF, Drawing>>, 2> lastDrawings_;
 };
 
 class ImageNode final : public Node {
@@ -199,6 +233,12 @@ public:
         painter.restore();
     }
     int drawings() const override { return 1; }
+    bool paintsAsBefore(const Node& before, const Placed&, const Placed&) const override
+    {
+        const auto& other = static_cast<const ImageNode&>(before);
+        return picture_ == other.picture_ && resizable_ == other.resizable_ && mode_ == other.mode_ && inset_ == other.inset_;
+    }
+    QRectF reach(const Placed& self, const QRectF&) const override { return self.rect; }
 
 private:
     Image picture_;
@@ -231,20 +271,22 @@ public:
         return spoken;
     }
     int drawings() const override { return 1; }
+    bool paintsAsBefore(const Node& before, const Placed&, const Placed&) const override
+    {
+        return runs_ == static_cast<const RunsNode&>(before).runs_;
+    }
+    QRectF reach(const Placed& self, const QRectF&) const override { return inkOfText(self.rect, largest()); }
     void paint(QPainter& painter, const Placed& self) const override
     {
         QByteArray key;
-        Font largest;
         {
             QDataStream out(&key, QIODevice::WriteOnly);
             for (const TextRun& run : runs_) {
                 describe(out, run.style.font, run.style.color);
                 out << run.text;
-                if (run.style.font.size > largest.size)
-                    largest = run.style.font;
             }
         }
-        drawText(painter, self.rect, largest, key, [&](QPainter& on) {
+        drawText(painter, self.rect, largest(), key, [&](QPainter& on) {
             const double base = baseline();
             double x = self.rect.x();
             for (const TextRun& run : runs_) {
@@ -259,6 +301,14 @@ public:
     }
 
 private:
+    Font largest() const
+    {
+        Font found{.size = 0};
+        for (const TextRun& run : runs_)
+            if (run.style.font.size > found.size)
+                found = run.style.font;
+        return found;
+    }
     double baseline() const
     {
         double ascent = 0;
@@ -283,6 +333,12 @@ public:
         Symbols::draw(painter, name_, self.rect, color_);
     }
     int drawings() const override { return 1; }
+    bool paintsAsBefore(const Node& before, const Placed&, const Placed&) const override
+    {
+        const auto& other = static_cast<const SymbolNode&>(before);
+        return name_ == other.name_ && pointSize_ == other.pointSize_ && color_ == other.color_ && resizable_ == other.resizable_;
+    }
+    QRectF reach(const Placed& self, const QRectF&) const override { return self.rect; }
 
 private:
     QString name_;
@@ -305,6 +361,9 @@ public:
         layer.composite();
     }
     int drawings() const override { return 2; }
+    // What its code draws cannot be told apart; it is drawn again each time, within its rectangle.
+    bool paintsAsBefore(const Node&, const Placed&, const Placed&) const override { return false; }
+    QRectF reach(const Placed& self, const QRectF&) const override { return self.rect; }
 
 private:
     std::function<void(QPainter&, QSizeF)> draw_;

@@ -33,6 +33,14 @@ public:
     // are offered what they were offered in the first pass, so they take the same sizes.
     virtual void place(Placed& self, Layout& layout) const;
     virtual void paint(QPainter& painter, const Placed& self) const;
+    // Whether this node, by itself and apart from its children, paints what `before` (a node of
+    // the same kind, placed as `previous`) painted, so that a host redraws only what changed.
+    // Every node that paints answers for what it draws; the others draw nothing of their own.
+    virtual bool paintsAsBefore(const Node& before, const Placed& self, const Placed& previous) const;
+    // The area this node's painting can touch where its children's painting touches `beneath`:
+    // a leaf's ink, beyond its rectangle where glyphs or strokes reach out, a shadow's spread,
+    // a clip's cut.
+    virtual QRectF reach(const Placed&, const QRectF& beneath) const { return beneath; }
     // How far below the top of the size taken for `proposal` its first line of text stands on
     // its baseline, for views that hold text.
     virtual std::optional<double> firstBaseline(const Proposal& proposal, Layout& layout) const;

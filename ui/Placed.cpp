@@ -6,7 +6,13 @@
 
 namespace ui {
 
-void Placed::paint(QPainter& painter) const { node->paint(painter, *this); }
+void Placed::paint(QPainter& painter) const
+{
+    // Hosts repaint only what changed: views wholly outside the clip are passed over.
+    if (painter.hasClipping() && !ink.intersects(painter.clipBoundingRect()))
+        return;
+    node->paint(painter, *this);
+}
 
 void Placed::paintChildren(QPainter& painter) const
 {

@@ -21,6 +21,8 @@ struct Placed {
     Proposal proposal; // what the view was offered when it took its size
     QString identity;
     std::vector<Placed> children;
+    // Where its painting and its children's can touch, as far as the nodes tell.
+    QRectF ink;
 
     void paint(QPainter& painter) const;
     void paintChildren(QPainter& painter) const;

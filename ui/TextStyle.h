@@ -19,6 +19,8 @@ struct TextStyle {
     // With a line limit of one, the text first shrinks down to this share of its size.
     double minimumScale = 1;
     HAlign alignment = HAlign::leading;
+
+    bool operator==(const TextStyle&) const = default;
 };
 
 } // namespace ui

@@ -33,6 +33,7 @@ private:
 void Node::place(Placed&, Layout&) const {}
 
 void Node::paint(QPainter& painter, const Placed& self) const { self.paintChildren(painter); }
+bool Node::paintsAsBefore(const Node&, const Placed&, const Placed&) const { return true; }
 
 std::optional<QPainterPath> Node::outline(const Placed&) const { return std::nullopt; }
 

@@ -54,6 +54,8 @@ enum class ContentMode { stretch, fit, fill };
 struct TextRun {
     QString text;
     TextStyle style;
+
+    bool operator==(const TextRun&) const = default;
 };
 
 class View;

@@ -7,6 +7,7 @@
 #include "platform/sim/ManualScheduler.h"
 
 #include <QAccessible>
+#include <QPaintEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,17 @@ struct HostFixture : ::testing::Test {
 };
 
 View box(double width, double height) { return fill(Qt::black).frame(width, height); }
+
+// The areas the host repaints, as its paint events ask.
+struct PaintedAreas : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -288,4 +300,30 @@ TEST_F(HostFixture, TheScreenReaderSeesLabelsAndRolesButNotHiddenViews)
     EXPECT_EQ(element(1), std::pair(QString("Retirar"), QAccessible::Button));
     EXPECT_EQ(element(2), std::pair(QString("Cerrar"), QAccessible::Button));
     EXPECT_EQ(window->indexOfChild(window->child(1)), 1);
+}
+
+TEST_F(HostFixture, RepaintsOnlyWhatChanged)
+{
+    QString count = QStringLiteral("1");
+    host.setBody([&](Context&) {
+        return vstack({text(count, TextStyle{.font = {14}}), box(120, 80)}, 10).frame(200, 120, Alignment::topLeading());
+    });
+    host.resize(200, 120);
+    host.show();
+    PaintedAreas areas;
+    host.installEventFilter(&areas);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(areas.painted.contains(QRect(0, 0, 200, 120)));
+
+    areas.painted = QRegion();
+    count = QStringLiteral("2");
+    refresh();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(areas.painted.isEmpty());
+    EXPECT_FALSE(areas.painted.intersects(QRect(0, 40, 120, 80))); // the box below
+
+    areas.painted = QRegion();
+    refresh();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(areas.painted.isEmpty());
 }
