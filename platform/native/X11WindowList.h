@@ -1,22 +1,27 @@
 #pragma once
 
 #include "platform/WindowList.h"
+#include "platform/native/XConnection.h"
 
 #include <QHash>
-#include <memory>
+#include <QRect>
 
 namespace platform::native {
-
-class XConnection;
 
 // Top-level windows from X. With a window manager that publishes its stacking
 // (_NET_CLIENT_LIST_STACKING) the managed windows come in that order, with the unmanaged
 // pop-ups above them; without one, the root window's children in the server's own stacking.
 // Layers come from what each window asks of the window manager (see WindowList), so the
 // answer is the same with or without one.
+//
+// The list is read whole only after X reported a change to something it was read from; until
+// then the last answer stands. Each call first makes sure every event X sent before it has
+// arrived, so a window raised just before the call is never missed. It needs a connection of
+// its own for that: readers that share one throw its events away.
 class X11WindowList final : public WindowList {
 public:
-    explicit X11WindowList(std::shared_ptr<XConnection> x);
+    // An empty display name takes $DISPLAY.
+    explicit X11WindowList(QByteArray displayName = {});
 
     std::optional<std::vector<Window>> windows() const override;
 
@@ -26,7 +31,16 @@ public:
     };
 
 private:
-    std::shared_ptr<XConnection> x_;
+    void watchRoot() const;
+    // Whether X reported a change since the last reading; the events are taken either way.
+    bool takeChanges(bool waitForAll) const;
+    std::optional<std::vector<Window>> read() const;
+
+    mutable XConnection x_;
+    mutable quint64 watchedOpening_ = 0;
+    mutable std::optional<std::vector<Window>> kept_;
+    // The primary display's area, until RandR or the root window says it changed.
+    mutable std::optional<QRect> primary_;
     // X lets a window change its class only while unmapped, and its client never changes.
     mutable QHash<quint32, Owner> owners_;
 };

@@ -1,6 +1,5 @@
 #include "support/PrivateXServer.h"
 #include "platform/native/X11WindowList.h"
-#include "platform/native/XConnection.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,7 +12,6 @@
 
 using platform::WindowList;
 using platform::native::X11WindowList;
-using platform::native::XConnection;
 
 namespace {
 
@@ -143,7 +141,7 @@ TEST(X11WindowList, WithoutWindowManagerLayersComeFromTheWindowsOwnRequests)
     PrivateXServer server;
     ASSERT_TRUE(server.isRunning());
     Client client(server.displayName());
-    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
+    X11WindowList list(server.displayName());
 
     const QRect aboveFrame(400, 100, 300, 40);
     const xcb_window_t above = client.make({aboveFrame, "Meeting", "Controles", false, "_NET_WM_STATE_ABOVE"});
@@ -183,7 +181,7 @@ TEST(X11WindowList, WithoutWindowManagerWindowsOfOneLayerFollowTheServerStacking
     PrivateXServer server;
     ASSERT_TRUE(server.isRunning());
     Client client(server.displayName());
-    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
+    X11WindowList list(server.displayName());
 
     const xcb_window_t first = client.make({QRect(0, 0, 100, 100), "A", "a"});
     const xcb_window_t second = client.make({QRect(50, 50, 100, 100), "B", "b"});
@@ -199,7 +197,7 @@ TEST(X11WindowList, AWindowsOwnerIsAskedAgainAfterItWasUnmapped)
     PrivateXServer server;
     ASSERT_TRUE(server.isRunning());
     Client client(server.displayName());
-    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
+    X11WindowList list(server.displayName());
 
     const xcb_window_t window = client.make({QRect(0, 0, 100, 100), "Before", "w"});
     ASSERT_EQ(ours(*list.windows(), {window}).at(0).ownerName, "Before");
@@ -217,7 +215,7 @@ TEST(X11WindowList, UnderAWindowManagerItsStackingAndStatesCount)
     PrivateXServer server;
     ASSERT_TRUE(server.isRunning());
     ASSERT_TRUE(server.start("openbox", {"--sm-disable"})) << "openbox is listed in scripts/packages.txt";
-    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
+    X11WindowList list(server.displayName());
 
     Client client(server.displayName());
     // The window manager announces itself before it is ready, and may miss a window mapped in
@@ -287,6 +285,6 @@ TEST(X11WindowList, UnderAWindowManagerItsStackingAndStatesCount)
 
 TEST(X11WindowList, UnreachableServerGivesNoList)
 {
-    X11WindowList list(std::make_shared<XConnection>(":9999"));
+    X11WindowList list(":9999");
     EXPECT_EQ(list.windows(), std::nullopt);
 }
