@@ -137,18 +137,21 @@ std::optional<Stacking> readStacking(XConnection& x)
         listed.emplace(list.windows, list.windows + list.windows_len);
         xcb_ewmh_get_windows_reply_wipe(&list);
     }
-    Stacking stacking;
     uint32_t desktop = 0;
-    if (xcb_ewmh_get_current_desktop_reply(ewmh, desktopCookie, &desktop, nullptr))
-        stacking.currentDesktop = desktop;
+    const bool hasDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, desktopCookie, &desktop, nullptr);
     if (!tree)
         return std::nullopt;
+    Stacking stacking;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     stacking.children.assign(children, children + xcb_query_tree_children_length(tree.get()));
     if (hasCheck && listed) {
         const QSet<xcb_window_t> frames(stacking.children.begin(), stacking.children.end());
         stacking.managed = managedStacking(x, check, *listed, frames);
     }
+    // Workspaces are the window manager's: one that died leaves the properties behind, and
+    // the server shows every mapped window.
+    if (stacking.managed && hasDesktop)
+        stacking.currentDesktop = desktop;
     return stacking;
 }
 
@@ -497,8 +500,9 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         }
         const auto current = stacking->currentDesktop;
         const bool onCurrentDesktop = !hasDesktop || !current || desktop == allDesktops || desktop == *current;
-        window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE
-            && !contains(states, ewmh->_NET_WM_STATE_HIDDEN) && onCurrentDesktop;
+        // Hidden is the window manager's word too; without one it is only what a window wished.
+        const bool hidden = managed && contains(states, ewmh->_NET_WM_STATE_HIDDEN);
+        window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden && onCurrentDesktop;
         windows.push_back(std::move(window));
     }
 
