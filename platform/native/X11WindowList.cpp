@@ -341,7 +341,11 @@ X11WindowList::X11WindowList(QByteArray displayName) : x_(std::move(displayName)
 
 std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
 {
-    if (!x_.connect()) {
+    // Its socket is closed when the connection is opened again.
+    if (x_.get() && xcb_connection_has_error(x_.get()))
+        notifier_.reset();
+    xcb_connection_t* c = x_.connect();
+    if (!c) {
         kept_.reset();
         return std::nullopt;
     }
@@ -353,16 +357,28 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         primary_.reset();
         owners_.clear();
     }
-    // The events are taken also when the list is read anyway, so that they do not count
-    // against the next call.
-    if (takeChanges(kept_.has_value()) || !kept_)
+    // X sends every event that came before a request ahead of its reply. Not needed when the
+    // list is read anyway: events from before the reading only make the next call read again.
+    if (kept_)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    takeEvents();
+    if (changed_ || !kept_) {
+        changed_ = false;
         kept_ = read();
+    }
     return kept_;
 }
 
 void X11WindowList::watchRoot() const
 {
     xcb_connection_t* c = x_.get();
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+        takeEvents();
+        // A closed connection stays readable; it is opened again on the next call.
+        if (xcb_connection_has_error(x_.get()))
+            notifier_->setEnabled(false);
+    });
     xcb_change_window_attributes(c, x_.root(), XCB_CW_EVENT_MASK, &rootEvents);
     if (!x_.hasExtension(&xcb_randr_id))
         return;
@@ -373,22 +389,18 @@ void X11WindowList::watchRoot() const
                                | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
 }
 
-bool X11WindowList::takeChanges(bool waitForAll) const
+void X11WindowList::takeEvents() const
 {
     xcb_connection_t* c = x_.get();
-    // X sends every event that came before a request ahead of its reply.
-    if (waitForAll)
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     const xcb_query_extension_reply_t* randr = x_.hasExtension(&xcb_randr_id) ? xcb_get_extension_data(c, &xcb_randr_id)
                                                                               : nullptr;
-    bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
-            changed = changed || isRead(x_, reinterpret_cast<xcb_property_notify_event_t*>(event)->atom);
+            changed_ = changed_ || isRead(x_, reinterpret_cast<xcb_property_notify_event_t*>(event)->atom);
         } else {
             // Anything else, an error included, may change what is listed.
-            changed = true;
+            changed_ = true;
             const bool rootResized = type == XCB_CONFIGURE_NOTIFY
                 && reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == x_.root();
             const bool outputsChanged = randr && (type == randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY
@@ -398,7 +410,6 @@ bool X11WindowList::takeChanges(bool waitForAll) const
         }
         std::free(event);
     }
-    return changed;
 }
 
 std::optional<std::vector<WindowList::Window>> X11WindowList::read() const

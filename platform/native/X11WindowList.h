@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QRect>
+#include <QSocketNotifier>
+#include <memory>
 
 namespace platform::native {
 
@@ -17,7 +19,8 @@ namespace platform::native {
 // The list is read whole only after X reported a change to something it was read from; until
 // then the last answer stands. Each call first makes sure every event X sent before it has
 // arrived, so a window raised just before the call is never missed. It needs a connection of
-// its own for that: readers that share one throw its events away.
+// its own for that: readers that share one throw its events away. Between calls the events are
+// taken as they come, on the thread's event loop, so that none pile up while nobody asks.
 class X11WindowList final : public WindowList {
 public:
     // An empty display name takes $DISPLAY.
@@ -31,13 +34,16 @@ public:
     };
 
 private:
+    // Selects what the root tells, and takes the events from the event loop.
     void watchRoot() const;
-    // Whether X reported a change since the last reading; the events are taken either way.
-    bool takeChanges(bool waitForAll) const;
+    // Notes in changed_ whether an event that arrived tells of a change to the list.
+    void takeEvents() const;
     std::optional<std::vector<Window>> read() const;
 
     mutable XConnection x_;
+    mutable std::unique_ptr<QSocketNotifier> notifier_;
     mutable quint64 watchedOpening_ = 0;
+    mutable bool changed_ = false;
     mutable std::optional<std::vector<Window>> kept_;
     // The primary display's area, until RandR or the root window says it changed.
     mutable std::optional<QRect> primary_;
