@@ -34,19 +34,40 @@ constexpr uint32_t rootEvents =
     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 constexpr uint32_t windowEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
-// Selected before anything of the window is read, so that every later change reaches us.
-// Checked, so that a window gone in between leaves no error in the queue (its end reaches us
-// as an event where it matters); the check costs no round trip once a later reply is in.
-xcb_void_cookie_t watch(xcb_connection_t* c, xcb_window_t window)
-{
-    return xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &windowEvents);
-}
+// Windows are selected before anything of them is read, so that every later change reaches
+// us, and once on a connection: until X tells they were destroyed, or the tree changed.
+class Watches {
+public:
+    Watches(xcb_connection_t* c, QSet<quint32>& watched) : c_(c), watched_(watched) {}
+    ~Watches() { settle(); }
 
-void dropErrors(xcb_connection_t* c, const std::vector<xcb_void_cookie_t>& watches)
-{
-    for (xcb_void_cookie_t cookie : watches)
-        std::free(xcb_request_check(c, cookie));
-}
+    // False when the window is watched already.
+    bool add(xcb_window_t window)
+    {
+        if (watched_.contains(window))
+            return false;
+        watched_.insert(window);
+        pending_.push_back({xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &windowEvents), window});
+        return true;
+    }
+
+    // Checked, so that a window gone in between leaves no error in the queue (its end reaches us
+    // as an event where it matters); the check costs no round trip once a later reply is in.
+    void settle()
+    {
+        for (const auto& [cookie, window] : pending_)
+            if (xcb_generic_error_t* error = xcb_request_check(c_, cookie)) {
+                watched_.remove(window);
+                std::free(error);
+            }
+        pending_.clear();
+    }
+
+private:
+    xcb_connection_t* c_;
+    QSet<quint32>& watched_;
+    std::vector<std::pair<xcb_void_cookie_t, xcb_window_t>> pending_;
+};
 
 xcb_window_t parentOf(xcb_connection_t* c, xcb_query_tree_cookie_t cookie)
 {
@@ -59,44 +80,37 @@ xcb_window_t parentOf(xcb_connection_t* c, xcb_query_tree_cookie_t cookie)
 // Windows between a client and its frame move and hide the client with them. Most window
 // managers put a client straight into its frame, so this seldom asks anything.
 void watchAncestors(xcb_connection_t* c, xcb_window_t root, const QSet<xcb_window_t>& frames,
-                    std::vector<xcb_window_t> level)
+                    std::vector<xcb_window_t> level, Watches& watches)
 {
-    QSet<xcb_window_t> seen;
     while (!level.empty()) {
-        std::vector<xcb_void_cookie_t> watches;
         std::vector<xcb_query_tree_cookie_t> parents;
-        for (xcb_window_t window : level) {
-            if (seen.contains(window))
-                continue;
-            seen.insert(window);
-            watches.push_back(watch(c, window));
-            parents.push_back(xcb_query_tree(c, window));
-        }
+        for (xcb_window_t window : level)
+            if (watches.add(window))
+                parents.push_back(xcb_query_tree(c, window));
         level.clear();
         for (xcb_query_tree_cookie_t cookie : parents) {
             const xcb_window_t parent = parentOf(c, cookie);
             if (parent != XCB_NONE && parent != root && !frames.contains(parent))
                 level.push_back(parent);
         }
-        dropErrors(c, watches);
+        watches.settle();
     }
 }
 
 // The window manager's stacking, bottom to top, when a live one publishes it.
 std::optional<std::vector<xcb_window_t>> managedStacking(XConnection& x, xcb_window_t check,
                                                          const std::vector<xcb_window_t>& listed,
-                                                         const QSet<xcb_window_t>& frames)
+                                                         const QSet<xcb_window_t>& frames, Watches& watches)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
-    std::vector<xcb_void_cookie_t> watches{watch(c, check)};
+    watches.add(check);
     const xcb_get_property_cookie_t selfCookie = xcb_ewmh_get_supporting_wm_check(ewmh, check);
+    // A watched window's place in the tree is known: it is watched again after it moved.
     std::vector<xcb_query_tree_cookie_t> parents;
-    parents.reserve(listed.size());
-    for (xcb_window_t window : listed) {
-        watches.push_back(watch(c, window));
-        parents.push_back(xcb_query_tree(c, window));
-    }
+    for (xcb_window_t window : listed)
+        if (watches.add(window))
+            parents.push_back(xcb_query_tree(c, window));
     // A window manager that died leaves the root's property behind, but not its check window.
     xcb_window_t self = XCB_NONE;
     const bool alive = xcb_ewmh_get_supporting_wm_check_reply(ewmh, selfCookie, &self, nullptr) && self == check;
@@ -106,10 +120,10 @@ std::optional<std::vector<xcb_window_t>> managedStacking(XConnection& x, xcb_win
         if (parent != XCB_NONE && parent != x.root() && !frames.contains(parent))
             between.push_back(parent);
     }
-    dropErrors(c, watches);
+    watches.settle();
+    watchAncestors(c, x.root(), frames, std::move(between), watches);
     if (!alive)
         return std::nullopt;
-    watchAncestors(c, x.root(), frames, std::move(between));
     return listed;
 }
 
@@ -119,7 +133,7 @@ struct Stacking {
     std::optional<uint32_t> currentDesktop;
 };
 
-std::optional<Stacking> readStacking(XConnection& x)
+std::optional<Stacking> readStacking(XConnection& x, Watches& watches)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
@@ -146,7 +160,7 @@ std::optional<Stacking> readStacking(XConnection& x)
     stacking.children.assign(children, children + xcb_query_tree_children_length(tree.get()));
     if (hasCheck && listed) {
         const QSet<xcb_window_t> frames(stacking.children.begin(), stacking.children.end());
-        stacking.managed = managedStacking(x, check, *listed, frames);
+        stacking.managed = managedStacking(x, check, *listed, frames, watches);
     }
     // Workspaces are the window manager's: one that died leaves the properties behind, and
     // the server shows every mapped window.
@@ -356,6 +370,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         kept_.reset();
         primary_.reset();
         owners_.clear();
+        watched_.clear();
     }
     // X sends every event that came before a request ahead of its reply. Not needed when the
     // list is read anyway: events from before the reading only make the next call read again.
@@ -401,6 +416,11 @@ void X11WindowList::takeEvents() const
         } else {
             // Anything else, an error included, may change what is listed.
             changed_ = true;
+            if (type == XCB_DESTROY_NOTIFY)
+                watched_.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+            // Where a window moved in the tree, the windows above it are walked again.
+            if (type == XCB_REPARENT_NOTIFY)
+                watched_.clear();
             const bool rootResized = type == XCB_CONFIGURE_NOTIFY
                 && reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == x_.root();
             const bool outputsChanged = randr && (type == randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY
@@ -416,7 +436,8 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
 {
     xcb_connection_t* c = x_.get();
     xcb_ewmh_connection_t* ewmh = x_.ewmh();
-    const auto stacking = readStacking(x_);
+    Watches watches(c, watched_);
+    const auto stacking = readStacking(x_, watches);
     if (!stacking)
         return std::nullopt;
     const auto& managed = stacking->managed;
@@ -456,10 +477,8 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
     // order they were asked for: the names first, as they decide what else to ask. The managed
     // windows are watched already; the root reports the structure of its other children, not
     // their properties.
-    std::vector<xcb_void_cookie_t> watches;
     for (Requests& r : pending) {
-        if (!managedSet.contains(r.window))
-            watches.push_back(watch(c, r.window));
+        watches.add(r.window);
         r.netName = xcb_ewmh_get_wm_name(ewmh, r.window);
     }
     for (Requests& r : pending) {
@@ -517,7 +536,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         windows.push_back(std::move(window));
     }
 
-    dropErrors(c, watches);
+    watches.settle();
     owners_ = std::move(owners);
     std::reverse(windows.begin(), windows.end());
     std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.layer > b.layer; });

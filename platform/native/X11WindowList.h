@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRect>
+#include <QSet>
 #include <QSocketNotifier>
 #include <memory>
 
@@ -47,6 +48,8 @@ private:
     mutable std::optional<std::vector<Window>> kept_;
     // The primary display's area, until RandR or the root window says it changed.
     mutable std::optional<QRect> primary_;
+    // Windows whose events are selected on this connection.
+    mutable QSet<quint32> watched_;
     // X lets a window change its class only while unmapped, and its client never changes.
     mutable QHash<quint32, Owner> owners_;
 };
