@@ -335,7 +335,6 @@ int layerOf(xcb_ewmh_connection_t* ewmh, bool overrideRedirect, const std::vecto
     return WindowList::normalLayer;
 }
 
-
 // Every property a reading takes, of the root window or of a listed one: a change to another
 // leaves the list as it was.
 bool isRead(XConnection& x, xcb_atom_t property)
@@ -474,9 +473,9 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         primary_ = primaryArea(x_);
     const QRect primary = *primary_;
     // xcb finds a reply by walking past every one not yet taken, so replies are taken in the
-    // order they were asked for: the names first, as they decide what else to ask. The managed
-    // windows are watched already; the root reports the structure of its other children, not
-    // their properties.
+    // order they were asked for: the names first, as they decide what else to ask. Each window
+    // is watched before its properties are asked for: the root tells only of its children's
+    // structure.
     for (Requests& r : pending) {
         watches.add(r.window);
         r.netName = xcb_ewmh_get_wm_name(ewmh, r.window);
