@@ -106,20 +106,28 @@ bool onX11(benchmark::State& state)
     return false;
 }
 
-void x11(benchmark::State& state)
+// Nothing when the run is skipped.
+std::unique_ptr<OnX11> pillShownOnX11(benchmark::State& state)
 {
     if (!onX11(state))
+        return nullptr;
+    auto x = std::make_unique<OnX11>();
+    if (x->pillShown())
+        return x;
+    state.SkipWithError("the pill never showed");
+    return nullptr;
+}
+
+void x11(benchmark::State& state)
+{
+    const auto x = pillShownOnX11(state);
+    if (!x)
         return;
-    OnX11 x;
-    if (!x.pillShown()) {
-        state.SkipWithError("the pill never showed");
-        return;
-    }
     for (auto _ : state) {
-        x.sampling.controller.evaluate(true);
-        benchmark::DoNotOptimize(x.sampling.placement.eligible());
+        x->sampling.controller.evaluate(true);
+        benchmark::DoNotOptimize(x->sampling.placement.eligible());
     }
-    state.counters["listed"] = x.listed();
+    state.counters["listed"] = x->listed();
 }
 BENCHMARK(x11)->Unit(benchmark::kMicrosecond);
 
@@ -127,13 +135,9 @@ BENCHMARK(x11)->Unit(benchmark::kMicrosecond);
 // one. Override-redirect, so that no window manager stands between the move and the server.
 void x11AfterChange(benchmark::State& state)
 {
-    if (!onX11(state))
+    const auto x = pillShownOnX11(state);
+    if (!x)
         return;
-    OnX11 x;
-    if (!x.pillShown()) {
-        state.SkipWithError("the pill never showed");
-        return;
-    }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t popUp = xcb_generate_id(c);
@@ -150,10 +154,10 @@ void x11AfterChange(benchmark::State& state)
         xcb_configure_window(c, popUp, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
         sync();
         state.ResumeTiming();
-        x.sampling.controller.evaluate(true);
-        benchmark::DoNotOptimize(x.sampling.placement.eligible());
+        x->sampling.controller.evaluate(true);
+        benchmark::DoNotOptimize(x->sampling.placement.eligible());
     }
-    state.counters["listed"] = x.listed();
+    state.counters["listed"] = x->listed();
     xcb_disconnect(c);
 }
 BENCHMARK(x11AfterChange)->Unit(benchmark::kMicrosecond);
