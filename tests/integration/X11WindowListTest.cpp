@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <gtest/gtest.h>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 using platform::WindowList;
@@ -119,6 +120,40 @@ public:
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&message));
         sync();
+    }
+
+    // As a display settings tool changes the only output's mode to a lower one.
+    void setScreenHeight(uint16_t height)
+    {
+        std::free(xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+        auto* resources = xcb_randr_get_screen_resources_current_reply(
+            connection_, xcb_randr_get_screen_resources_current(connection_, screen_->root), nullptr);
+        xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
+        const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_current_crtcs(resources)[0];
+        const QByteArray name = "w" + QByteArray::number(screen_->width_in_pixels) + "h" + QByteArray::number(height);
+        xcb_randr_mode_info_t mode{};
+        mode.width = screen_->width_in_pixels;
+        mode.height = height;
+        mode.dot_clock = 60000000;
+        mode.hsync_start = mode.width + 20;
+        mode.hsync_end = mode.width + 120;
+        mode.htotal = mode.width + 220;
+        mode.vsync_start = height + 10;
+        mode.vsync_end = height + 20;
+        mode.vtotal = height + 30;
+        mode.name_len = name.size();
+        auto* made = xcb_randr_create_mode_reply(
+            connection_, xcb_randr_create_mode(connection_, screen_->root, mode, name.size(), name.constData()), nullptr);
+        xcb_randr_add_output_mode(connection_, output, made->mode);
+        std::free(xcb_randr_set_crtc_config_reply(
+            connection_,
+            xcb_randr_set_crtc_config(connection_, crtc, XCB_CURRENT_TIME, resources->config_timestamp, 0, 0, made->mode,
+                                      XCB_RANDR_ROTATION_ROTATE_0, 1, &output),
+            nullptr));
+        xcb_randr_set_screen_size(connection_, screen_->root, mode.width, height, 300, 200);
+        sync();
+        std::free(made);
+        std::free(resources);
     }
 
     std::optional<uint32_t> currentDesktop()
@@ -512,6 +547,22 @@ TEST_F(UnderOpenbox, EveryChangeShowsOnTheNextCall)
             ASSERT_TRUE(QTest::qWaitFor([&] { return client.currentDesktop() == 0u; }, waitMs));
         }
     }
+}
+
+// Bounds count up from the primary display's lower edge, which moves with its mode.
+TEST(X11WindowList, AScreenOfAnotherSizeShowsOnTheNextCall)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.isRunning());
+    Client client(server.displayName());
+    X11WindowList list(server.displayName());
+    const xcb_window_t window = client.make({QRect(50, 60, 640, 480), "Editor", "Documento"});
+    ASSERT_EQ(find(list.windows().value_or(Windows{}), window)->bounds, pointsOf(QRect(50, 60, 640, 480)));
+
+    client.setScreenHeight(700);
+    const platform::Rect lower{50, 700 - 60 - 480, 640, 480};
+    ASSERT_EQ(find(X11WindowList(server.displayName()).windows().value_or(Windows{}), window)->bounds, lower);
+    EXPECT_EQ(find(list.windows().value_or(Windows{}), window)->bounds, lower);
 }
 
 TEST(X11WindowList, UnreachableServerGivesNoList)
