@@ -62,7 +62,7 @@ struct OverlayOnX11 : ::testing::Test {
             const auto over = std::find_if(windows.begin(), windows.end(),
                                            [&](const auto& w) { return w.number == cover.winId(); });
             const auto under = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.bounds == pill; });
-            return over < under && under != windows.end() && over->isOnScreen && over->bounds
+            return under != windows.end() && over < under && over->isOnScreen && over->bounds
                 && over->bounds->minX() <= pill.minX() && over->bounds->maxX() >= pill.maxX()
                 && over->bounds->minY() <= pill.minY() && over->bounds->maxY() >= pill.maxY();
         };

@@ -344,7 +344,7 @@ namespace {
 constexpr int waitMs = 10000;
 
 // A private server with openbox, and windows made on it by another client.
-struct UnderOpenbox : ::testing::Test {
+struct X11WindowListUnderOpenbox : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(server.isRunning());
@@ -390,7 +390,7 @@ struct UnderOpenbox : ::testing::Test {
 
 } // namespace
 
-TEST_F(UnderOpenbox, ItsStackingAndStatesCount)
+TEST_F(X11WindowListUnderOpenbox, ItsStackingAndStatesCount)
 {
     X11WindowList list(server.displayName());
     const xcb_window_t above = client.make({QRect(400, 100, 300, 40), "Meeting", "Controles", false, "_NET_WM_STATE_ABOVE"});
@@ -461,7 +461,7 @@ constexpr QPoint belowAt(100, 150);
 // The list keeps its answer between changes; whatever X changes, through the window manager
 // or around it, shows on the very next call. Each row reads once, makes the change from
 // another client, waits until a reader that keeps nothing sees it, then asks the kept list.
-TEST_F(UnderOpenbox, EveryChangeShowsOnTheNextCall)
+TEST_F(X11WindowListUnderOpenbox, EveryChangeShowsOnTheNextCall)
 {
     const auto onDesktop1 = [&](Scene& s) {
         return xdotool({"set_desktop_for_window", QString::number(s.below), "1"})
