@@ -265,13 +265,21 @@ platform::Rect pointsOf(const QRect& x11)
 
 } // namespace
 
-TEST(X11WindowList, WithoutWindowManagerLayersComeFromTheWindowsOwnRequests)
-{
-    PrivateXServer server;
-    ASSERT_TRUE(server.isRunning());
-    Client client(server.displayName());
-    X11WindowList list(server.displayName());
+namespace {
 
+// A server of the test's own, without a window manager, and a client that makes windows on it.
+struct X11WindowListOnItsOwnServer : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(server.isRunning()); }
+
+    PrivateXServer server;
+    Client client{server.displayName()};
+    X11WindowList list{server.displayName()};
+};
+
+} // namespace
+
+TEST_F(X11WindowListOnItsOwnServer, WithoutWindowManagerLayersComeFromTheWindowsOwnRequests)
+{
     const QRect aboveFrame(400, 100, 300, 40);
     const xcb_window_t above = client.make({aboveFrame, "Meeting", "Controles", false, "_NET_WM_STATE_ABOVE"});
     const xcb_window_t normal = client.make({QRect(50, 60, 640, 480), "Editor", "Documento"});
@@ -305,13 +313,8 @@ TEST(X11WindowList, WithoutWindowManagerLayersComeFromTheWindowsOwnRequests)
     EXPECT_TRUE(found[0].isOnScreen);
 }
 
-TEST(X11WindowList, WithoutWindowManagerWindowsOfOneLayerFollowTheServerStacking)
+TEST_F(X11WindowListOnItsOwnServer, WithoutWindowManagerWindowsOfOneLayerFollowTheServerStacking)
 {
-    PrivateXServer server;
-    ASSERT_TRUE(server.isRunning());
-    Client client(server.displayName());
-    X11WindowList list(server.displayName());
-
     const xcb_window_t first = client.make({QRect(0, 0, 100, 100), "A", "a"});
     const xcb_window_t second = client.make({QRect(50, 50, 100, 100), "B", "b"});
     EXPECT_EQ(numbers(ours(*list.windows(), {first, second})), (std::vector<xcb_window_t>{second, first}));
@@ -321,13 +324,8 @@ TEST(X11WindowList, WithoutWindowManagerWindowsOfOneLayerFollowTheServerStacking
 
 // The owner of a mapped window is kept between readings; a window may take another class
 // while unmapped.
-TEST(X11WindowList, AWindowsOwnerIsAskedAgainAfterItWasUnmapped)
+TEST_F(X11WindowListOnItsOwnServer, AWindowsOwnerIsAskedAgainAfterItWasUnmapped)
 {
-    PrivateXServer server;
-    ASSERT_TRUE(server.isRunning());
-    Client client(server.displayName());
-    X11WindowList list(server.displayName());
-
     const xcb_window_t window = client.make({QRect(0, 0, 100, 100), "Before", "w"});
     ASSERT_EQ(ours(*list.windows(), {window}).at(0).ownerName, "Before");
     client.unmap(window);
@@ -550,12 +548,8 @@ TEST_F(X11WindowListUnderOpenbox, EveryChangeShowsOnTheNextCall)
 }
 
 // Bounds count up from the primary display's lower edge, which moves with its mode.
-TEST(X11WindowList, AScreenOfAnotherSizeShowsOnTheNextCall)
+TEST_F(X11WindowListOnItsOwnServer, AScreenOfAnotherSizeShowsOnTheNextCall)
 {
-    PrivateXServer server;
-    ASSERT_TRUE(server.isRunning());
-    Client client(server.displayName());
-    X11WindowList list(server.displayName());
     const xcb_window_t window = client.make({QRect(50, 60, 640, 480), "Editor", "Documento"});
     ASSERT_EQ(find(list.windows().value_or(Windows{}), window)->bounds, pointsOf(QRect(50, 60, 640, 480)));
 
