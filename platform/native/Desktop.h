@@ -40,7 +40,8 @@ struct Desktop {
 
     std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
     X11Displays displays{x};
-    X11WindowList windowList{x};
+    // On a connection of its own: it keeps the events it selects.
+    X11WindowList windowList;
     EwmhVirtualDesktops virtualDesktops{x};
     X11Panels panels{x, windowList, virtualDesktops};
     X11EventMonitors eventMonitors;

@@ -9,28 +9,29 @@
 #include <QHash>
 #include <QScreen>
 #include <cstdlib>
+#include <vector>
 #include <xcb/randr.h>
 
 namespace platform::native {
 
 namespace {
 
-// Output names (as Qt names its screens) to RandR output ids.
-QHash<QString, quint32> outputIds(XConnection& x)
+// Output names (as Qt names its screens) to RandR output ids, from the screen's resources.
+QHash<QString, quint32> outputIds(xcb_connection_t* c, xcb_randr_get_screen_resources_current_cookie_t cookie)
 {
     QHash<QString, quint32> ids;
-    xcb_connection_t* c = x.get();
-    if (!c || !x.hasExtension(&xcb_randr_id))
-        return ids;
     XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources(
-        xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, x.root()), nullptr));
+        xcb_randr_get_screen_resources_current_reply(c, cookie, nullptr));
     if (!resources)
         return ids;
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
     const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    std::vector<xcb_randr_get_output_info_cookie_t> infos;
+    infos.reserve(count);
+    for (int i = 0; i < count; ++i)
+        infos.push_back(xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp));
     for (int i = 0; i < count; ++i) {
-        XcbReply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
-            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
+        XcbReply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(c, infos[i], nullptr));
         if (!info)
             continue;
         const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
@@ -40,14 +41,14 @@ QHash<QString, quint32> outputIds(XConnection& x)
 }
 
 // The current desktop's work area, in X's pixels.
-std::optional<QRect> workArea(XConnection& x)
+std::optional<QRect> workArea(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t desktopCookie,
+                              xcb_get_property_cookie_t areasCookie)
 {
-    xcb_ewmh_connection_t* ewmh = x.ewmh();
     uint32_t desktop = 0;
-    if (!xcb_ewmh_get_current_desktop_reply(ewmh, xcb_ewmh_get_current_desktop(ewmh, x.screenNumber()), &desktop, nullptr))
+    if (!xcb_ewmh_get_current_desktop_reply(ewmh, desktopCookie, &desktop, nullptr))
         desktop = 0;
     xcb_ewmh_get_workarea_reply_t areas;
-    if (!xcb_ewmh_get_workarea_reply(ewmh, xcb_ewmh_get_workarea(ewmh, x.screenNumber()), &areas, nullptr))
+    if (!xcb_ewmh_get_workarea_reply(ewmh, areasCookie, &areas, nullptr))
         return std::nullopt;
     std::optional<QRect> area;
     if (desktop < areas.workarea_len) {
@@ -56,6 +57,28 @@ std::optional<QRect> workArea(XConnection& x)
     }
     xcb_ewmh_get_workarea_reply_wipe(&areas);
     return area;
+}
+
+struct ServerReadings {
+    QHash<QString, quint32> outputIds;
+    std::optional<QRect> workArea;
+};
+
+// Asked together, as every wait for an answer is a round trip to the server.
+ServerReadings readServer(XConnection& x)
+{
+    xcb_connection_t* c = x.get();
+    xcb_ewmh_connection_t* ewmh = x.ewmh();
+    std::optional<xcb_randr_get_screen_resources_current_cookie_t> resources;
+    if (x.hasExtension(&xcb_randr_id))
+        resources = xcb_randr_get_screen_resources_current(c, x.root());
+    const xcb_get_property_cookie_t desktop = xcb_ewmh_get_current_desktop(ewmh, x.screenNumber());
+    const xcb_get_property_cookie_t areas = xcb_ewmh_get_workarea(ewmh, x.screenNumber());
+    ServerReadings readings;
+    if (resources)
+        readings.outputIds = outputIds(c, *resources);
+    readings.workArea = workArea(ewmh, desktop, areas);
+    return readings;
 }
 
 } // namespace
@@ -87,12 +110,11 @@ std::vector<Display> X11Displays::displays() const
     if (screens.isEmpty())
         return {};
 
-    QHash<QString, quint32> ids;
-    std::optional<QRect> area;
-    if (x_->connect()) {
-        ids = outputIds(*x_);
-        area = workArea(*x_);
-    }
+    ServerReadings server;
+    if (x_->connect())
+        server = readServer(*x_);
+    const QHash<QString, quint32>& ids = server.outputIds;
+    const std::optional<QRect>& area = server.workArea;
     const QRectF primaryGeometry = primary->geometry();
     std::vector<Display> result;
     for (const QScreen* screen : screens) {

@@ -30,34 +30,143 @@ struct Requests {
     std::optional<xcb_get_property_cookie_t> declaredPid;
 };
 
-// The window manager's stacking, bottom to top, when a live one publishes it.
-std::optional<std::vector<xcb_window_t>> managedStacking(XConnection& x)
+constexpr uint32_t rootEvents =
+    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t windowEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+// Windows are selected before anything of them is read, so that every later change reaches
+// us, and once on a connection: until X tells they were destroyed, or the tree changed.
+class Watches {
+public:
+    Watches(xcb_connection_t* c, QSet<quint32>& watched) : c_(c), watched_(watched) {}
+    ~Watches() { settle(); }
+
+    // False when the window is watched already.
+    bool add(xcb_window_t window)
+    {
+        if (watched_.contains(window))
+            return false;
+        watched_.insert(window);
+        pending_.push_back({xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &windowEvents), window});
+        return true;
+    }
+
+    // Checked, so that a window gone in between leaves no error in the queue (its end reaches us
+    // as an event where it matters); the check costs no round trip once a later reply is in.
+    void settle()
+    {
+        for (const auto& [cookie, window] : pending_)
+            if (xcb_generic_error_t* error = xcb_request_check(c_, cookie)) {
+                watched_.remove(window);
+                std::free(error);
+            }
+        pending_.clear();
+    }
+
+private:
+    xcb_connection_t* c_;
+    QSet<quint32>& watched_;
+    std::vector<std::pair<xcb_void_cookie_t, xcb_window_t>> pending_;
+};
+
+xcb_window_t parentOf(xcb_connection_t* c, xcb_query_tree_cookie_t cookie)
 {
-    xcb_ewmh_connection_t* ewmh = x.ewmh();
-    xcb_window_t check = XCB_NONE;
-    if (!xcb_ewmh_get_supporting_wm_check_reply(ewmh, xcb_ewmh_get_supporting_wm_check(ewmh, x.root()), &check, nullptr))
-        return std::nullopt;
-    // A window manager that died leaves the root's property behind, but not its check window.
-    xcb_window_t self = XCB_NONE;
-    if (!xcb_ewmh_get_supporting_wm_check_reply(ewmh, xcb_ewmh_get_supporting_wm_check(ewmh, check), &self, nullptr)
-        || self != check)
-        return std::nullopt;
-    xcb_ewmh_get_windows_reply_t list;
-    if (!xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, x.screenNumber()), &list,
-                                                 nullptr))
-        return std::nullopt;
-    std::vector<xcb_window_t> windows(list.windows, list.windows + list.windows_len);
-    xcb_ewmh_get_windows_reply_wipe(&list);
-    return windows;
+    xcb_generic_error_t* error = nullptr;
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, &error));
+    std::free(error);
+    return tree ? tree->parent : XCB_NONE;
 }
 
-std::optional<std::vector<xcb_window_t>> rootChildren(xcb_connection_t* c, xcb_window_t root)
+// Windows between a client and its frame move and hide the client with them. Most window
+// managers put a client straight into its frame, so this seldom asks anything.
+void watchAncestors(xcb_connection_t* c, xcb_window_t root, const QSet<xcb_window_t>& frames,
+                    std::vector<xcb_window_t> level, Watches& watches)
 {
-    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    while (!level.empty()) {
+        std::vector<xcb_query_tree_cookie_t> parents;
+        for (xcb_window_t window : level)
+            if (watches.add(window))
+                parents.push_back(xcb_query_tree(c, window));
+        level.clear();
+        for (xcb_query_tree_cookie_t cookie : parents) {
+            const xcb_window_t parent = parentOf(c, cookie);
+            if (parent != XCB_NONE && parent != root && !frames.contains(parent))
+                level.push_back(parent);
+        }
+        watches.settle();
+    }
+}
+
+// The window manager's stacking, bottom to top, when a live one publishes it.
+std::optional<std::vector<xcb_window_t>> managedStacking(XConnection& x, xcb_window_t check,
+                                                         const std::vector<xcb_window_t>& listed,
+                                                         const QSet<xcb_window_t>& frames, Watches& watches)
+{
+    xcb_connection_t* c = x.get();
+    xcb_ewmh_connection_t* ewmh = x.ewmh();
+    watches.add(check);
+    const xcb_get_property_cookie_t selfCookie = xcb_ewmh_get_supporting_wm_check(ewmh, check);
+    // A watched window's place in the tree is known: it is watched again after it moved.
+    std::vector<xcb_query_tree_cookie_t> parents;
+    for (xcb_window_t window : listed)
+        if (watches.add(window))
+            parents.push_back(xcb_query_tree(c, window));
+    // A window manager that died leaves the root's property behind, but not its check window.
+    xcb_window_t self = XCB_NONE;
+    const bool alive = xcb_ewmh_get_supporting_wm_check_reply(ewmh, selfCookie, &self, nullptr) && self == check;
+    std::vector<xcb_window_t> between;
+    for (xcb_query_tree_cookie_t cookie : parents) {
+        const xcb_window_t parent = parentOf(c, cookie);
+        if (parent != XCB_NONE && parent != x.root() && !frames.contains(parent))
+            between.push_back(parent);
+    }
+    watches.settle();
+    watchAncestors(c, x.root(), frames, std::move(between), watches);
+    if (!alive)
+        return std::nullopt;
+    return listed;
+}
+
+struct Stacking {
+    std::vector<xcb_window_t> children; // the root window's, bottom to top
+    std::optional<std::vector<xcb_window_t>> managed;
+    std::optional<uint32_t> currentDesktop;
+};
+
+std::optional<Stacking> readStacking(XConnection& x, Watches& watches)
+{
+    xcb_connection_t* c = x.get();
+    xcb_ewmh_connection_t* ewmh = x.ewmh();
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, x.root());
+    const xcb_get_property_cookie_t checkCookie = xcb_ewmh_get_supporting_wm_check(ewmh, x.root());
+    const xcb_get_property_cookie_t listCookie = xcb_ewmh_get_client_list_stacking(ewmh, x.screenNumber());
+    const xcb_get_property_cookie_t desktopCookie = xcb_ewmh_get_current_desktop(ewmh, x.screenNumber());
+
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+    xcb_window_t check = XCB_NONE;
+    const bool hasCheck = xcb_ewmh_get_supporting_wm_check_reply(ewmh, checkCookie, &check, nullptr);
+    std::optional<std::vector<xcb_window_t>> listed;
+    xcb_ewmh_get_windows_reply_t list;
+    if (xcb_ewmh_get_client_list_stacking_reply(ewmh, listCookie, &list, nullptr)) {
+        listed.emplace(list.windows, list.windows + list.windows_len);
+        xcb_ewmh_get_windows_reply_wipe(&list);
+    }
+    uint32_t desktop = 0;
+    const bool hasDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, desktopCookie, &desktop, nullptr);
     if (!tree)
         return std::nullopt;
+    Stacking stacking;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+    stacking.children.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    if (hasCheck && listed) {
+        const QSet<xcb_window_t> frames(stacking.children.begin(), stacking.children.end());
+        stacking.managed = managedStacking(x, check, *listed, frames, watches);
+    }
+    // Workspaces are the window manager's: one that died leaves the properties behind, and
+    // the server shows every mapped window.
+    if (stacking.managed && hasDesktop)
+        stacking.currentDesktop = desktop;
+    return stacking;
 }
 
 std::optional<QRect> crtcArea(xcb_connection_t* c, xcb_randr_output_t output)
@@ -226,26 +335,117 @@ int layerOf(xcb_ewmh_connection_t* ewmh, bool overrideRedirect, const std::vecto
     return WindowList::normalLayer;
 }
 
+// Every property a reading takes, of the root window or of a listed one: a change to another
+// leaves the list as it was.
+bool isRead(XConnection& x, xcb_atom_t property)
+{
+    const xcb_ewmh_connection_t* ewmh = x.ewmh();
+    const xcb_atom_t read[] = {ewmh->_NET_CLIENT_LIST_STACKING, ewmh->_NET_CURRENT_DESKTOP,
+                               ewmh->_NET_SUPPORTING_WM_CHECK,  ewmh->_NET_WM_WINDOW_TYPE,
+                               ewmh->_NET_WM_STATE,             ewmh->_NET_WM_DESKTOP,
+                               ewmh->_NET_WM_NAME,              ewmh->_NET_WM_PID,
+                               XCB_ATOM_WM_NAME,                XCB_ATOM_WM_CLASS};
+    return std::find(std::begin(read), std::end(read), property) != std::end(read);
+}
+
 } // namespace
 
-X11WindowList::X11WindowList(std::shared_ptr<XConnection> x) : x_(std::move(x)) {}
+X11WindowList::X11WindowList(QByteArray displayName) : x_(std::move(displayName), XConnection::Events::kept) {}
 
 std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
 {
-    xcb_connection_t* c = x_->connect();
-    if (!c)
+    // Its socket is closed when the connection is opened again.
+    if (x_.get() && xcb_connection_has_error(x_.get()))
+        notifier_.reset();
+    xcb_connection_t* c = x_.connect();
+    if (!c) {
+        kept_.reset();
         return std::nullopt;
-    xcb_ewmh_connection_t* ewmh = x_->ewmh();
-    const auto children = rootChildren(c, x_->root());
-    if (!children)
+    }
+    if (x_.openings() != watchedOpening_) {
+        // Nothing is selected on a new connection yet, and what was known may be another server's.
+        watchRoot();
+        watchedOpening_ = x_.openings();
+        kept_.reset();
+        primary_.reset();
+        owners_.clear();
+        watched_.clear();
+    }
+    // X sends every event that came before a request ahead of its reply. Not needed when the
+    // list is read anyway: events from before the reading only make the next call read again.
+    if (kept_)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    takeEvents();
+    if (changed_ || !kept_) {
+        changed_ = false;
+        kept_ = read();
+    }
+    return kept_;
+}
+
+void X11WindowList::watchRoot() const
+{
+    xcb_connection_t* c = x_.get();
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+        takeEvents();
+        // A closed connection stays readable; it is opened again on the next call.
+        if (xcb_connection_has_error(x_.get()))
+            notifier_->setEnabled(false);
+    });
+    xcb_change_window_attributes(c, x_.root(), XCB_CW_EVENT_MASK, &rootEvents);
+    if (!x_.hasExtension(&xcb_randr_id))
+        return;
+    // The server tells a client only of what the version it announced knows.
+    std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    xcb_randr_select_input(c, x_.root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
+                               | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+}
+
+void X11WindowList::takeEvents() const
+{
+    xcb_connection_t* c = x_.get();
+    const xcb_query_extension_reply_t* randr = x_.hasExtension(&xcb_randr_id) ? xcb_get_extension_data(c, &xcb_randr_id)
+                                                                              : nullptr;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            changed_ = changed_ || isRead(x_, reinterpret_cast<xcb_property_notify_event_t*>(event)->atom);
+        } else {
+            // Anything else, an error included, may change what is listed.
+            changed_ = true;
+            if (type == XCB_DESTROY_NOTIFY)
+                watched_.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+            // Where a window moved in the tree, the windows above it are walked again.
+            if (type == XCB_REPARENT_NOTIFY)
+                watched_.clear();
+            const bool rootResized = type == XCB_CONFIGURE_NOTIFY
+                && reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == x_.root();
+            const bool outputsChanged = randr && (type == randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY
+                                                  || type == randr->first_event + XCB_RANDR_NOTIFY);
+            if (rootResized || outputsChanged)
+                primary_.reset();
+        }
+        std::free(event);
+    }
+}
+
+std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
+{
+    xcb_connection_t* c = x_.get();
+    xcb_ewmh_connection_t* ewmh = x_.ewmh();
+    Watches watches(c, watched_);
+    const auto stacking = readStacking(x_, watches);
+    if (!stacking)
         return std::nullopt;
-    const auto managed = managedStacking(*x_);
+    const auto& managed = stacking->managed;
 
     // Bottom to top. With a window manager the root's children are its frames, and only the
     // unmanaged (override-redirect) ones among them are windows of their own.
     std::vector<xcb_window_t> stack = managed.value_or(std::vector<xcb_window_t>{});
     const QSet<xcb_window_t> managedSet(stack.begin(), stack.end());
-    for (xcb_window_t child : *children)
+    for (xcb_window_t child : stacking->children)
         if (!managedSet.contains(child))
             stack.push_back(child);
 
@@ -255,8 +455,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
     attributeCookies.reserve(stack.size());
     for (xcb_window_t window : stack)
         attributeCookies.push_back(xcb_get_window_attributes(c, window));
-    const bool hasXRes = x_->hasExtension(&xcb_res_id);
-    xcb_get_property_cookie_t currentDesktopCookie = xcb_ewmh_get_current_desktop(ewmh, x_->screenNumber());
+    const bool hasXRes = x_.hasExtension(&xcb_res_id);
     std::vector<Requests> pending;
     pending.reserve(stack.size());
     for (std::size_t i = 0; i < stack.size(); ++i) {
@@ -270,25 +469,28 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         r.window = stack[i];
         r.attributes = std::move(attributes);
     }
-    uint32_t currentDesktop = 0;
-    const bool knowsDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, currentDesktopCookie, &currentDesktop, nullptr);
-    const QRect primary = primaryArea(*x_);
+    if (!primary_)
+        primary_ = primaryArea(x_);
+    const QRect primary = *primary_;
     // xcb finds a reply by walking past every one not yet taken, so replies are taken in the
-    // order they were asked for: the names first, as they decide what else to ask.
-    for (Requests& r : pending)
+    // order they were asked for: the names first, as they decide what else to ask. Each window
+    // is watched before its properties are asked for: the root tells only of its children's
+    // structure.
+    for (Requests& r : pending) {
+        watches.add(r.window);
         r.netName = xcb_ewmh_get_wm_name(ewmh, r.window);
+    }
     for (Requests& r : pending) {
         const bool ownerKnown = r.attributes->map_state == XCB_MAP_STATE_VIEWABLE && owners_.contains(r.window);
-        requestTheRest(*x_, r, !ownerKnown, hasXRes);
+        requestTheRest(x_, r, !ownerKnown, hasXRes);
     }
-
     // The old name is asked for only where the new one is missing, which is seldom.
     std::vector<std::optional<QString>> netNames;
     std::vector<std::optional<xcb_get_property_cookie_t>> legacyNames;
     netNames.reserve(pending.size());
     legacyNames.reserve(pending.size());
     for (const Requests& r : pending) {
-        netNames.push_back(netWindowName(*x_, r));
+        netNames.push_back(netWindowName(x_, r));
         legacyNames.push_back(netNames.back() ? std::nullopt
                                               : std::optional(xcb_get_property(c, 0, r.window, XCB_ATOM_WM_NAME,
                                                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 1024)));
@@ -306,8 +508,8 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         const auto states = atomsReply(ewmh, r.state, false);
         uint32_t desktop = 0;
         const bool hasDesktop = xcb_ewmh_get_wm_desktop_reply(ewmh, r.desktop, &desktop, nullptr);
-        const QString name = netNames[i] ? *netNames[i] : legacyWindowName(*x_, *legacyNames[i]);
-        const Owner owner = r.windowClass ? readOwner(*x_, r) : owners_.value(r.window);
+        const QString name = netNames[i] ? *netNames[i] : legacyWindowName(x_, *legacyNames[i]);
+        const Owner owner = r.windowClass ? readOwner(x_, r) : owners_.value(r.window);
         if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
             owners.insert(r.window, owner);
 
@@ -325,12 +527,15 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
             window.bounds = Rect{double(position->dst_x - primary.x()), double(primary.y() + primary.height() - lowerEdge),
                                  double(geometry->width), double(geometry->height)};
         }
-        const bool onCurrentDesktop = !hasDesktop || !knowsDesktop || desktop == allDesktops || desktop == currentDesktop;
-        window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE
-            && !contains(states, ewmh->_NET_WM_STATE_HIDDEN) && onCurrentDesktop;
+        const auto current = stacking->currentDesktop;
+        const bool onCurrentDesktop = !hasDesktop || !current || desktop == allDesktops || desktop == *current;
+        // Hidden is the window manager's word too; without one it is only what a window wished.
+        const bool hidden = managed && contains(states, ewmh->_NET_WM_STATE_HIDDEN);
+        window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden && onCurrentDesktop;
         windows.push_back(std::move(window));
     }
 
+    watches.settle();
     owners_ = std::move(owners);
     std::reverse(windows.begin(), windows.end());
     std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.layer > b.layer; });

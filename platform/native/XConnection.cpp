@@ -4,7 +4,9 @@
 
 namespace platform::native {
 
-XConnection::XConnection(QByteArray displayName) : displayName_(std::move(displayName)) {}
+XConnection::XConnection(QByteArray displayName, Events events) : displayName_(std::move(displayName)), events_(events)
+{
+}
 
 XConnection::~XConnection() { close(); }
 
@@ -14,8 +16,9 @@ xcb_connection_t* XConnection::connect()
         close();
     if (!connection_ && !open())
         return nullptr;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
-        std::free(event);
+    if (events_ == Events::discarded)
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+            std::free(event);
     return connection_;
 }
 
@@ -51,6 +54,7 @@ bool XConnection::open()
         close();
         return false;
     }
+    ++openings_;
     return true;
 }
 

@@ -10,16 +10,22 @@ namespace platform::native {
 // and again after the server dropped it.
 class XConnection {
 public:
+    // A connection shared by several readers throws its events away; one that a single reader
+    // owns keeps them for it.
+    enum class Events { discarded, kept };
+
     // An empty display name takes $DISPLAY.
-    explicit XConnection(QByteArray displayName = {});
+    explicit XConnection(QByteArray displayName = {}, Events events = Events::discarded);
     ~XConnection();
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
 
-    // Called once at the start of each reading: reopens a connection the server dropped and
-    // empties the event queue (readers pass no error pointer to their replies, so errors land
-    // there). Null while no server can be reached.
+    // Called once at the start of each reading: reopens a connection the server dropped and,
+    // unless its events are kept, empties the event queue (readers pass no error pointer to
+    // their replies, so errors land there). Null while no server can be reached.
     xcb_connection_t* connect();
+    // Moves each time a connection is opened: what was selected on the old one is gone.
+    quint64 openings() const { return openings_; }
     // The connection connect() gave, unchanged for the rest of the reading: a reading never
     // has its connection closed under it. Null when connect() found none.
     xcb_connection_t* get() const { return connection_; }
@@ -34,6 +40,8 @@ private:
     void close();
 
     QByteArray displayName_;
+    Events events_;
+    quint64 openings_ = 0;
     xcb_connection_t* connection_ = nullptr;
     xcb_ewmh_connection_t ewmh_{};
     bool ewmhReady_ = false;

@@ -213,7 +213,7 @@ std::optional<platform::Display> OverlayBarController::activeScreen() const
 std::optional<std::vector<Rect>> OverlayBarController::statusFrames(const platform::Display& screen,
                                                                      const Windows& windows) const
 {
-    if (!windows || services_.desktop.displays.displays().empty())
+    if (!windows)
         return std::nullopt;
     std::vector<ListedWindow> listed;
     listed.reserve(windows->size());

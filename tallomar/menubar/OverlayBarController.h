@@ -86,7 +86,7 @@ private:
     using Windows = std::optional<std::vector<platform::WindowList::Window>>;
 
     std::optional<platform::Display> activeScreen() const;
-    // Nothing when the window list cannot be read or there are no displays.
+    // Nothing when the window list cannot be read. `screen` is one of the displays.
     std::optional<std::vector<platform::Rect>> statusFrames(const platform::Display& screen,
                                                             const Windows& windows) const;
     void updateReservesSpace();

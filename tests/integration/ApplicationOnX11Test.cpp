@@ -2,7 +2,6 @@
 #include "WindowManager.h"
 #include "platform/Defaults.h"
 #include "platform/native/X11WindowList.h"
-#include "platform/native/XConnection.h"
 #include "platform/sim/FakeEnvironment.h"
 #include "tools/standin/AccountBackend.h"
 #include "tools/standin/EventsBackend.h"
@@ -86,7 +85,7 @@ struct ApplicationOnX11 : ::testing::Test {
     standin::AccountBackend& accounts = server.add<standin::AccountBackend>();
     standin::SessionBackend& sessions = server.add<standin::SessionBackend>();
     standin::EventsBackend& uploads = server.add<standin::EventsBackend>();
-    platform::native::X11WindowList windowList{std::make_shared<platform::native::XConnection>()};
+    platform::native::X11WindowList windowList;
     QProcess app;
 };
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using platform::Rect;
+using Windows = std::vector<platform::WindowList::Window>;
 using tallomar::OverlayBarController;
 using tallomar::PillPlacement;
 
@@ -52,6 +53,26 @@ struct OverlayOnX11 : ::testing::Test {
             return placement.takeAccountingAnswer() == visible;
         }, waitMs);
     }
+    // The engine's question, asked once: as soon as a reader that keeps nothing sees `cover`
+    // over `pill`, the kept window list must see it too.
+    bool answerOnceCovered(const QWidget& cover, const Rect& pill)
+    {
+        const auto covered = [&] {
+            const auto windows = platform::native::X11WindowList().windows().value_or(Windows{});
+            const auto over = std::find_if(windows.begin(), windows.end(),
+                                           [&](const auto& w) { return w.number == cover.winId(); });
+            const auto under = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.bounds == pill; });
+            return under != windows.end() && over < under && over->isOnScreen && over->bounds
+                && over->bounds->minX() <= pill.minX() && over->bounds->maxX() >= pill.maxX()
+                && over->bounds->minY() <= pill.minY() && over->bounds->maxY() >= pill.maxY();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            xdotool({"windowraise", QString::number(cover.winId())});
+            return covered();
+        }, waitMs));
+        controller.evaluate(false);
+        return placement.takeAccountingAnswer();
+    }
     Rect display() const { return desktop.displays.displays().front().frame; }
 
     static inline std::unique_ptr<QProcess> windowManager;
@@ -78,23 +99,18 @@ TEST_F(OverlayOnX11, TheFloatingPillEarnsOnlyWhileTheXServerShowsIt)
     EXPECT_EQ(controller.anchorScreenRect(), pill);
     ASSERT_TRUE(answersUntil(true));
 
-    // Another program's window raised over the pill stops the seconds; gone, they count again.
+    // Another program's window raised over the pill stops the seconds on the very next step;
+    // gone, they count again.
     QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     cover.setGeometry(int(pill.x) - 20, 0, 276, 60);
     cover.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        xdotool({"windowraise", QString::number(cover.winId())});
-        return answersUntil(false);
-    }, waitMs));
+    EXPECT_FALSE(answerOnceCovered(cover, pill));
     cover.hide();
     EXPECT_TRUE(answersUntil(true));
 
     // The pill is on every workspace: another one shows it too, without the cover left behind.
     cover.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        xdotool({"windowraise", QString::number(cover.winId())});
-        return answersUntil(false);
-    }, waitMs));
+    ASSERT_FALSE(answerOnceCovered(cover, pill));
     ASSERT_TRUE(xdotool({"set_desktop", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.virtualDesktops.currentDesktop() == 1u; }, waitMs));
     EXPECT_TRUE(answersUntil(true));
@@ -104,7 +120,7 @@ TEST_F(OverlayOnX11, TheFloatingPillEarnsOnlyWhileTheXServerShowsIt)
     EXPECT_TRUE(answersUntil(true));
 
     // Should the window manager keep the pill on one workspace only, the others do not show it.
-    const auto windows = desktop.windowList.windows().value_or(std::vector<platform::WindowList::Window>{});
+    const auto windows = desktop.windowList.windows().value_or(Windows{});
     const auto panel = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.bounds == pill; });
     ASSERT_NE(panel, windows.end());
     ASSERT_TRUE(xdotool({"set_desktop_for_window", QString::number(panel->number), "1"}));

@@ -160,7 +160,7 @@ protected:
 
     static inline std::unique_ptr<QProcess> windowManager;
     std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
-    X11WindowList list{x};
+    X11WindowList list;
     EwmhVirtualDesktops desktops{x};
 };
 

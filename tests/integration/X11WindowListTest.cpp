@@ -1,19 +1,19 @@
 #include "support/PrivateXServer.h"
 #include "platform/native/X11WindowList.h"
-#include "platform/native/XConnection.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRect>
-#include <QThread>
+#include <QTest>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 using platform::WindowList;
 using platform::native::X11WindowList;
-using platform::native::XConnection;
 
 namespace {
 
@@ -69,10 +69,20 @@ public:
         return window;
     }
 
-    void raise(xcb_window_t window)
+    void raise(xcb_window_t window) { configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE}); }
+    void lower(xcb_window_t window) { configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_BELOW}); }
+    void move(xcb_window_t window, QPoint to)
     {
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        configure(window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {uint32_t(to.x()), uint32_t(to.y())});
+    }
+    void resize(xcb_window_t window, QSize to)
+    {
+        configure(window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, {uint32_t(to.width()), uint32_t(to.height())});
+    }
+
+    void map(xcb_window_t window)
+    {
+        xcb_map_window(connection_, window);
         sync();
     }
 
@@ -80,6 +90,82 @@ public:
     {
         xcb_unmap_window(connection_, window);
         sync();
+    }
+
+    void reparent(xcb_window_t window, xcb_window_t parent)
+    {
+        xcb_reparent_window(connection_, window, parent, 0, 0);
+        sync();
+    }
+
+    void rename(xcb_window_t window, const QByteArray& name)
+    {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                            name.size(), name.constData());
+        sync();
+    }
+
+    // As a mapped window asks the window manager for a state of _NET_WM_STATE.
+    void askForState(xcb_window_t window, const char* state)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("_NET_WM_STATE");
+        message.data.data32[0] = 1; // add
+        message.data.data32[1] = atom(state);
+        message.data.data32[3] = 1; // from an application
+        xcb_send_event(connection_, 0, screen_->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        sync();
+    }
+
+    // As a display settings tool changes the only output's mode to a lower one.
+    void setScreenHeight(uint16_t height)
+    {
+        std::free(xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+        auto* resources = xcb_randr_get_screen_resources_current_reply(
+            connection_, xcb_randr_get_screen_resources_current(connection_, screen_->root), nullptr);
+        xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
+        const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_current_crtcs(resources)[0];
+        const QByteArray name = "w" + QByteArray::number(screen_->width_in_pixels) + "h" + QByteArray::number(height);
+        xcb_randr_mode_info_t mode{};
+        mode.width = screen_->width_in_pixels;
+        mode.height = height;
+        mode.dot_clock = 60000000;
+        mode.hsync_start = mode.width + 20;
+        mode.hsync_end = mode.width + 120;
+        mode.htotal = mode.width + 220;
+        mode.vsync_start = height + 10;
+        mode.vsync_end = height + 20;
+        mode.vtotal = height + 30;
+        mode.name_len = name.size();
+        auto* made = xcb_randr_create_mode_reply(
+            connection_, xcb_randr_create_mode(connection_, screen_->root, mode, name.size(), name.constData()), nullptr);
+        xcb_randr_add_output_mode(connection_, output, made->mode);
+        std::free(xcb_randr_set_crtc_config_reply(
+            connection_,
+            xcb_randr_set_crtc_config(connection_, crtc, XCB_CURRENT_TIME, resources->config_timestamp, 0, 0, made->mode,
+                                      XCB_RANDR_ROTATION_ROTATE_0, 1, &output),
+            nullptr));
+        xcb_randr_set_screen_size(connection_, screen_->root, mode.width, height, 300, 200);
+        sync();
+        std::free(made);
+        std::free(resources);
+    }
+
+    std::optional<uint32_t> currentDesktop()
+    {
+        const auto values = rootCardinals("_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+        return values.size() == 1 ? std::optional(values[0]) : std::nullopt;
+    }
+
+    bool isManaged(xcb_window_t window)
+    {
+        const auto managed = rootCardinals("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+        return std::find(managed.begin(), managed.end(), window) != managed.end();
     }
 
     void remapWithClass(xcb_window_t window, const QByteArray& windowClass)
@@ -100,6 +186,25 @@ public:
     void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
 private:
+    void configure(xcb_window_t window, uint16_t mask, const std::vector<uint32_t>& values)
+    {
+        xcb_configure_window(connection_, window, mask, values.data());
+        sync();
+    }
+
+    std::vector<uint32_t> rootCardinals(const char* property, xcb_atom_t type)
+    {
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, screen_->root, atom(property), type, 0, 1024), nullptr);
+        std::vector<uint32_t> values;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
     xcb_atom_t atom(const char* name)
     {
         auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr);
@@ -122,6 +227,28 @@ std::vector<WindowList::Window> ours(const std::vector<WindowList::Window>& all,
     return found;
 }
 
+using Windows = std::vector<WindowList::Window>;
+
+const WindowList::Window* find(const Windows& windows, xcb_window_t number)
+{
+    const auto found =
+        std::find_if(windows.begin(), windows.end(), [&](const WindowList::Window& window) { return window.number == number; });
+    return found == windows.end() ? nullptr : &*found;
+}
+
+bool shown(const Windows& windows, xcb_window_t number)
+{
+    const WindowList::Window* window = find(windows, number);
+    return window && window->isOnScreen;
+}
+
+bool ahead(const Windows& windows, xcb_window_t front, xcb_window_t back)
+{
+    const WindowList::Window* a = find(windows, front);
+    const WindowList::Window* b = find(windows, back);
+    return a && b && a < b;
+}
+
 std::vector<xcb_window_t> numbers(const std::vector<WindowList::Window>& windows)
 {
     std::vector<xcb_window_t> result;
@@ -138,13 +265,21 @@ platform::Rect pointsOf(const QRect& x11)
 
 } // namespace
 
-TEST(X11WindowList, WithoutWindowManagerLayersComeFromTheWindowsOwnRequests)
-{
-    PrivateXServer server;
-    ASSERT_TRUE(server.isRunning());
-    Client client(server.displayName());
-    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
+namespace {
 
+// A server of the test's own, without a window manager, and a client that makes windows on it.
+struct X11WindowListOnItsOwnServer : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(server.isRunning()); }
+
+    PrivateXServer server;
+    Client client{server.displayName()};
+    X11WindowList list{server.displayName()};
+};
+
+} // namespace
+
+TEST_F(X11WindowListOnItsOwnServer, WithoutWindowManagerLayersComeFromTheWindowsOwnRequests)
+{
     const QRect aboveFrame(400, 100, 300, 40);
     const xcb_window_t above = client.make({aboveFrame, "Meeting", "Controles", false, "_NET_WM_STATE_ABOVE"});
     const xcb_window_t normal = client.make({QRect(50, 60, 640, 480), "Editor", "Documento"});
@@ -178,13 +313,8 @@ TEST(X11WindowList, WithoutWindowManagerLayersComeFromTheWindowsOwnRequests)
     EXPECT_TRUE(found[0].isOnScreen);
 }
 
-TEST(X11WindowList, WithoutWindowManagerWindowsOfOneLayerFollowTheServerStacking)
+TEST_F(X11WindowListOnItsOwnServer, WithoutWindowManagerWindowsOfOneLayerFollowTheServerStacking)
 {
-    PrivateXServer server;
-    ASSERT_TRUE(server.isRunning());
-    Client client(server.displayName());
-    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
-
     const xcb_window_t first = client.make({QRect(0, 0, 100, 100), "A", "a"});
     const xcb_window_t second = client.make({QRect(50, 50, 100, 100), "B", "b"});
     EXPECT_EQ(numbers(ours(*list.windows(), {first, second})), (std::vector<xcb_window_t>{second, first}));
@@ -194,13 +324,8 @@ TEST(X11WindowList, WithoutWindowManagerWindowsOfOneLayerFollowTheServerStacking
 
 // The owner of a mapped window is kept between readings; a window may take another class
 // while unmapped.
-TEST(X11WindowList, AWindowsOwnerIsAskedAgainAfterItWasUnmapped)
+TEST_F(X11WindowListOnItsOwnServer, AWindowsOwnerIsAskedAgainAfterItWasUnmapped)
 {
-    PrivateXServer server;
-    ASSERT_TRUE(server.isRunning());
-    Client client(server.displayName());
-    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
-
     const xcb_window_t window = client.make({QRect(0, 0, 100, 100), "Before", "w"});
     ASSERT_EQ(ours(*list.windows(), {window}).at(0).ownerName, "Before");
     client.unmap(window);
@@ -212,29 +337,60 @@ TEST(X11WindowList, AWindowsOwnerIsAskedAgainAfterItWasUnmapped)
     EXPECT_EQ(found[0].ownerPid, QCoreApplication::applicationPid());
 }
 
-TEST(X11WindowList, UnderAWindowManagerItsStackingAndStatesCount)
-{
-    PrivateXServer server;
-    ASSERT_TRUE(server.isRunning());
-    ASSERT_TRUE(server.start("openbox", {"--sm-disable"})) << "openbox is listed in scripts/packages.txt";
-    X11WindowList list(std::make_shared<XConnection>(server.displayName()));
+namespace {
 
-    Client client(server.displayName());
+constexpr int waitMs = 10000;
+
+// A private server with openbox, and windows made on it by another client.
+struct X11WindowListUnderOpenbox : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning());
+        ASSERT_TRUE(startWindowManager()) << "openbox is listed in scripts/packages.txt";
+    }
+
     // The window manager announces itself before it is ready, and may miss a window mapped in
     // between: it is ready once it manages a window of ours.
-    bool managing = false;
-    const QDeadlineTimer ready(10000);
-    while (!managing && !ready.hasExpired()) {
-        const xcb_window_t probe = client.make({QRect(0, 0, 50, 50), "Probe", "probe"});
-        const QDeadlineTimer listed(500);
-        while (!managing && !listed.hasExpired()) {
-            QThread::msleep(20);
-            managing = !ours(list.windows().value_or(std::vector<WindowList::Window>{}), {probe}).empty();
+    bool startWindowManager()
+    {
+        if (!server.start("openbox", {"--sm-disable"}))
+            return false;
+        bool managing = false;
+        const QDeadlineTimer ready(waitMs);
+        while (!managing && !ready.hasExpired()) {
+            const xcb_window_t probe = client.make({QRect(0, 0, 50, 50), "Probe", "probe"});
+            managing = QTest::qWaitFor([&] { return client.isManaged(probe) && shown(fresh(), probe); }, 500);
+            client.destroy(probe);
         }
-        client.destroy(probe);
+        return managing;
     }
-    ASSERT_TRUE(managing);
 
+    // What a reader that keeps nothing from before sees now.
+    Windows fresh() const { return X11WindowList(server.displayName()).windows().value_or(Windows{}); }
+
+    // Until a fresh reading satisfies `condition`; `ask` again now and then, for requests a
+    // window manager may turn down early on.
+    bool until(const std::function<bool(const Windows&)>& condition, const std::function<void()>& ask = {})
+    {
+        int round = 0;
+        return QTest::qWaitFor([&] {
+            if (ask && round++ % 10 == 0)
+                ask();
+            return condition(fresh());
+        }, waitMs);
+    }
+
+    bool xdotool(const QStringList& arguments) { return server.run("xdotool", arguments); }
+
+    PrivateXServer server;
+    Client client{server.displayName()};
+};
+
+} // namespace
+
+TEST_F(X11WindowListUnderOpenbox, ItsStackingAndStatesCount)
+{
+    X11WindowList list(server.displayName());
     const xcb_window_t above = client.make({QRect(400, 100, 300, 40), "Meeting", "Controles", false, "_NET_WM_STATE_ABOVE"});
     const xcb_window_t normal = client.make({QRect(50, 60, 640, 480), "Editor", "Documento"});
     const xcb_window_t later = client.make({QRect(90, 90, 300, 300), "Editor", "Otro"});
@@ -242,23 +398,16 @@ TEST(X11WindowList, UnderAWindowManagerItsStackingAndStatesCount)
     const std::vector<xcb_window_t> made{above, normal, later, popUp};
 
     // Managing takes the window manager a moment: wait until it has mapped them all in the
-    // expected order (a window manager is free to stack them otherwise, which fails the test),
-    // asking again now and then when there is something to ask.
-    const auto waitFor = [&](const std::vector<xcb_window_t>& order, const std::function<void()>& ask = {}) {
-        std::vector<WindowList::Window> found;
-        const QDeadlineTimer deadline(10000);
-        for (int round = 0;; ++round) {
-            if (ask && round % 10 == 0)
-                ask();
-            QThread::msleep(20);
-            found = ours(list.windows().value_or(std::vector<WindowList::Window>{}), made);
-            const bool shown = std::all_of(found.begin(), found.end(), [](const auto& w) { return w.isOnScreen; });
-            if ((numbers(found) == order && shown) || deadline.hasExpired())
-                return found;
-        }
+    // expected order (a window manager is free to stack them otherwise, which fails the test).
+    const auto inOrder = [&](const std::vector<xcb_window_t>& order) {
+        return [&made, order](const Windows& windows) {
+            const auto found = ours(windows, made);
+            return numbers(found) == order
+                && std::all_of(found.begin(), found.end(), [](const auto& w) { return w.isOnScreen; });
+        };
     };
-
-    const auto found = waitFor({popUp, above, later, normal});
+    ASSERT_TRUE(until(inOrder({popUp, above, later, normal})));
+    const auto found = ours(list.windows().value_or(Windows{}), made);
     ASSERT_EQ(numbers(found), (std::vector<xcb_window_t>{popUp, above, later, normal}));
     EXPECT_EQ(found[1].layer, WindowList::floatingLayer);
     EXPECT_EQ(found[1].ownerPid, QCoreApplication::applicationPid());
@@ -271,22 +420,147 @@ TEST(X11WindowList, UnderAWindowManagerItsStackingAndStatesCount)
     EXPECT_EQ(frame.height, 480);
     EXPECT_TRUE(frame.minX() >= 0 && frame.minY() >= 0 && frame.maxX() <= 1280 && frame.maxY() <= 800);
     // The window manager's own frames are not windows of their own.
-    const auto everything = list.windows();
-    ASSERT_TRUE(everything.has_value());
-    for (const auto& window : *everything)
+    for (const auto& window : list.windows().value_or(Windows{}))
         if (window.layer == WindowList::normalLayer) {
             EXPECT_NE(std::find(made.begin(), made.end(), window.number), made.end()) << window.number;
         }
 
-    // Raised by the window manager, a window moves up within its layer only. Early on, openbox
-    // may turn the request down.
-    const auto activate = [&] { server.run("xdotool", {"windowactivate", QString::number(normal)}); };
-    EXPECT_EQ(numbers(waitFor({popUp, above, normal, later}, activate)),
+    // Raised by the window manager, a window moves up within its layer only.
+    const auto activate = [&] { xdotool({"windowactivate", QString::number(normal)}); };
+    ASSERT_TRUE(until(inOrder({popUp, above, normal, later}), activate));
+    EXPECT_EQ(numbers(ours(list.windows().value_or(Windows{}), made)),
               (std::vector<xcb_window_t>{popUp, above, normal, later}));
+}
+
+namespace {
+
+// The windows one change starts from, made afresh for each.
+struct Scene {
+    xcb_window_t below = XCB_NONE; // managed, partly under `above`
+    xcb_window_t above = XCB_NONE;
+    xcb_window_t unmapped = XCB_NONE; // made, never mapped
+    xcb_window_t popUp = XCB_NONE;    // override-redirect, as menus are
+    xcb_window_t holder = XCB_NONE;   // override-redirect
+    xcb_window_t created = XCB_NONE;  // made by the change
+};
+
+struct Change {
+    const char* what;
+    std::function<void(Scene&)> make;
+    std::function<bool(const Scene&, const Windows& before, const Windows& now)> shows;
+    // Done, and seen by a fresh reading, before the list is read the first time.
+    std::function<bool(Scene&)> prepare = {};
+};
+
+constexpr QPoint belowAt(100, 150);
+
+} // namespace
+
+// The list keeps its answer between changes; whatever X changes, through the window manager
+// or around it, shows on the very next call. Each row reads once, makes the change from
+// another client, waits until a reader that keeps nothing sees it, then asks the kept list.
+TEST_F(X11WindowListUnderOpenbox, EveryChangeShowsOnTheNextCall)
+{
+    const auto onDesktop1 = [&](Scene& s) {
+        return xdotool({"set_desktop_for_window", QString::number(s.below), "1"})
+            && until([&](const Windows& now) { return !shown(now, s.below); });
+    };
+    const auto stopWindowManager = [&] { return server.run("openbox", {"--exit"}); };
+    const std::vector<Change> changes{
+        {"raised over another", [&](Scene& s) { client.raise(s.below); },
+         [](const Scene& s, const Windows&, const Windows& now) { return ahead(now, s.below, s.above); }},
+        {"lowered under another", [&](Scene& s) { client.lower(s.above); },
+         [](const Scene& s, const Windows&, const Windows& now) { return ahead(now, s.below, s.above); }},
+        {"moved", [&](Scene& s) { client.move(s.below, belowAt + QPoint(100, 0)); },
+         [](const Scene& s, const Windows& before, const Windows& now) {
+             return find(now, s.below)->bounds->x == find(before, s.below)->bounds->x + 100;
+         }},
+        {"resized", [&](Scene& s) { client.resize(s.below, QSize(350, 200)); },
+         [](const Scene& s, const Windows&, const Windows& now) { return find(now, s.below)->bounds->width == 350; }},
+        {"mapped", [&](Scene& s) { client.map(s.unmapped); },
+         [](const Scene& s, const Windows&, const Windows& now) { return shown(now, s.unmapped); }},
+        {"unmapped", [&](Scene& s) { client.unmap(s.above); },
+         [](const Scene& s, const Windows&, const Windows& now) { return !shown(now, s.above); }},
+        {"iconified", [&](Scene& s) { xdotool({"windowminimize", QString::number(s.above)}); },
+         [](const Scene& s, const Windows&, const Windows& now) { return !shown(now, s.above); }},
+        {"destroyed", [&](Scene& s) { client.destroy(s.above); },
+         [](const Scene& s, const Windows&, const Windows& now) { return !find(now, s.above); }},
+        {"created", [&](Scene& s) { s.created = client.make({QRect(200, 40, 80, 80), "Editor", "", true}); },
+         [](const Scene& s, const Windows&, const Windows& now) { return shown(now, s.created); }},
+        {"reparented", [&](Scene& s) { client.reparent(s.popUp, s.holder); },
+         [](const Scene& s, const Windows&, const Windows& now) { return !find(now, s.popUp); }},
+        {"kept above others", [&](Scene& s) { client.askForState(s.below, "_NET_WM_STATE_ABOVE"); },
+         [](const Scene& s, const Windows&, const Windows& now) {
+             return find(now, s.below)->layer == WindowList::floatingLayer && ahead(now, s.below, s.above);
+         }},
+        {"moved to another workspace", [&](Scene& s) { xdotool({"set_desktop_for_window", QString::number(s.below), "1"}); },
+         [](const Scene& s, const Windows&, const Windows& now) { return !shown(now, s.below); }},
+        {"another workspace shown", [&](Scene&) { xdotool({"set_desktop", "1"}); },
+         [](const Scene& s, const Windows&, const Windows& now) { return !shown(now, s.below); }},
+        {"renamed", [&](Scene& s) { client.rename(s.below, "Renombrada"); },
+         [](const Scene& s, const Windows&, const Windows& now) { return find(now, s.below)->name == "Renombrada"; }},
+        // Its windows on other workspaces come back into view with it gone.
+        {"window manager stopped", [&](Scene&) { stopWindowManager(); },
+         [](const Scene& s, const Windows&, const Windows& now) { return shown(now, s.below); }, onDesktop1},
+        {"window manager started", [&](Scene&) { startWindowManager(); },
+         [](const Scene& s, const Windows&, const Windows& now) { return !shown(now, s.below); },
+         [&](Scene& s) {
+             return startWindowManager() && onDesktop1(s) && stopWindowManager()
+                 && until([&](const Windows& now) { return shown(now, s.below); });
+         }},
+    };
+
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        X11WindowList list(server.displayName());
+        Scene scene;
+        scene.below = client.make({QRect(belowAt, QSize(300, 200)), "Editor", "Debajo"});
+        scene.above = client.make({QRect(belowAt + QPoint(150, 100), QSize(300, 200)), "Editor", "Encima"});
+        scene.unmapped = client.make({QRect(600, 300, 100, 100), "Editor", "Luego", false, nullptr, nullptr, false});
+        scene.popUp = client.make({QRect(700, 40, 80, 30), "Editor", "", true});
+        scene.holder = client.make({QRect(800, 40, 80, 30), "Editor", "", true});
+        ASSERT_TRUE(until([&](const Windows& now) {
+            return ahead(now, scene.above, scene.below) && shown(now, scene.below) && shown(now, scene.above)
+                && shown(now, scene.popUp) && shown(now, scene.holder);
+        }));
+        if (change.prepare) {
+            ASSERT_TRUE(change.prepare(scene));
+        }
+
+        const auto before = list.windows();
+        ASSERT_TRUE(before.has_value());
+        ASSERT_FALSE(change.shows(scene, *before, *before));
+        change.make(scene);
+        ASSERT_TRUE(until([&](const Windows& now) { return change.shows(scene, *before, now); }));
+        const auto now = list.windows();
+        ASSERT_TRUE(now.has_value());
+        EXPECT_TRUE(change.shows(scene, *before, *now));
+
+        // A window the change destroyed is destroyed again, which X refuses harmlessly.
+        for (xcb_window_t window : {scene.below, scene.above, scene.unmapped, scene.popUp, scene.holder, scene.created})
+            if (window != XCB_NONE)
+                client.destroy(window);
+        if (client.currentDesktop().value_or(0) != 0) {
+            xdotool({"set_desktop", "0"});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return client.currentDesktop() == 0u; }, waitMs));
+        }
+    }
+}
+
+// Bounds count up from the primary display's lower edge, which moves with its mode.
+TEST_F(X11WindowListOnItsOwnServer, AScreenOfAnotherSizeShowsOnTheNextCall)
+{
+    const xcb_window_t window = client.make({QRect(50, 60, 640, 480), "Editor", "Documento"});
+    ASSERT_EQ(find(list.windows().value_or(Windows{}), window)->bounds, pointsOf(QRect(50, 60, 640, 480)));
+
+    client.setScreenHeight(700);
+    const platform::Rect lower{50, 700 - 60 - 480, 640, 480};
+    ASSERT_EQ(find(X11WindowList(server.displayName()).windows().value_or(Windows{}), window)->bounds, lower);
+    EXPECT_EQ(find(list.windows().value_or(Windows{}), window)->bounds, lower);
 }
 
 TEST(X11WindowList, UnreachableServerGivesNoList)
 {
-    X11WindowList list(std::make_shared<XConnection>(":9999"));
+    X11WindowList list(":9999");
     EXPECT_EQ(list.windows(), std::nullopt);
 }
