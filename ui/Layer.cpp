@@ -90,7 +90,7 @@ private:
 
 void giveBack(QImage image)
 {
-    constexpr size_t kept = 16;
+    constexpr size_t kept = 8;
     auto& spare = spareImages();
     spare.push_back(std::move(image));
     if (spare.size() > kept)

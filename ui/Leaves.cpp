@@ -6,8 +6,8 @@
 #include "ui/Symbols.h"
 
 #include <QDataStream>
-#include <array>
 #include <QIODevice>
+#include <array>
 #include <cmath>
 
 namespace ui {
