@@ -2,17 +2,14 @@
 // process with the same three timers (1 s, 0.3 s, 2 s) that repaints one 236 × 30 widget each
 // second: CPU seconds and peak resident memory of each, and their ratio. Runs on $DISPLAY.
 //   bench_AppIdleBench [--seconds 60]
-#include "platform/Defaults.h"
-#include "platform/sim/FakeEnvironment.h"
+#include "support/AppHome.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -114,15 +111,8 @@ int main(int argc, char** argv)
     if (const qsizetype at = arguments.indexOf("--seconds"); at > 0 && at + 1 < arguments.size())
         seconds = arguments[at + 1].toDouble();
 
-    QTemporaryDir home;
-    for (const char* folder : {"home", "config", "data", "cache"})
-        QDir(home.path()).mkpath(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.filePath("home"));
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    const testing_support::AppHome home;
+    const QProcessEnvironment environment = home.environment();
 
     QProcess standin;
     standin.start(TALLOMAR_STANDIN_PROGRAM, {"--port", "0"});
@@ -130,13 +120,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the stand-in server did not start\n");
         return 1;
     }
-    const QString base = QString::fromUtf8(standin.readLine()).trimmed();
-    platform::sim::FakeEnvironment defaultsEnvironment;
-    defaultsEnvironment.set("HOME", home.filePath("home"));
-    defaultsEnvironment.set("XDG_CONFIG_HOME", home.filePath("config"));
-    platform::Defaults defaults(platform::Defaults::standardPath(defaultsEnvironment));
-    defaults.set("apiBaseURL", base);
-    defaults.set("panelBaseURL", base);
+    home.pointAt(QString::fromUtf8(standin.readLine()).trimmed());
 
     const Usage application = measure(TALLOMAR_APP_PROGRAM, {}, environment, seconds);
     const Usage bare = measure(QCoreApplication::applicationFilePath(), {"--bare"}, environment, seconds);

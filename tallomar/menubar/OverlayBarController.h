@@ -69,8 +69,8 @@ public:
     QString diagnostic() const;
     SpaceGuideMeasurement guideMeasurement(quint32 displayID) const;
     Mode mode() const { return mode_; }
-    // What the account or the engine shows changed; the pill is drawn again.
-    void contentChanged() { renderPlacement(); }
+    // What the account or the engine shows changed; the pill is drawn again where it stands.
+    void contentChanged() { refreshContent(); }
 
     // Set by whoever composes the controller, before start().
     std::function<ItemMatch(const std::vector<platform::Rect>& frames, const platform::Rect& screen)> matchItem;

@@ -1,8 +1,7 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
-#include "platform/Defaults.h"
 #include "platform/native/X11WindowList.h"
-#include "platform/sim/FakeEnvironment.h"
+#include "support/AppHome.h"
 #include "tools/standin/AccountBackend.h"
 #include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
@@ -14,7 +13,6 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,22 +31,8 @@ struct ApplicationOnX11 : ::testing::Test {
         ASSERT_TRUE(trayStarted);
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(server.listen());
-        for (const char* folder : {"home", "config", "data", "cache"})
-            QDir(home.path()).mkpath(folder);
-        platform::sim::FakeEnvironment environment;
-        environment.set("HOME", home.filePath("home"));
-        environment.set("XDG_CONFIG_HOME", home.filePath("config"));
-        platform::Defaults defaults(platform::Defaults::standardPath(environment));
-        ASSERT_TRUE(defaults.set("apiBaseURL", server.baseUrl().toString()));
-        ASSERT_TRUE(defaults.set("panelBaseURL", server.baseUrl().toString()));
-
-        QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
-        processEnvironment.insert("HOME", home.filePath("home"));
-        processEnvironment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        processEnvironment.insert("XDG_DATA_HOME", home.filePath("data"));
-        processEnvironment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        processEnvironment.insert("QT_QPA_PLATFORM", "xcb");
-        app.setProcessEnvironment(processEnvironment);
+        ASSERT_TRUE(home.pointAt(server.baseUrl().toString()));
+        app.setProcessEnvironment(home.environment());
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
 
@@ -80,7 +64,7 @@ struct ApplicationOnX11 : ::testing::Test {
     static inline std::unique_ptr<QProcess> windowManager;
     HostedStatusNotifierWatcher tray;
     bool trayStarted = tray.start();
-    QTemporaryDir home;
+    testing_support::AppHome home;
     standin::Server server;
     standin::AccountBackend& accounts = server.add<standin::AccountBackend>();
     standin::SessionBackend& sessions = server.add<standin::SessionBackend>();
