@@ -166,8 +166,9 @@ View PopoverView::topArea(Context& context, const WindowState& state, bool conse
         return BarFullCard{*state.top.asBarFull(), callbacks_.onOpenSpaceSettings, &services_.assets}.body(scoped).padding(
             Insets{0, 0, cardGap, 0});
     case WindowTop::Kind::card:
-        return DarkCardView{*state.top.asCard(), [this](CardButton::Action action) { perform(action); }, &services_.assets}.body().padding(
-            Insets{0, 0, cardGap, 0});
+        return DarkCardView{*state.top.asCard(), [this](CardButton::Action action) { perform(action); }, &services_.assets}
+            .body()
+            .padding(Insets{0, 0, cardGap, 0});
     case WindowTop::Kind::preparing:
         break;
     }
