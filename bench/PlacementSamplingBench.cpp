@@ -33,7 +33,7 @@ void sampleStep(benchmark::State& state)
     for (auto _ : state) {
         const auto frames = logic::statusFrames(windows, statusLevel, screen);
         const auto match = logic::matchItem(frames, logic::pillWidth, {screen});
-        const auto m = logic::measure(1, screen, 838, 37, frames, match, std::nullopt, true);
+        const auto m = logic::measure(1, screen, 838, 37, frames, match, std::nullopt, frames.empty(), true);
         placement.advance(m.sample, m.missingItem);
         placement.judgeSample(m.sample.placement, placement.surfaceCheck(1, true));
         benchmark::DoNotOptimize(placement.takeAccountingAnswer());

@@ -25,6 +25,8 @@ public:
         int layer = normalLayer;
         std::optional<Rect> bounds;
         bool isOnScreen = false;
+        // Covers its display in place of the desktop's bars, as the window manager keeps it.
+        bool isFullScreen = false;
 
         bool operator==(const Window&) const = default;
     };

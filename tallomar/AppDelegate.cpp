@@ -150,7 +150,8 @@ void AppDelegate::finishLaunching()
         statusController_->panel().content());
     connect(&statusController_->panel(), &DropdownPanel::willPresent, popover_.get(), &PopoverView::willPresent);
     overlay_ = std::make_unique<OverlayBarController>(OverlayBarController::Services{
-        desktop, desktop_.clock, desktop_.scheduler, config_, *placement_, assets_.get(), images_.get()});
+        desktop, desktop_.clock, desktop_.scheduler, config_, *placement_, assets_.get(), images_.get(),
+        desktop_.currentZone});
 
     QPointer<AppDelegate> self(this);
     QPointer<StatusItemController> status(statusController_.get());

@@ -6,6 +6,9 @@
 #include "platform/native/XConnection.h"
 #include "platform/native/XcbReply.h"
 
+#include <QBitmap>
+#include <QImage>
+#include <QLayout>
 #include <QRegion>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -78,6 +81,8 @@ Rect X11Panel::frame() const
 void X11Panel::setFrame(const Rect& frame)
 {
     window_->setGeometry(GlobalPoints::toQt(frame).toAlignedRect());
+    if (window_->isVisible())
+        fitShape(false);
 }
 
 void X11Panel::orderFront()
@@ -85,6 +90,7 @@ void X11Panel::orderFront()
     if (!window_->isVisible()) {
         setStateBeforeMapping();
         window_->show();
+        fitShape(true);
     }
     window_->raise();
 }
@@ -203,6 +209,41 @@ void X11Panel::applyInputShape()
     else
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_PIXMAP_NONE);
     sync(c);
+}
+
+void X11Panel::fitShape(bool shown)
+{
+    const QSize size = window_->size();
+    if (!shown && size == shapeDecidedFor_)
+        return;
+    shapeDecidedFor_ = size;
+    QLayoutItem* item = window_->layout()->itemAt(0);
+    QWidget* content = item ? item->widget() : nullptr;
+    if (!content || compositorRuns()) {
+        if (cut_)
+            window_->clearMask();
+        cut_ = false;
+        return;
+    }
+    content->resize(size);
+    // What the content paints itself, without a background of the window's.
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    content->render(&picture, {}, {}, QWidget::DrawChildren);
+    window_->setMask(QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither))));
+    cut_ = true;
+}
+
+// A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs.
+bool X11Panel::compositorRuns() const
+{
+    xcb_connection_t* c = x_->connect();
+    if (!c)
+        return false;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x_->screenNumber());
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, internAtom(c, name.constData())), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 void X11Panel::requestDesktop(quint32 desktop)

@@ -18,7 +18,9 @@ class XConnection;
 // taskbar and pager, and never to focus it; on every desktop when asked. All three levels keep
 // it above normal windows: X has no finer levels of its own. Mouse events pass through by an
 // empty input shape. Whether it is uncovered is measured from the window list's stacking;
-// shadows are the compositor's, so the wish for one is only kept.
+// shadows are the compositor's, so the wish for one is only kept. Without a compositing
+// manager the transparent parts of a window show black, so the window is then cut to what its
+// content paints, whenever it is shown or changes its size.
 class X11Panel final : public Panel {
 public:
     X11Panel(std::shared_ptr<XConnection> x, const WindowList& windows, const VirtualDesktops& desktops);
@@ -47,6 +49,9 @@ private:
     void setStateBeforeMapping();
     void applyInputShape();
     void requestDesktop(quint32 desktop);
+    // Asks whether a compositor runs only when just shown or resized.
+    void fitShape(bool shown);
+    bool compositorRuns() const;
 
     std::shared_ptr<XConnection> x_;
     const WindowList& windows_;
@@ -56,6 +61,8 @@ private:
     bool onAllWorkspaces_ = false;
     bool hasShadow_ = false;
     bool ignoresMouseEvents_ = false;
+    QSize shapeDecidedFor_;
+    bool cut_ = false;
 };
 
 } // namespace platform::native

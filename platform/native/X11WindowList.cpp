@@ -532,6 +532,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         // Hidden is the window manager's word too; without one it is only what a window wished.
         const bool hidden = managed && contains(states, ewmh->_NET_WM_STATE_HIDDEN);
         window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden && onCurrentDesktop;
+        window.isFullScreen = managed && contains(states, ewmh->_NET_WM_STATE_FULLSCREEN);
         windows.push_back(std::move(window));
     }
 

@@ -20,7 +20,7 @@ PresentationInputs currentPresentationInputs(const DeviceInfo& device, const Aut
     in.bar = engine.state();
     in.placement = placement.placement();
     in.snoozeRemaining = engine.snoozeRemainingText();
-    in.isMacOS26 = device.osVersion.section(QLatin1Char('.'), 0, 0).toInt() >= 26;
+    in.isMacOS26 = device.isMacOS26;
     if (const std::optional<int> days = auth.daysUntilExpiry())
         in.expiryDays = *days;
     return in;

@@ -12,7 +12,6 @@
 #include "tallomar/menubar/views/MenuBarView.h"
 #include "tallomar/shell/Config.h"
 
-#include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
 
@@ -161,12 +160,13 @@ void OverlayBarController::evaluate(bool advanceDisplay)
     }
 
     const Windows windows = services_.desktop.windowList.windows();
-    const auto frames = statusFrames(*screen, windows);
+    const Listed listedWindows = listed(windows);
+    const auto frames = statusFrames(*screen, listedWindows);
     if (!frames) {
         measuredItem_ = ItemMatch::ambiguous();
         if (advanceDisplay)
             state.discardPendingSample();
-        state.judgeWithoutWindowList(state.surfaceCheck(*id, screenSurfaceVisible(windows)));
+        state.judgeWithoutWindowList(state.surfaceCheck(*id, screenSurfaceVisible(*screen, windows)));
         if (advanceDisplay)
             refreshNativeInput(id);
         return;
@@ -179,16 +179,16 @@ void OverlayBarController::evaluate(bool advanceDisplay)
         lastItemMinX = last->minX();
     const logic::Measurement measured =
         logic::measure(*id, screen->frame, notchEdge(*screen), screen->topSafeAreaInset, *frames, match, lastItemMinX,
-                       services_.config.showOverlayWhenMenuBarHidden());
+                       menuBarHidden(*screen, *frames, *listedWindows), services_.config.showOverlayWhenMenuBarHidden());
 
     if (advanceDisplay && state.advance(measured.sample, measured.missingItem)) {
-        display_ = screen;
+        displayNumber_ = id;
         if (match.isFound())
             lastItemByDisplay_[*id] = *match.frame();
         renderPlacement();
     }
 
-    state.judgeSample(measured.sample.placement, state.surfaceCheck(*id, screenSurfaceVisible(windows)));
+    state.judgeSample(measured.sample.placement, state.surfaceCheck(*id, screenSurfaceVisible(*screen, windows)));
 
     if (services_.config.isFastMode())
         writeDiagnosticIfChanged();
@@ -210,8 +210,17 @@ std::optional<platform::Display> OverlayBarController::activeScreen() const
     return std::nullopt;
 }
 
-std::optional<std::vector<Rect>> OverlayBarController::statusFrames(const platform::Display& screen,
-                                                                     const Windows& windows) const
+std::optional<platform::Display> OverlayBarController::display() const
+{
+    if (!displayNumber_)
+        return std::nullopt;
+    for (const platform::Display& display : services_.desktop.displays.displays())
+        if (display.number == displayNumber_)
+            return display;
+    return std::nullopt;
+}
+
+OverlayBarController::Listed OverlayBarController::listed(const Windows& windows)
 {
     if (!windows)
         return std::nullopt;
@@ -220,8 +229,24 @@ std::optional<std::vector<Rect>> OverlayBarController::statusFrames(const platfo
     for (const platform::WindowList::Window& window : *windows)
         if (window.bounds)
             listed.push_back({window.number, window.ownerPid.value_or(0), window.ownerName, window.layer,
-                              *window.bounds, window.isOnScreen});
-    return logic::statusFrames(listed, platform::WindowList::dockLayer, screen.frame);
+                              *window.bounds, window.isOnScreen, window.isFullScreen});
+    return listed;
+}
+
+std::optional<std::vector<Rect>> OverlayBarController::statusFrames(const platform::Display& screen,
+                                                                     const Listed& windows) const
+{
+    if (!windows)
+        return std::nullopt;
+    return logic::statusFrames(*windows, platform::WindowList::dockLayer, screen.frame);
+}
+
+bool OverlayBarController::menuBarHidden(const platform::Display& screen, const std::vector<Rect>& frames,
+                                         const std::vector<ListedWindow>& windows) const
+{
+    if (services_.desktop.displays.statusBarThickness() > 0)
+        return frames.empty();
+    return logic::fullScreenWindowOn(windows, screen.frame);
 }
 
 void OverlayBarController::updateReservesSpace()
@@ -257,9 +282,10 @@ void OverlayBarController::renderPlacement()
 void OverlayBarController::refreshContent()
 {
     const PillPlacementState& state = services_.placementState;
-    if (mode_ == Mode::hidden || !display_ || !state.currentFrame())
+    const std::optional<platform::Display> shown = mode_ == Mode::hidden ? std::nullopt : display();
+    if (!shown || !state.currentFrame())
         return;
-    const platform::Display& display = *display_;
+    const platform::Display& display = *shown;
     const Rect& frame = *state.currentFrame();
     const bool intervening = state.placement() == PillPlacement::interveningIcon;
 
@@ -273,10 +299,11 @@ void OverlayBarController::refreshContent()
     PresentationInputs inputs = presentationInputs ? presentationInputs() : PresentationInputs{};
     inputs.placement = state.placement();
     inputs.imageSize.reset();
-    root_->state = PillState::make(inputs, QTimeZone::systemTimeZone());
+    root_->state = PillState::make(inputs, services_.currentZone());
     root_->notchHeight = mode_ == Mode::notch ? std::optional(display.topSafeAreaInset) : std::nullopt;
     root_->floatingHeight = std::max(barHeight, 30.0);
     root_->attached = !intervening;
+    root_->drawsBar = services_.desktop.displays.statusBarThickness() <= 0;
     root_->render();
 
     const QSizeF size = root_->fittingSize();
@@ -310,15 +337,16 @@ void OverlayBarController::refreshNativeInput(std::optional<quint32> displayID)
         configureStatusItem(drawsPill, acceptsInput, reservesSpace_);
 }
 
-bool OverlayBarController::screenSurfaceVisible(const Windows& windows) const
+bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen, const Windows& windows) const
 {
-    if (mode_ == Mode::hidden)
+    // Drawn on another display, the pill is not where the user works.
+    if (mode_ == Mode::hidden || screen.number != displayNumber_)
         return false;
     // Asked of the desktop each step: the panel may have been covered or left behind since.
     if (!panel_->isVisible() || !panel_->isOnActiveWorkspace())
         return false;
     const bool uncovered = windows ? panel_->isUncoveredAmong(*windows) : panel_->isUncovered();
-    return uncovered && display_ && intersects(display_->frame, panel_->frame());
+    return uncovered && intersects(screen.frame, panel_->frame());
 }
 
 void OverlayBarController::setPassThrough(bool on)
@@ -336,9 +364,7 @@ void OverlayBarController::setPassThrough(bool on)
 
 void OverlayBarController::followModifierKeys()
 {
-    // Qt gives the Mac's Command key as Control, so Control is the key that lets clicks
-    // through the pill to the menu-bar items behind it.
-    panel_->setIgnoresMouseEvents(services_.desktop.eventMonitors.modifiersHeld().control);
+    panel_->setIgnoresMouseEvents(services_.desktop.eventMonitors.modifiersHeld().command);
 }
 
 double OverlayBarController::pillVisibleWidth() const
@@ -349,11 +375,12 @@ double OverlayBarController::pillVisibleWidth() const
 
 Rect OverlayBarController::anchorScreenRect() const
 {
-    if (mode_ != Mode::notch || !display_)
+    const std::optional<platform::Display> shown = mode_ == Mode::notch ? display() : std::nullopt;
+    if (!shown)
         return panel_->frame();
     const double strip = services_.placementState.placement() == PillPlacement::interveningIcon ? 0 : attachStrip;
-    const double inset = display_->topSafeAreaInset;
-    return Rect{panel_->frame().minX() + strip, display_->frame.maxY() - inset, pillVisibleWidth(), inset};
+    const double inset = shown->topSafeAreaInset;
+    return Rect{panel_->frame().minX() + strip, shown->frame.maxY() - inset, pillVisibleWidth(), inset};
 }
 
 QString OverlayBarController::diagnostic() const
@@ -378,7 +405,7 @@ SpaceGuideMeasurement OverlayBarController::guideMeasurement(quint32 displayID) 
     for (const platform::Display& display : services_.desktop.displays.displays()) {
         if (display.number != displayID)
             continue;
-        const auto frames = statusFrames(display, services_.desktop.windowList.windows());
+        const auto frames = statusFrames(display, listed(services_.desktop.windowList.windows()));
         if (!frames)
             continue;
         const ItemMatch match = matchItem ? matchItem(*frames, display.frame) : ItemMatch::ambiguous();

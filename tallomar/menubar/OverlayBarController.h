@@ -7,10 +7,12 @@
 #include "platform/Timer.h"
 #include "tallomar/menubar/model/PresentationInputs.h"
 #include "tallomar/menubar/placement/ItemMatch.h"
+#include "tallomar/menubar/placement/ListedWindow.h"
 #include "tallomar/menubar/placement/SpaceGuideMeasurement.h"
 
 #include <QHash>
 #include <QObject>
+#include <QTimeZone>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +54,7 @@ public:
         // What the pill draws its faces and the sponsor's logo from; without them it draws none.
         Assets* assets = nullptr;
         ImageCache* images = nullptr;
+        std::function<QTimeZone()> currentZone = [] { return QTimeZone::systemTimeZone(); };
     };
 
     explicit OverlayBarController(Services services, QObject* parent = nullptr);
@@ -84,17 +87,26 @@ public:
 private:
     // One reading of the window list serves a whole sampling step.
     using Windows = std::optional<std::vector<platform::WindowList::Window>>;
+    using Listed = std::optional<std::vector<ListedWindow>>;
 
     std::optional<platform::Display> activeScreen() const;
+    // The display of the last commit as the desktop arranges it now; nothing once it is gone.
+    std::optional<platform::Display> display() const;
+    static Listed listed(const Windows& windows);
     // Nothing when the window list cannot be read. `screen` is one of the displays.
     std::optional<std::vector<platform::Rect>> statusFrames(const platform::Display& screen,
-                                                            const Windows& windows) const;
+                                                            const Listed& windows) const;
+    // The Mac's menu bar is hidden when it has no windows; a desktop without one hides the pill's
+    // place under a full-screen window.
+    bool menuBarHidden(const platform::Display& screen, const std::vector<platform::Rect>& frames,
+                       const std::vector<ListedWindow>& windows) const;
     void updateReservesSpace();
     void renderPlacement();
     void refreshContent();
     void refreshNativeInput(std::optional<quint32> displayID);
     void refreshNativeInputOnActiveScreen();
-    bool screenSurfaceVisible(const Windows& windows) const;
+    // `screen` is the sampled display, as the desktop arranges it now.
+    bool screenSurfaceVisible(const platform::Display& screen, const Windows& windows) const;
     void setPassThrough(bool on);
     void followModifierKeys();
     double pillVisibleWidth() const;
@@ -108,7 +120,7 @@ private:
     std::vector<QMetaObject::Connection> watchers_;
     bool reservesSpace_ = true;
     Mode mode_ = Mode::hidden;
-    std::optional<platform::Display> display_;
+    std::optional<quint32> displayNumber_;
     QHash<quint32, platform::Rect> lastItemByDisplay_;
     ItemMatch measuredItem_ = ItemMatch::missing();
     QString lastDiagnostic_;

@@ -22,7 +22,10 @@ void OverlayBarRoot::render()
                            .hasNotch = notchHeight.has_value(),
                            .assets = assets_,
                            .images = images_};
-    setBody([view](ui::Context& context) { return view.body(context); });
+    setBody([view, bar = drawsBar](ui::Context& context) {
+        const ui::View pill = view.body(context);
+        return bar ? pill.background(ui::fill(MenuBarView::barColor(context.environment().colorScheme))) : pill;
+    });
 }
 
 void OverlayBarRoot::mouseReleaseEvent(QMouseEvent* event)

@@ -25,6 +25,9 @@ public:
     // The height used without a notch.
     double floatingHeight = 30;
     bool attached = true;
+    // Where the desktop has no menu bar, the pill brings the strip of one to stand on, so that
+    // its inks keep their contrast over any wallpaper.
+    bool drawsBar = false;
     std::function<void()> onTap;
     std::function<void()> onSecondaryClick;
 

@@ -1,8 +1,10 @@
 #include "tallomar/menubar/StatusItemController.h"
 
 #include "platform/Appearance.h"
+#include "platform/Clock.h"
 #include "platform/Displays.h"
 #include "platform/MenuPresenter.h"
+#include "platform/ReduceMotion.h"
 #include "platform/Scheduler.h"
 #include "tallomar/account/AuthStore.h"
 #include "tallomar/engine/AdEngine.h"
@@ -20,6 +22,7 @@
 #include "tallomar/panel/PauseMenu.h"
 #include "tallomar/shell/Theme.h"
 #include "ui/Host.h"
+#include "ui/Layout.h"
 
 #include <QPointer>
 #include <cmath>
@@ -83,13 +86,11 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
       assets_(services.assets),
       images_(services.images),
       currentZone_(std::move(services.currentZone)),
-      pillHost_(std::make_unique<ui::Host>(services.clock, services.scheduler, services.desktop.reduceMotion)),
       prefetch_([images = services.images](const QUrl& url) {
           if (images)
               images->load(url);
       })
 {
-    pillHost_->setAttribute(Qt::WA_TranslucentBackground);
     item_.setVisible(true);
     item_.onClick = [this](platform::StatusItem::Click click) { buttonClicked(click); };
     show(PillState::preparing());
@@ -173,25 +174,24 @@ void StatusItemController::show(const PillState& state)
         item_.setImage(statusItemImage(statusItemFace(state), pillHeight_, MenuBarView::barInk(scheme)));
 }
 
-QImage StatusItemController::pillImage(const PillState& state, ui::ColorScheme scheme)
+QImage StatusItemController::pillImage(const PillState& state, ui::ColorScheme scheme) const
 {
-    pillHost_->setColorScheme(scheme);
     const MenuBarView view{.state = state,
                            .height = pillHeight_,
                            .attached = false,
                            .hasNotch = true,
                            .assets = assets_,
                            .images = images_};
-    pillHost_->setBody([view](ui::Context& context) { return view.body(context); });
-    pillHost_->resize(QSize(int(MenuBarView::pillWidth), int(std::ceil(pillHeight_))));
+    // A still picture, evaluated once at the density it is drawn at: nothing keeps moving.
     constexpr double density = 2;
-    QImage image(pillHost_->size() * density, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(density);
-    image.fill(Qt::transparent);
-    pillHost_->render(&image, {}, {}, QWidget::DrawChildren);
-    // A still picture: nothing is to keep moving off screen.
-    pillHost_->setBody({});
-    return image;
+    ui::Store store;
+    store.beginPass();
+    ui::Context context(store, clock_.monotonicSeconds(),
+                        ui::Environment{.colorScheme = scheme, .displayScale = density,
+                                        .reduceMotion = desktop_.reduceMotion.isOn()});
+    const ui::View pill = view.body(context);
+    store.endPass();
+    return ui::render(pill, QSizeF(MenuBarView::pillWidth, std::ceil(pillHeight_)), density);
 }
 
 void StatusItemController::resizeToFit()

@@ -22,10 +22,6 @@ class Clock;
 class Scheduler;
 } // namespace platform
 
-namespace ui {
-class Host;
-} // namespace ui
-
 namespace tallomar {
 
 class AdEngine;
@@ -106,7 +102,7 @@ private:
     void trackBarClick(const QString& surface);
     std::optional<platform::Rect> buttonOnMenuBar() const;
     void show(const PillState& state);
-    QImage pillImage(const PillState& state, ui::ColorScheme scheme);
+    QImage pillImage(const PillState& state, ui::ColorScheme scheme) const;
 
     bool showsPill() const { return drawsPill_ || !overlayDrawsPill_; }
     bool takesInput() const { return acceptsInput_ || !overlayDrawsPill_; }
@@ -125,8 +121,6 @@ private:
     Assets* assets_;
     ImageCache* images_;
     std::function<QTimeZone()> currentZone_;
-    // Draws the pill off screen for the item's picture.
-    std::unique_ptr<ui::Host> pillHost_;
     SponsorImagePrefetch prefetch_;
     std::unique_ptr<DropdownPanel> panel_;
     platform::TimerHandle panelRetry_;

@@ -46,6 +46,7 @@ DeviceInfo DeviceInfo::collect(const Config& config, platform::Defaults& default
     info.appVersion = config.appVersion();
 
     info.isVirtualMac = system.isVirtualMachine() || info.modelIdentifier.startsWith("VirtualMac");
+    info.isMacOS26 = system.isMacOS26();
     return info;
 }
 

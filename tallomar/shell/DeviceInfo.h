@@ -30,6 +30,8 @@ struct DeviceInfo {
     QString timezone;
     QString appVersion;
     bool isVirtualMac = false;
+    // The desktop's own answer: a release number alone cannot tell a Mac from a Linux desktop.
+    bool isMacOS26 = false;
 
     // Writes "deviceID" the first time, and "marketingName." + model when the machine names itself.
     static DeviceInfo collect(const Config& config, platform::Defaults& defaults, const platform::SystemInfo& system);

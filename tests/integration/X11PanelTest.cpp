@@ -6,17 +6,21 @@
 #include "platform/native/X11Panels.h"
 #include "platform/native/X11WindowList.h"
 #include "platform/native/XConnection.h"
+#include "platform/native/XcbReply.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 using platform::Panel;
@@ -88,6 +92,53 @@ bool click(QPoint at)
 {
     return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
+
+// Paints a plate with rounded corners and leaves the corners transparent, as the dropdown does.
+class RoundedPlate : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::darkBlue);
+        painter.drawRoundedRect(rect(), 16, 16);
+    }
+};
+
+// The window's shape as the X server keeps it, in the window's pixels.
+QRegion boundingShape(xcb_window_t window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    QRegion shape;
+    if (auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING),
+                                                     nullptr)) {
+        const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(reply);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+            shape += QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return shape;
+}
+
+// Stands in for a compositing manager: it holds the selection that announces one, until it ends.
+class CompositorSelection {
+public:
+    CompositorSelection() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const xcb_window_t owner = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(c_, owner, internAtom(c_, "_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~CompositorSelection() { xcb_disconnect(c_); }
+
+private:
+    xcb_connection_t* c_;
+};
 
 } // namespace
 
@@ -263,4 +314,30 @@ TEST_F(X11PanelTest, ShownOnEveryWorkspaceFromTheStart)
     ASSERT_TRUE(xdotool({"set_desktop", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktops.currentDesktop() == 1u; }, waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
+}
+
+// Without a compositing manager the transparent corners of a panel would show black: the
+// window is cut to what its content paints, at each size; with one, it is left whole.
+TEST_F(X11PanelTest, WithoutACompositorThePanelIsCutToItsContent)
+{
+    X11Panel panel(x, list, desktops);
+    panel.setContent(new RoundedPlate);
+    panel.setFrame(pointsOf(QRect(300, 300, 200, 120)));
+    panel.orderFront();
+    const xcb_window_t window = panel.windowNumber();
+    const auto cut = [&](std::vector<QPoint> outside, std::vector<QPoint> inside) {
+        return QTest::qWaitFor([&] {
+            const QRegion shape = boundingShape(window);
+            return std::none_of(outside.begin(), outside.end(), [&](QPoint p) { return shape.contains(p); })
+                && std::all_of(inside.begin(), inside.end(), [&](QPoint p) { return shape.contains(p); });
+        }, waitMs);
+    };
+    EXPECT_TRUE(cut({{1, 1}, {198, 1}, {1, 118}, {198, 118}}, {{100, 1}, {1, 60}, {100, 60}, {198, 60}}));
+
+    panel.setFrame(pointsOf(QRect(300, 300, 260, 160)));
+    EXPECT_TRUE(cut({{258, 158}}, {{230, 80}, {100, 158}}));
+
+    CompositorSelection compositor;
+    panel.setFrame(pointsOf(QRect(300, 300, 200, 120)));
+    EXPECT_TRUE(cut({}, {{1, 1}, {198, 118}}));
 }

@@ -432,6 +432,25 @@ TEST_F(X11WindowListUnderOpenbox, ItsStackingAndStatesCount)
               (std::vector<xcb_window_t>{popUp, above, normal, later}));
 }
 
+// Full-screen is the window manager's word: a window asks for it, the manager grants it and
+// makes the window cover the screen.
+TEST_F(X11WindowListUnderOpenbox, AFullScreenWindowIsToldAsTheManagerKeepsIt)
+{
+    const xcb_window_t film = client.make({QRect(100, 100, 400, 300), "Video", "Película"});
+    const xcb_window_t other = client.make({QRect(50, 50, 200, 200), "Editor", "Documento"});
+    ASSERT_TRUE(until([&](const Windows& now) { return shown(now, film) && shown(now, other); }));
+    const auto fullScreen = [&](const Windows& now) {
+        const WindowList::Window* window = find(now, film);
+        return window && window->isFullScreen;
+    };
+    ASSERT_TRUE(until(fullScreen, [&] { client.askForState(film, "_NET_WM_STATE_FULLSCREEN"); }));
+    EXPECT_TRUE(until([&](const Windows& now) {
+        const WindowList::Window* window = find(now, film);
+        return window && window->bounds == platform::Rect{0, 0, 1280, 800};
+    }));
+    EXPECT_FALSE(find(fresh(), other)->isFullScreen);
+}
+
 namespace {
 
 // The windows one change starts from, made afresh for each.

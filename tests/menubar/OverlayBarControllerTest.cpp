@@ -7,10 +7,15 @@
 #include "tallomar/menubar/OverlayBarRoot.h"
 #include "tallomar/menubar/placement/PillPlacementLogic.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
+#include "tallomar/menubar/views/MenuBarView.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTest>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using platform::Rect;
@@ -43,7 +48,13 @@ struct Overlay {
     platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
     platform::sim::ManualScheduler scheduler{clock};
     tallomar::PillPlacementState placement;
-    OverlayBarController controller{{desktop.services(), clock, scheduler, settings.config, placement}};
+    QTimeZone zone = QTimeZone::utc();
+    OverlayBarController controller{{.desktop = desktop.services(),
+                                     .clock = clock,
+                                     .scheduler = scheduler,
+                                     .config = settings.config,
+                                     .placementState = placement,
+                                     .currentZone = [this] { return zone; }}};
     std::vector<Told> told;
     int secondaryClicks = 0;
 
@@ -105,6 +116,7 @@ TEST(OverlayBarController, BesideANotchWithRoomThePanelDrawsTheAttachedPill)
     EXPECT_EQ(overlay.panel().frame(), (Rect{notchEdge - 10, barBottom, 246, 32}));
     EXPECT_EQ(overlay.controller.anchorScreenRect(), (Rect{notchEdge, barBottom, 236, 32}));
     EXPECT_EQ(overlay.panel().level(), platform::Panel::Level::popUpMenu);
+    EXPECT_FALSE(overlay.root().drawsBar) << "the Mac's menu bar lies behind the pill";
     // The item stays empty and leaves the clicks to the pill.
     EXPECT_EQ(overlay.told.back(), (Told{false, false, true}));
 
@@ -127,7 +139,7 @@ TEST(OverlayBarController, BesideANotchWithRoomThePanelDrawsTheAttachedPill)
     EXPECT_EQ(overlay.secondaryClicks, 1);
 }
 
-TEST(OverlayBarController, AnIconBetweenNotchAndItemDetachesThePillAndControlLetsClicksThrough)
+TEST(OverlayBarController, AnIconBetweenNotchAndItemDetachesThePillAndCommandLetsClicksThrough)
 {
     Overlay overlay;
     overlay.start();
@@ -146,20 +158,20 @@ TEST(OverlayBarController, AnIconBetweenNotchAndItemDetachesThePillAndControlLet
 
     auto& keys = overlay.desktop.eventMonitors.modifiers;
     EXPECT_FALSE(overlay.panel().ignoresMouseEvents());
-    keys.control = true;
-    overlay.scheduler.advance(OverlayBarController::passThroughPollSeconds);
-    EXPECT_TRUE(overlay.panel().ignoresMouseEvents());
-    keys.control = false;
     keys.command = true;
     overlay.scheduler.advance(OverlayBarController::passThroughPollSeconds);
-    EXPECT_FALSE(overlay.panel().ignoresMouseEvents()) << "only Control lets clicks through";
+    EXPECT_TRUE(overlay.panel().ignoresMouseEvents());
+    keys.command = false;
+    keys.control = true;
+    overlay.scheduler.advance(OverlayBarController::passThroughPollSeconds);
+    EXPECT_FALSE(overlay.panel().ignoresMouseEvents()) << "only Command lets clicks through";
 
-    // With the icon gone the pill joins the notch again and Control passes nothing through.
+    // With the icon gone the pill joins the notch again and Command passes nothing through.
     overlay.desktop.menuBar.removeItem(icon);
     overlay.samples(3);
     EXPECT_EQ(overlay.placement.placement(), PillPlacement::normal);
     EXPECT_TRUE(overlay.root().attached);
-    keys.control = true;
+    keys.command = true;
     overlay.scheduler.advance(OverlayBarController::passThroughPollSeconds);
     EXPECT_FALSE(overlay.panel().ignoresMouseEvents());
 }
@@ -321,4 +333,129 @@ TEST(OverlayBarController, StopHandsThePillBackToTheStatusItemWithRoomReserved)
     overlay.samples(3);
     EXPECT_EQ(overlay.desktop.windowList.reads, reads);
     EXPECT_EQ(overlay.told.back(), (Told{true, true, true}));
+}
+
+namespace {
+
+// A Linux desktop as the application finds it: no menu bar of the system's own, one display
+// whose top no panel takes, the overlay kept off where the menu bar is hidden.
+struct LinuxOverlay : Overlay {
+    static constexpr Rect frame{0, 0, 1920, 1080};
+
+    LinuxOverlay()
+    {
+        desktop.displays.setStatusBarThickness(0);
+        desktop.displays.setDisplays({SimDisplays::external(2, frame, 0)});
+        EXPECT_TRUE(settings.defaults.set("showOverlayWhenMenuBarHidden", false));
+    }
+};
+
+double luminance(const QColor& color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The greatest contrast of any pixel of the picture to its top-left corner, where the pill's
+// surroundings show.
+double inkContrast(const QImage& picture)
+{
+    const QColor ground = picture.pixelColor(0, 0);
+    double most = 1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            most = std::max(most, contrast(picture.pixelColor(x, y), ground));
+    return most;
+}
+
+} // namespace
+
+TEST(OverlayBarController, WithoutAMenuBarOnlyAFullScreenWindowHidesThePill)
+{
+    LinuxOverlay overlay;
+    overlay.start();
+    overlay.samples(2);
+    EXPECT_EQ(overlay.controller.mode(), Mode::floating) << "no panel along the top is no hidden menu bar";
+    overlay.accountingAnswer();
+    EXPECT_TRUE(overlay.accountingAnswer());
+
+    platform::WindowList::Window film;
+    film.number = 77;
+    film.bounds = LinuxOverlay::frame;
+    film.isOnScreen = true;
+    film.isFullScreen = true;
+    overlay.desktop.windowList.list->push_back(film);
+    overlay.samples(3);
+    EXPECT_EQ(overlay.controller.mode(), Mode::hidden);
+    overlay.accountingAnswer();
+    EXPECT_FALSE(overlay.accountingAnswer());
+
+    overlay.desktop.windowList.list->back().isFullScreen = false;
+    overlay.samples(3);
+    EXPECT_EQ(overlay.controller.mode(), Mode::floating);
+}
+
+// Over any wallpaper the pill stands on a strip of menu bar of its own: its picture is opaque,
+// the same over a dark and a light wallpaper, and its inks keep their contrast.
+TEST(OverlayBarController, WithoutAMenuBarThePillBringsItsStripOfOne)
+{
+    using platform::Appearance;
+    const QColor wallpapers[] = {QColor("#0B1020"), QColor("#F2F2EE")};
+    for (const Appearance::Scheme scheme : {Appearance::Scheme::light, Appearance::Scheme::dark}) {
+        const bool dark = scheme == Appearance::Scheme::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        LinuxOverlay overlay;
+        overlay.controller.menuBarAppearance = [scheme] { return std::optional(scheme); };
+        overlay.start();
+        overlay.samples(2);
+        ASSERT_EQ(overlay.controller.mode(), Mode::floating);
+        EXPECT_EQ(overlay.panel().frame(), (Rect{960 - 118, 1080 - 30, 236, 30}));
+
+        overlay.root().resize(overlay.root().sizeHint());
+        const QImage pill = overlay.root().grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        std::vector<QImage> shown;
+        for (const QColor& wallpaper : wallpapers) {
+            QImage picture(pill.size(), QImage::Format_RGB32);
+            picture.fill(wallpaper);
+            QPainter(&picture).drawImage(0, 0, pill);
+            shown.push_back(picture);
+            QDir renders(QCoreApplication::applicationDirPath());
+            renders.mkpath("renders");
+            picture.save(renders.filePath(QStringLiteral("renders/overlay-floating-%1-on-%2.png")
+                                              .arg(dark ? "dark" : "light", wallpaper.name().mid(1))));
+        }
+        EXPECT_EQ(shown[0], shown[1]) << "the wallpaper shows through";
+        const ui::ColorScheme barScheme = dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
+        EXPECT_EQ(shown[0].pixelColor(0, shown[0].height() - 1), tallomar::MenuBarView::barColor(barScheme))
+            << "the rounded corner shows the bar";
+        for (const QImage& picture : shown)
+            EXPECT_GT(inkContrast(picture), 7);
+    }
+}
+
+TEST(OverlayBarController, ThePillFollowsItsDisplayAsItIsNowAndTheGivenTimeZone)
+{
+    LinuxOverlay overlay;
+    overlay.zone = QTimeZone("Europe/Madrid");
+    overlay.controller.presentationInputs = [] {
+        tallomar::PresentationInputs inputs;
+        inputs.signedIn = true;
+        inputs.bar = tallomar::BarState::capped(QDateTime(QDate(2026, 3, 2), QTime(15, 30), Qt::UTC));
+        return inputs;
+    };
+    overlay.start();
+    overlay.samples(2);
+    EXPECT_EQ(overlay.root().state, PillState::gray(tallomar::Face::c8, "Se reanuda a las 4:30", std::nullopt, true));
+
+    // The display grows: the pill is drawn again at the top centre of the display as it is now.
+    overlay.desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 2560, 1440}, 0)});
+    overlay.controller.contentChanged();
+    EXPECT_EQ(overlay.panel().frame(), (Rect{1280 - 118, 1440 - 30, 236, 30}));
 }

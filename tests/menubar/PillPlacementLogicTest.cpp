@@ -127,10 +127,39 @@ TEST(PillPlacementLogic, SampleOfOneDisplay)
     };
     for (const auto& c : cases) {
         const double inset = c.edge ? 37 : 0;
-        const auto m = logic::measure(7, c.screen, c.edge, inset, c.frames, c.match, c.lastItemMinX, c.showWhenHidden);
+        const auto m = logic::measure(7, c.screen, c.edge, inset, c.frames, c.match, c.lastItemMinX, c.frames.empty(),
+                                      c.showWhenHidden);
         EXPECT_EQ(m.sample.placement, c.placement) << c.name;
         EXPECT_EQ(m.sample.target, (PillRenderTarget{7, c.surface})) << c.name;
         EXPECT_EQ(m.sample.frame, c.frame) << c.name;
         EXPECT_EQ(m.missingItem, c.missing) << c.name;
     }
+}
+
+// Where the desktop has no menu bar, the Mac's hidden one is a full-screen window in front.
+TEST(PillPlacementLogic, AFullScreenWindowInFrontHidesTheBarOfItsDisplayOnly)
+{
+    constexpr int normal = 0, aboveOthers = 3, dock = 25, popUp = 101;
+    const auto window = [](int layer, Rect bounds, bool fullScreen = false, bool onScreen = true) {
+        return ListedWindow{1, 1, "Otra", layer, bounds, onScreen, fullScreen};
+    };
+    const ListedWindow film = window(normal, screen, true);
+    struct Case {
+        const char* name;
+        std::vector<ListedWindow> frontToBack;
+        bool hidden;
+    };
+    const std::vector<Case> cases{
+        {"no windows", {}, false},
+        {"a full-screen window", {film}, true},
+        {"a panel along the top", {window(dock, onBar(0, 1512))}, false},
+        {"a full-screen window on the other display", {window(normal, secondScreen, true)}, false},
+        {"a window in front of it", {window(normal, Rect{100, 100, 600, 400}), film}, false},
+        {"a keep-above helper in front of it", {window(aboveOthers, Rect{100, 100, 300, 200}), film}, true},
+        {"a pop-up in front of it", {window(popUp, onBar(600, 236)), film}, true},
+        {"full-screen yet hidden", {window(normal, screen, true, false)}, false},
+        {"full-screen yet smaller than the display", {window(normal, Rect{0, 0, 1000, 800}, true)}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(logic::fullScreenWindowOn(c.frontToBack, screen), c.hidden) << c.name;
 }

@@ -137,7 +137,7 @@ struct RecordedDesk {
     {
         const auto frames = logic::statusFrames(windows, statusLevel, screen);
         const auto match = logic::matchItem(frames, 236, {screen});
-        const auto m = logic::measure(display, screen, notchEdge, 37, frames, match, std::nullopt, true);
+        const auto m = logic::measure(display, screen, notchEdge, 37, frames, match, std::nullopt, frames.empty(), true);
         if (advance)
             state.advance(m.sample, m.missingItem);
         state.judgeSample(m.sample.placement, state.surfaceCheck(display, true));

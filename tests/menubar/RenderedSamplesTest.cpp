@@ -240,7 +240,7 @@ const Placement placements[] = {{"status item", 22, false, true},
 // one), the notch drawn in black to the left of the pills that stand beside one.
 View pillRows(Context& context, Assets& assets, const PillState& state)
 {
-    const QColor bar = context.environment().colorScheme == ColorScheme::dark ? QColor("#2B2B30") : QColor("#E4E4E8");
+    const QColor bar = MenuBarView::barColor(context.environment().colorScheme);
     std::vector<View> rows;
     for (const Placement& placement : placements) {
         const MenuBarView pill{state, placement.height, placement.attached, placement.hasNotch, &assets};

@@ -124,11 +124,17 @@ TEST(SponsorPill, SponsorColoursWithTheirFallbacks)
         const char* name;
         Ad ad;
         QColor fill;
+        QColor edge; // the title's ink
     };
     const Case cases[] = {
-        {"background", quietAd(), background},
-        {"no background: the accent", sampleAd("", "", {.accent = "#3366CC"}), QColor("#3366CC")},
-        {"malformed background: the accent", sampleAd("", "", {.accent = "#3366CC", .background = "#12345"}), QColor("#3366CC")},
+        {"background", quietAd(), background, titleInk},
+        {"no background: the accent; no title: white", sampleAd("", "", {.accent = "#3366CC"}), QColor("#3366CC"),
+         Qt::white},
+        // Read as any colour text is, not replaced by the accent or white.
+        {"short background: the fallback blue", sampleAd("", "", {.accent = "#3366CC", .background = "#12345"}),
+         QColor::fromRgbF(0.1, 0.3, 0.6), Qt::white},
+        {"texts in blanks", sampleAd("", "", {.accent = "#3366CC", .background = " #1E6B52\n", .title = "#F5E6C8 "}),
+         background, titleInk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,10 +143,7 @@ TEST(SponsorPill, SponsorColoursWithTheirFallbacks)
         const QImage image = frames.render([&](ui::Context& context) { return SponsorPill{c.ad, 1, height, false}.body(context); },
                                            {SponsorPill::width, height});
         EXPECT_TRUE(closeColors(colorAt(image, 200, 4), c.fill));
-        // Without a title colour the edge is white.
-        if (!c.ad.titleHex) {
-            EXPECT_TRUE(closeColors(colorAt(image, SponsorPill::width - 0.4, 10), Qt::white, 40));
-        }
+        EXPECT_TRUE(closeColors(colorAt(image, SponsorPill::width - 0.4, 10), c.edge, 40));
     }
 }
 

@@ -239,6 +239,15 @@ TEST_F(StatusItemControllerTest, DrawsThePillOnAMenuBarAndItsFaceInATray)
     EXPECT_EQ(item.image().size(), QSize(472, 44)) << "the 236-point pill at twice the density";
     EXPECT_TRUE(inked(item.image()));
     save(item.image(), "status-item-pill.png");
+    // The preparing pill's glyph, left of its centred text: 22 points wide from 9 points in.
+    QRect glyph;
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < 2 * 60; ++x)
+            if (qAlpha(item.image().pixel(x, y)) > 200)
+                glyph |= QRect(x, y, 1, 1);
+    EXPECT_GE(glyph.left(), 2 * 9);
+    EXPECT_LE(glyph.right(), 2 * (9 + 22));
+    EXPECT_GT(glyph.width(), 2 * 15);
 
     desktop.displays.setStatusBarThickness(0);
     controller->setOverlayDrawsPill(false);

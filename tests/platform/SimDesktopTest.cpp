@@ -45,7 +45,7 @@ PillPlacement placementOn(SimDesktop& desktop, std::size_t index)
     if (display.auxiliaryTopRightArea)
         edge = display.auxiliaryTopRightArea->minX();
     return logic::measure(*display.number, display.frame, edge, display.topSafeAreaInset, frames, match, std::nullopt,
-                          true)
+                          frames.empty(), true)
         .sample.placement;
 }
 

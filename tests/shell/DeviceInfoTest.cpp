@@ -65,6 +65,14 @@ TEST_F(DeviceInfoFixture, EveryMissingSourceHasItsFallback)
     EXPECT_EQ(info.language, "es");
 }
 
+TEST_F(DeviceInfoFixture, ReleaseTwentySixIsTheDesktopsWordNotItsNumber)
+{
+    system.osVersionValue = {26, 4, 0}; // a Linux distribution's release
+    EXPECT_FALSE(collect().isMacOS26);
+    system.macOS26 = true;
+    EXPECT_TRUE(collect().isMacOS26);
+}
+
 TEST_F(DeviceInfoFixture, NoNotchWithoutATopInset)
 {
     system.mainScreenValue = platform::SystemInfo::Screen{1920, 1080, 1, 0};

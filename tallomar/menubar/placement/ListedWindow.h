@@ -16,6 +16,7 @@ struct ListedWindow {
     int layer = 0;
     platform::Rect bounds; // global coordinates, y up
     bool onScreen = false;
+    bool fullScreen = false;
 
     bool operator==(const ListedWindow&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "tallomar/menubar/placement/PillPlacementLogic.h"
 
+#include "platform/WindowList.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -71,6 +73,22 @@ std::vector<Rect> statusFrames(const std::vector<ListedWindow>& windows, int sta
     return kept;
 }
 
+bool fullScreenWindowOn(const std::vector<ListedWindow>& windows, const Rect& screen)
+{
+    for (const ListedWindow& window : windows) {
+        if (!window.onScreen || window.layer >= platform::WindowList::dockLayer)
+            continue;
+        if (window.layer != platform::WindowList::normalLayer && !window.fullScreen)
+            continue;
+        const Rect& b = window.bounds;
+        if (!(b.minX() < screen.maxX() && screen.minX() < b.maxX() && b.minY() < screen.maxY() && screen.minY() < b.maxY()))
+            continue;
+        return window.fullScreen && b.minX() <= screen.minX() + 1 && b.maxX() >= screen.maxX() - 1
+            && b.minY() <= screen.minY() + 1 && b.maxY() >= screen.maxY() - 1;
+    }
+    return false;
+}
+
 bool iconBetweenNotchAndItem(const std::vector<Rect>& frames, const Rect& item, double notchEdge,
                              const Rect& screen)
 {
@@ -81,7 +99,7 @@ bool iconBetweenNotchAndItem(const std::vector<Rect>& frames, const Rect& item, 
 
 Measurement measure(quint32 displayID, const Rect& screen, std::optional<double> notchEdge, double topSafeInset,
                     const std::vector<Rect>& frames, const ItemMatch& match, std::optional<double> lastItemMinX,
-                    bool showOverlayWhenMenuBarHidden)
+                    bool menuBarHidden, bool showOverlayWhenMenuBarHidden)
 {
     PillPlacement placement = PillPlacement::normal;
     auto surface = PillRenderTarget::Surface::floating;
@@ -89,7 +107,7 @@ Measurement measure(quint32 displayID, const Rect& screen, std::optional<double>
         surface = PillRenderTarget::Surface::notch;
         placement = placementBesideNotch(frames, match, *notchEdge, screen);
     }
-    if (frames.empty() && !showOverlayWhenMenuBarHidden)
+    if (menuBarHidden && !showOverlayWhenMenuBarHidden)
         surface = PillRenderTarget::Surface::hidden;
 
     Rect frame;

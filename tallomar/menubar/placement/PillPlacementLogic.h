@@ -33,6 +33,10 @@ ItemMatch matchItem(const std::vector<platform::Rect>& frames, double width,
 std::vector<platform::Rect> statusFrames(const std::vector<ListedWindow>& windows, int statusLevel,
                                          const platform::Rect& screen);
 
+// Where the desktop has no menu bar, the Mac's hidden one: the frontmost window on `screen`,
+// keep-above helpers aside, is full-screen and covers it.
+bool fullScreenWindowOn(const std::vector<ListedWindow>& windows, const platform::Rect& screen);
+
 // Some window on the bar right of the notch edge stands more than a point left of `item`.
 bool iconBetweenNotchAndItem(const std::vector<platform::Rect>& frames, const platform::Rect& item,
                              double notchEdge, const platform::Rect& screen);
@@ -41,6 +45,6 @@ bool iconBetweenNotchAndItem(const std::vector<platform::Rect>& frames, const pl
 // without a notch); `lastItemMinX` the minX of the item last settled on this display.
 Measurement measure(quint32 displayID, const platform::Rect& screen, std::optional<double> notchEdge,
                     double topSafeInset, const std::vector<platform::Rect>& frames, const ItemMatch& match,
-                    std::optional<double> lastItemMinX, bool showOverlayWhenMenuBarHidden);
+                    std::optional<double> lastItemMinX, bool menuBarHidden, bool showOverlayWhenMenuBarHidden);
 
 } // namespace tallomar::PillPlacementLogic

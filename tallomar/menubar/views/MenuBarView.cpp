@@ -96,6 +96,11 @@ QColor MenuBarView::barInk(ui::ColorScheme scheme)
     return scheme == ui::ColorScheme::dark ? QColor(Qt::white) : Theme::lightBarInk();
 }
 
+QColor MenuBarView::barColor(ui::ColorScheme scheme)
+{
+    return scheme == ui::ColorScheme::dark ? QColor(0x2B, 0x2B, 0x30) : QColor(0xE4, 0xE4, 0xE8);
+}
+
 View MenuBarView::body(ui::Context& context) const
 {
     std::vector<View> row;

@@ -27,6 +27,8 @@ struct MenuBarView {
 
     ui::View body(ui::Context& context) const;
     static QColor barInk(ui::ColorScheme scheme);
+    // The menu bar's own colour in each scheme, for hosts that must draw the bar themselves.
+    static QColor barColor(ui::ColorScheme scheme);
     // What the screen reader says of the pill, which it reads as one element.
     QString spokenText() const;
 

@@ -4,6 +4,12 @@
 
 namespace tallomar {
 
+namespace {
+
+const QString white = QStringLiteral("#FFFFFF");
+
+} // namespace
+
 QColor SponsorColors::accent(const Ad& ad)
 {
     return colorFromHex(ad.accentHex);
@@ -11,17 +17,17 @@ QColor SponsorColors::accent(const Ad& ad)
 
 QColor SponsorColors::background(const Ad& ad)
 {
-    return Ad::color(ad.bgHex, accent(ad));
+    return colorFromHex(ad.bgHex.value_or(ad.accentHex));
 }
 
 QColor SponsorColors::title(const Ad& ad)
 {
-    return Ad::color(ad.titleHex, Qt::white);
+    return colorFromHex(ad.titleHex.value_or(white));
 }
 
 QColor SponsorColors::tagline(const Ad& ad)
 {
-    return Ad::color(ad.taglineHex, Qt::white);
+    return colorFromHex(ad.taglineHex.value_or(white));
 }
 
 } // namespace tallomar

@@ -6,8 +6,9 @@
 
 namespace tallomar {
 
-// An ad's colour roles as the pill and the logo tile paint them: a missing or malformed colour
-// text falls back to the next role (the background to the accent, the inks to white).
+// An ad's colour roles as the pill and the logo tile paint them: a missing colour text falls
+// back to the next role (the background to the accent, the inks to white); a malformed one is
+// read as leniently as any colour text.
 struct SponsorColors {
     static QColor accent(const Ad& ad);
     static QColor background(const Ad& ad);
