@@ -1,9 +1,11 @@
 // The application earning against the stand-in server, a sponsor on screen, beside a bare Qt
 // process with the same three timers (1 s, 0.3 s, 2 s) that repaints one 236 × 30 widget each
-// second: CPU seconds and resident memory of each over the same span, and their ratio; first
+// second: the CPU each spends a second, its resident memory and the ratio of the two; first
 // with the dropdown closed, then with it open. Runs on $DISPLAY with a window manager and a
 // session bus, and moves the pointer now and then (xdotool) so that the user counts as active.
-//   bench_AppIdleBench [--seconds 60]
+//   bench_AppIdleBench [--seconds 60] [--closed-seconds 1200]
+// The closed span may be longer than the others (memory over twenty minutes, say); the ratios
+// compare CPU per second.
 #include "support/AppHome.h"
 
 #include "platform/Defaults.h"
@@ -217,10 +219,17 @@ int onScreenWindowsOf(qint64 pid)
     return count;
 }
 
-void printRow(const char* name, const Usage& usage, const Usage& floor, double seconds)
+double optionValue(const QStringList& arguments, const QString& name, double fallback)
 {
-    std::printf("%-24s %7.2f %7.1f%% %7.1f %7.1f %7.2f\n", name, usage.cpuSeconds, 100 * usage.cpuSeconds / seconds,
-                usage.residentMegabytes, usage.peakMegabytes, floor.cpuSeconds > 0 ? usage.cpuSeconds / floor.cpuSeconds : 0.0);
+    const qsizetype at = arguments.indexOf(name);
+    return at > 0 && at + 1 < arguments.size() ? arguments[at + 1].toDouble() : fallback;
+}
+
+void printRow(const char* name, double seconds, const Usage& usage, double floorShare)
+{
+    const double share = usage.cpuSeconds / seconds;
+    std::printf("%-21s %5.0f %7.2f %7.2f%% %7.1f %7.1f %7.2f\n", name, seconds, usage.cpuSeconds, 100 * share,
+                usage.residentMegabytes, usage.peakMegabytes, floorShare > 0 ? share / floorShare : 0.0);
 }
 
 } // namespace
@@ -233,9 +242,8 @@ int main(int argc, char** argv)
         return runBare();
     if (arguments.contains("--earning-app"))
         return runEarningApplication();
-    double seconds = 60;
-    if (const qsizetype at = arguments.indexOf("--seconds"); at > 0 && at + 1 < arguments.size())
-        seconds = arguments[at + 1].toDouble();
+    const double seconds = optionValue(arguments, "--seconds", 60);
+    const double closedSeconds = optionValue(arguments, "--closed-seconds", seconds);
 
     standin::Server server;
     auto& sessions = server.add<standin::SessionBackend>();
@@ -277,7 +285,7 @@ int main(int argc, char** argv)
         return 1;
     }
     runFor(5);
-    const Usage closed = measureSpan(pid, seconds);
+    const Usage closed = measureSpan(pid, closedSeconds);
 
     // A click on the pill, centred at the top of the display, opens the dropdown below it.
     QProcess::execute("xdotool", {"mousemove", QString::number(screen.width() / 2), "10", "click", "1"});
@@ -295,10 +303,11 @@ int main(int argc, char** argv)
     const Usage floor = measureSpan(bare.processId(), seconds);
     stop(bare);
 
-    std::printf("%.0f s each, earning        CPU s  of core  RSS MB peak MB   ratio\n", seconds);
-    printRow("application, closed", closed, floor, seconds);
-    printRow("application, open", open, floor, seconds);
-    printRow("bare Qt", floor, floor, seconds);
+    const double floorShare = floor.cpuSeconds / seconds;
+    std::printf("earning                   s   CPU s  of core  RSS MB peak MB   ratio\n");
+    printRow("application, closed", closedSeconds, closed, floorShare);
+    printRow("application, open", seconds, open, floorShare);
+    printRow("bare Qt", seconds, floor, floorShare);
     std::printf("targets: closed ratio at most 1.5, resident under 60 MB, open within a few %% of one core\n");
     return 0;
 }

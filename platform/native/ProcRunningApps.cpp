@@ -121,15 +121,19 @@ std::vector<RunningApps::App> ProcRunningApps::applications() const
     while (const dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
         const long long pid = std::strtoll(entry->d_name, &end, 10);
+        if (*end || pid <= 0)
+            continue;
+        // Without privileges a process leaves its user only by running a set-user program, which its
+        // executable shows.
+        const auto known = known_.find(pid);
         struct stat info {};
-        if (*end || pid <= 0 || ::fstatat(procFd, entry->d_name, &info, 0) != 0 || info.st_uid != user)
+        if (known == known_.end() && (::fstatat(procFd, entry->d_name, &info, 0) != 0 || info.st_uid != user))
             continue;
         char target[4096];
         const QByteArray exeLink = QByteArray(entry->d_name) + "/exe";
         const ssize_t length = ::readlinkat(procFd, exeLink.constData(), target, sizeof target);
         Known current;
         current.executable = QByteArray(target, length > 0 ? int(length) : 0);
-        const auto known = known_.find(pid);
         if (known != known_.end() && known->second.executable == current.executable) {
             current.app = known->second.settled ? std::move(known->second.app) : read(pid);
             current.settled = true;
