@@ -1,6 +1,6 @@
 // The application earning against the stand-in server, a sponsor on screen, beside a bare Qt
 // process with the same three timers (1 s, 0.3 s, 2 s) that repaints one 236 × 30 widget each
-// second: the CPU each spends a second, its resident memory and the ratio of the two; first
+// second: the share of a core each spends, its resident memory and the ratio of their CPU; first
 // with the dropdown closed, then with it open. Runs on $DISPLAY with a window manager and a
 // session bus, and moves the pointer now and then (xdotool) so that the user counts as active.
 //   bench_AppIdleBench [--seconds 60] [--closed-seconds 1200]
@@ -277,9 +277,9 @@ int main(int argc, char** argv)
     application.setProcessEnvironment(environment);
     application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     application.start(QCoreApplication::applicationFilePath(), {"--earning-app"});
+    const bool started = application.waitForStarted(10000);
     const qint64 pid = application.processId();
-    if (!application.waitForStarted(10000)
-        || !runUntil([&] { return !sessions.sessionIds().isEmpty() && onScreenWindowsOf(pid) == 1; }, 60)) {
+    if (!started || !runUntil([&] { return !sessions.sessionIds().isEmpty() && onScreenWindowsOf(pid) == 1; }, 60)) {
         std::fprintf(stderr, "the application did not start earning with its pill alone on screen\n");
         stop(application);
         return 1;
