@@ -13,6 +13,10 @@ struct Animation {
     QPointF control1{}, control2{};
     // Seconds the value waits at its start before it moves.
     double delay = 0;
+    // For a number on a linear curve: the smallest change that shows (a device pixel's worth,
+    // say). Frames then come only as often as the value moves that far; 0 asks for every
+    // display frame.
+    double visibleStep = 0;
 
     static Animation linear(double seconds) { return {seconds, Curve::linear}; }
     static Animation easeInOut(double seconds) { return {seconds, Curve::easeInOut}; }
@@ -21,6 +25,12 @@ struct Animation {
         return {seconds, Curve::bezier, control1, control2, delay};
     }
     double end() const { return delay + duration; }
+    Animation withVisibleStep(double step) const
+    {
+        Animation stepped = *this;
+        stepped.visibleStep = step;
+        return stepped;
+    }
 
     // The share of the way covered `elapsed` seconds after the start, from 0 to 1.
     double progress(double elapsed) const;

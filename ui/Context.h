@@ -5,6 +5,8 @@
 #include "ui/Interpolation.h"
 #include "ui/Store.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -55,6 +57,17 @@ private:
 
         T at(double now) const { return interpolate(from, to, animation.progress(now - start)); }
         bool moving(double now) const { return now - start < animation.end() && from != to; }
+        // Until the value has moved by a visible step, and no later than where it comes to rest.
+        double nextFrameAfter(double now) const
+        {
+            if constexpr (std::is_same_v<T, double>) {
+                if (animation.visibleStep > 0 && animation.curve == Animation::Curve::linear) {
+                    const double perStep = animation.visibleStep * animation.duration / std::abs(to - from);
+                    return std::max(frameInterval, std::min(perStep, start + animation.end() - now));
+                }
+            }
+            return frameInterval;
+        }
     };
     static constexpr double frameInterval = 1.0 / 60;
 
@@ -73,7 +86,7 @@ T Context::animated(const QString& name, const T& target, const Animation& anima
     if (motion.to != target)
         motion = Motion<T>{motion.at(now), target, now, animation};
     if (motion.moving(now))
-        timeline(frameInterval);
+        timeline(motion.nextFrameAfter(now));
     return motion.at(now);
 }
 

@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -111,8 +112,15 @@ void Host::relayout()
     update();
 }
 
+bool Host::isHiddenOnDisplay() const
+{
+    return window()->windowHandle() && !isVisible();
+}
+
 void Host::requestFrame(double seconds)
 {
+    if (isHiddenOnDisplay())
+        return;
     const double due = clock_.monotonicSeconds() + seconds;
     if (isWaitingForFrame() && frameDue_ <= due)
         return;
@@ -236,10 +244,24 @@ void Host::focusOutEvent(QFocusEvent* event)
     update();
 }
 
+void Host::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    evaluate();
+}
+
+void Host::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    frame_.reset();
+}
+
 bool Host::event(QEvent* event)
 {
     if (event->type() == evaluateEvent) {
-        if (evaluationPending_)
+        if (evaluationPending_ && isHiddenOnDisplay())
+            evaluationPending_ = false;
+        else if (evaluationPending_)
             evaluate();
         return true;
     }

@@ -21,7 +21,9 @@ namespace ui {
 // Shows a view body in a widget: evaluates it, lays it out in the widget, paints it, sends
 // clicks to its buttons and shows its tooltips. It draws again only while something moves.
 // However often it is told that what it shows changed, it evaluates the body once per turn
-// of the event loop; a paint only draws the tree laid out last.
+// of the event loop; a paint only draws the tree laid out last. While its window is on the
+// display but the host is hidden, it asks for no frames and evaluates nothing; shown again, it
+// evaluates at once.
 class Host : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +67,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -75,6 +79,8 @@ private:
     void updateChanged(const Placed& previous);
     static QRectF focusRing(const Placed& button);
     void requestFrame(double seconds);
+    // A window of its own exists, so showing it is what brings the host on screen.
+    bool isHiddenOnDisplay() const;
     bool pressedHolds(QPointF point) const;
 
     const platform::Clock& clock_;

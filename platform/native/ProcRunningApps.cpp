@@ -1,9 +1,12 @@
 #include "platform/native/ProcRunningApps.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::native {
@@ -109,15 +112,40 @@ std::optional<QString> ProcRunningApps::desktopIdFromCgroup(const QString& cgrou
 std::vector<RunningApps::App> ProcRunningApps::applications() const
 {
     std::vector<App> apps;
-    const QDir proc(procRoot_);
-    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isNumber = false;
-        const qint64 pid = entry.toLongLong(&isNumber);
-        if (!isNumber || pid <= 0)
+    std::unordered_map<qint64, Known> seen;
+    DIR* proc = ::opendir(QFile::encodeName(procRoot_).constData());
+    if (!proc)
+        return apps;
+    const int procFd = ::dirfd(proc);
+    const uid_t user = ::getuid();
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long long pid = std::strtoll(entry->d_name, &end, 10);
+        if (*end || pid <= 0)
             continue;
-        if (auto app = read(pid))
-            apps.push_back(std::move(*app));
+        // Without privileges a process leaves its user only by running a set-user program, which its
+        // executable shows.
+        const auto known = known_.find(pid);
+        struct stat info {};
+        if (known == known_.end() && (::fstatat(procFd, entry->d_name, &info, 0) != 0 || info.st_uid != user))
+            continue;
+        char target[4096];
+        const QByteArray exeLink = QByteArray(entry->d_name) + "/exe";
+        const ssize_t length = ::readlinkat(procFd, exeLink.constData(), target, sizeof target);
+        Known current;
+        current.executable = QByteArray(target, length > 0 ? int(length) : 0);
+        if (known != known_.end() && known->second.executable == current.executable) {
+            current.app = known->second.settled ? std::move(known->second.app) : read(pid);
+            current.settled = true;
+        } else {
+            current.app = read(pid);
+        }
+        if (current.app)
+            apps.push_back(*current.app);
+        seen.emplace(pid, std::move(current));
     }
+    ::closedir(proc);
+    known_ = std::move(seen);
     return apps;
 }
 

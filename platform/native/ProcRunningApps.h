@@ -2,11 +2,16 @@
 
 #include "platform/RunningApps.h"
 
+#include <QByteArray>
+#include <unordered_map>
+
 namespace platform::native {
 
 // The user's processes from /proc. A process's application identifier is the one the
 // application uses for the same program (see the alias table), else its desktop id when the
-// desktop launched it in a scope of its own.
+// desktop launched it in a scope of its own. A process is read whole when first seen and once
+// more on the next call (a launcher may move it into its scope just after it starts); after
+// that, only while its executable stays the same, is what was read kept.
 class ProcRunningApps final : public RunningApps {
 public:
     explicit ProcRunningApps(QString procRoot = "/proc");
@@ -21,9 +26,16 @@ public:
     static std::optional<QString> aliasFor(const QString& linuxName);
 
 private:
+    struct Known {
+        QByteArray executable;
+        std::optional<App> app;
+        bool settled = false;
+    };
+
     std::optional<App> read(qint64 pid) const;
 
     QString procRoot_;
+    mutable std::unordered_map<qint64, Known> known_;
 };
 
 } // namespace platform::native

@@ -60,7 +60,10 @@ ui::Modifier sponsorSurface(ui::Context& context, const Ad& ad, double radius, s
                                 painted(within(outline, [](const QRectF& frame) { return QRectF(frame.topLeft(), QSizeF(frame.width(), 1)); }),
                                         underBorder(Qt::white, light ? 0.4 : 0.15))};
     if (progress) {
-        const double shown = context.animated(QStringLiteral("sponsorSurface.progress"), *progress, ui::Animation::linear(1));
+        // No card is wider than the dropdown: a device pixel of its line is at least this share.
+        constexpr double widestCard = 360;
+        const ui::Animation glide = ui::Animation::linear(1).withVisibleStep(1 / (widestCard * context.environment().displayScale));
+        const double shown = context.animated(QStringLiteral("sponsorSurface.progress"), *progress, glide);
         const auto bottom = [](double share) {
             return [share](const QRectF& frame) {
                 return QRectF(frame.left(), frame.bottom() - 1, std::max(0.0, frame.width() * share), 1);

@@ -130,6 +130,35 @@ TEST_F(HostFixture, EvaluatesOncePerTurnAndNeverInAPaint)
     EXPECT_EQ(reported.size(), 2u);
 }
 
+TEST_F(HostFixture, ANumberWithAVisibleStepAsksForAFrameOnlyPerStep)
+{
+    int evaluations = 0;
+    double target = 0;
+    double shown = -1;
+    host.setBody([&](Context& context) {
+        ++evaluations;
+        shown = context.animated("edge", target, Animation::linear(1).withVisibleStep(1));
+        return box(10, 10);
+    });
+    target = 10;
+    refresh();
+    const int atStart = evaluations;
+    std::vector<double> seen;
+    for (int display = 0; display < 90; ++display) {
+        clock.advance(1.0 / 60);
+        const int before = evaluations;
+        frame();
+        if (evaluations > before)
+            seen.push_back(shown);
+    }
+    // A tenth of a second per step, the last frame where the value comes to rest.
+    EXPECT_EQ(evaluations - atStart, 10);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NEAR(seen.front(), 1, 0.02);
+    EXPECT_EQ(seen.back(), 10);
+    EXPECT_FALSE(host.isWaitingForFrame());
+}
+
 TEST_F(HostFixture, ASoonerFrameReplacesALaterOne)
 {
     int evaluations = 0;
@@ -151,6 +180,48 @@ TEST_F(HostFixture, ASoonerFrameReplacesALaterOne)
     scheduler.advance(1.0 / 60);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(evaluations, 5);
+}
+
+TEST_F(HostFixture, AHiddenWindowAsksForNoFramesAndEvaluatesNothingUntilShown)
+{
+    // A panel's window: it exists on the display before it is first shown.
+    QWidget window;
+    Host* hosted = new Host(clock, scheduler, reduceMotion, &window);
+    window.winId();
+    int evaluations = 0;
+    double width = 10;
+    hosted->setBody([&](Context& context) {
+        ++evaluations;
+        context.timeline(1.0 / 60);
+        return box(width, 10);
+    });
+    const auto frameLater = [&] {
+        clock.advance(1.0 / 60);
+        frame();
+    };
+    const int afterBody = evaluations;
+    EXPECT_FALSE(hosted->isWaitingForFrame());
+    width = 20;
+    hosted->refresh();
+    frameLater();
+    EXPECT_EQ(evaluations, afterBody);
+
+    window.show();
+    EXPECT_EQ(evaluations, afterBody + 1);
+    EXPECT_EQ(hosted->fittingSize(), QSizeF(20, 10));
+    EXPECT_TRUE(hosted->isWaitingForFrame());
+    frameLater();
+    EXPECT_EQ(evaluations, afterBody + 2);
+
+    window.hide();
+    EXPECT_FALSE(hosted->isWaitingForFrame());
+    EXPECT_EQ(scheduler.activeCount(), 0);
+    width = 30;
+    hosted->refresh();
+    frameLater();
+    EXPECT_EQ(evaluations, afterBody + 2);
+    window.show();
+    EXPECT_EQ(hosted->fittingSize(), QSizeF(30, 10));
 }
 
 TEST_F(HostFixture, ScopedValuesMoveApartAndAppearFromTheirStart)

@@ -35,7 +35,11 @@ ui::View SponsorPill::body(ui::Context& context) const
     const double lineSize = fit.lineSize * fit.lineScale;
     const QColor titleInk = SponsorColors::title(ad);
 
-    const ui::Animation glide = context.reduceMotion() ? ui::Animation::linear(0) : ui::Animation::linear(1);
+    // The edge moves a few points a second: frames between its device pixels would draw the same.
+    const MinuteEdge minuteEdge{attached ? 0.0 : 6.0};
+    const double edgeLength = minuteEdge.path(QRectF(0, 0, width, height)).length();
+    const ui::Animation glide = (context.reduceMotion() ? ui::Animation::linear(0) : ui::Animation::linear(1))
+                                    .withVisibleStep(1 / (edgeLength * context.environment().displayScale));
     const double edgeEnd = context.animated<double>("sponsor.edge", shownProgress(progress), glide);
 
     // A new ad is a new tile, which asks for the new logo.
@@ -49,7 +53,7 @@ ui::View SponsorPill::body(ui::Context& context) const
                                                            .color = SponsorColors::tagline(ad)})
                                   .fixedSize()
                                   .frame(std::nullopt, 11);
-    const ui::View edge = ui::shape(MinuteEdge{attached ? 0.0 : 6.0}.shape(),
+    const ui::View edge = ui::shape(minuteEdge.shape(),
                                     ui::ShapeStyle{.stroke = ui::Paint(titleInk),
                                                    .strokeStyle = {.width = MinuteEdge::lineWidth},
                                                    .trimTo = edgeEnd});

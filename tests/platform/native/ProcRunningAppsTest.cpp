@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using platform::native::ProcRunningApps;
@@ -60,4 +61,41 @@ TEST(ProcRunningApps, ListsTheUsersProcessesUnderTheirApplicationIdentifiers)
 
     process.kill();
     process.waitForFinished();
+}
+
+TEST(ProcRunningApps, ALaterLookSeesAProcessThatBecameAnotherProgramAndForgetsOneThatEnded)
+{
+    // A launcher script that waits for a line, then becomes the watched program in place.
+    QTemporaryDir dir;
+    const QString obs = dir.filePath("obs");
+    ASSERT_TRUE(QFile::copy("/bin/sleep", obs));
+    QProcess launcher;
+    launcher.start("/bin/sh", {"-c", "read line; exec \"$0\" 30", obs});
+    ASSERT_TRUE(launcher.waitForStarted());
+    const qint64 pid = launcher.processId();
+
+    const ProcRunningApps running;
+    const auto appOf = [&]() -> std::optional<platform::RunningApps::App> {
+        for (const auto& app : running.applications())
+            if (app.pid == pid)
+                return app;
+        return std::nullopt;
+    };
+    for (int look = 0; look < 3; ++look) {
+        const auto before = appOf();
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->applicationId, std::nullopt);
+    }
+
+    launcher.write("go\n");
+    const QString exe = QString("/proc/%1/exe").arg(pid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QFile::symLinkTarget(exe)).fileName() == "obs"; }));
+    const auto after = appOf();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->name, "obs");
+    EXPECT_EQ(after->applicationId, QString("com.obsproject.obs-studio"));
+
+    launcher.kill();
+    launcher.waitForFinished();
+    EXPECT_FALSE(appOf());
 }
