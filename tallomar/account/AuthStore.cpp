@@ -9,7 +9,9 @@
 #include "tallomar/shell/Keychain.h"
 #include "tallomar/shell/UrlPath.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QPromise>
 #include <cstdio>
 #include <variant>
 
@@ -104,9 +106,11 @@ QCoro::Task<> AuthStore::bootstrap()
     const std::optional<QString> token = services_.keychain.get(Key::userToken);
     if (!token)
         co_return;
+    const quint64 epoch = signInEpoch_;
     const AccountLoad load = co_await loadAccount(services_.client, *token);
-    // A sign-out or a new pairing while the request ran must not be undone by its answer.
-    if (!self || !isCurrent(*token))
+    // A sign-out or a new pairing while the request ran must not be undone by its answer. The
+    // state is no judge: a Keychain that could not answer at construction left it signed out.
+    if (!self || signInEpoch_ != epoch || services_.keychain.get(Key::userToken) != token)
         co_return;
     if (const auto* loaded = std::get_if<AccountResponse>(&load)) {
         apply(*loaded);
@@ -154,6 +158,7 @@ QCoro::Task<> AuthStore::confirmProfile()
 QCoro::Task<> AuthStore::signOut()
 {
     const std::optional<QString> token = services_.keychain.get(Key::userToken);
+    ++signInEpoch_;
     if (retryTask_) {
         retryTask_->cancel();
         retryTask_.reset();
@@ -210,6 +215,8 @@ QCoro::Task<> AuthStore::retryAccount(std::shared_ptr<CancelToken> cancel)
     QPointer<AuthStore> self(this);
     while (!cancel->isCancelled()) {
         co_await cancel->sleep(accountRetrySeconds);
+        if (self && !cancel->isCancelled() && registrationOwed_)
+            co_await registerIfNeeded();
         if (!self || cancel->isCancelled() || !state_.isSignedIn() || account_)
             co_return;
         const std::optional<QString> token = services_.keychain.get(Key::userToken);
@@ -272,8 +279,21 @@ QCoro::Task<> AuthStore::connect()
 
 QCoro::Task<> AuthStore::registerIfNeeded()
 {
-    if (services_.keychain.get(Key::deviceToken))
+    // Two registrations would leave whichever answered last in the Keychain, maybe not the
+    // token a pairing was requested with.
+    if (registration_.isRunning()) {
+        co_await QFuture<void>(registration_);
         co_return;
+    }
+    const Keychain::Lookup deviceToken = services_.keychain.lookup(Key::deviceToken);
+    // A locked or failing Keychain says nothing about the token: registering then would add
+    // a device on the server at every launch.
+    registrationOwed_ = !deviceToken.known;
+    if (!deviceToken.known || deviceToken.value)
+        co_return;
+    QPromise<void> done;
+    done.start();
+    registration_ = done.future();
     QPointer<AuthStore> self(this);
     std::optional<QString> token;
     try {
@@ -283,6 +303,7 @@ QCoro::Task<> AuthStore::registerIfNeeded()
     }
     if (self && token)
         services_.keychain.set(*token, Key::deviceToken);
+    done.finish();
 }
 
 QCoro::Task<PairingStart> AuthStore::startPairing()
@@ -330,7 +351,7 @@ QCoro::Task<> AuthStore::pollUntilDone(QString pairingId, QDateTime deadline, st
         if (!deviceToken)
             co_return;
         if (cancel->isCancelled())
-            break;
+            co_return;
         std::optional<PairingPoll> poll;
         try {
             poll = co_await services_.client.pollPairing(pairingId, *deviceToken);
@@ -360,7 +381,9 @@ QCoro::Task<> AuthStore::pollUntilDone(QString pairingId, QDateTime deadline, st
             co_return;
         }
     }
-    if (self && pendingPairing_ && pendingPairing_->id == pairingId) {
+    // Only the deadline expires a pairing: a cancelled task's pairing was given up or is polled
+    // by its successor, maybe under the same id.
+    if (self && !cancel->isCancelled() && pendingPairing_ && pendingPairing_->id == pairingId) {
         setPendingPairing(std::nullopt);
         publish(connectError_, ConnectError::expired);
     }
@@ -368,11 +391,11 @@ QCoro::Task<> AuthStore::pollUntilDone(QString pairingId, QDateTime deadline, st
 
 QCoro::Task<> AuthStore::finishConnect(QString token, std::optional<QString> expiresAt)
 {
-    // Signed in without a stored token, every later request would go out without one.
-    if (!services_.keychain.set(token, Key::userToken)) {
-        fail(ConnectError::failed, QStringLiteral("no se pudo guardar la sesión en el llavero"));
-        co_return;
-    }
+    ++signInEpoch_;
+    // The Keychain keeps the token in memory whatever the store answers, and every request of
+    // this run sends it: the run is signed in, and only the next launch finds no session.
+    if (!services_.keychain.set(token, Key::userToken))
+        log(QStringLiteral("no se pudo guardar la sesión en el llavero; tras reiniciar habrá que conectar de nuevo"));
     setExpiry(expiresAt ? parseIsoDate(*expiresAt) : std::nullopt);
     publish(connectError_, std::nullopt);
 
@@ -421,7 +444,12 @@ void AuthStore::reopenBrowser()
 void AuthStore::fail(ConnectError error, const QString& message)
 {
     publish(connectError_, error);
-    const QByteArray line = QStringLiteral("[auth] %1: %2\n").arg(QLatin1String(caseName(error)), message).toUtf8();
+    log(QStringLiteral("%1: %2").arg(QLatin1String(caseName(error)), message));
+}
+
+void AuthStore::log(const QString& message)
+{
+    const QByteArray line = QStringLiteral("[auth] %1\n").arg(message).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
@@ -133,12 +134,15 @@ private:
     QCoro::Task<> retryAccount(std::shared_ptr<CancelToken> cancel);
 
     QCoro::Task<PairingStart> startPairing();
-    // Registers the machine when it has no device token; a failure is dropped.
+    // Registers the machine when the Keychain answered that it has no device token; a failure
+    // is dropped. A caller that comes while a registration is out waits for that one.
     QCoro::Task<> registerIfNeeded();
     void waitForApproval(QString pairingId, QDateTime deadline);
     QCoro::Task<> pollUntilDone(QString pairingId, QDateTime deadline, std::shared_ptr<CancelToken> cancel);
     QCoro::Task<> finishConnect(QString token, std::optional<QString> expiresAt);
     void fail(ConnectError error, const QString& message);
+    // One "[auth] " line on standard error.
+    static void log(const QString& message);
 
     // The dashboard's pairing page for that id; none unless it is a web address.
     std::optional<QUrl> pairingPage(const QString& pairingId) const;
@@ -158,6 +162,13 @@ private:
 
     std::shared_ptr<CancelToken> pollTask_;
     std::shared_ptr<CancelToken> retryTask_;
+    // Moves at every sign-out and every completed pairing: an account answer that was asked
+    // for before it belongs to another sign-in.
+    quint64 signInEpoch_ = 0;
+    // The registration under way, finished when none is.
+    QFuture<void> registration_;
+    // The Keychain could not say whether a device token exists: the account retry asks again.
+    bool registrationOwed_ = false;
 };
 
 } // namespace tallomar

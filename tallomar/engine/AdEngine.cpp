@@ -137,6 +137,7 @@ void AdEngine::decide()
         runStartRecorded_ = true;
     }
     wasEligible_ = true;
+    uncreditedSeconds_ += 1;
     clock_.tick(true);
     setState(mappedState(now));
 }
@@ -169,10 +170,24 @@ void AdEngine::reportIneligible(IneligibilityReason reason)
 void AdEngine::handleImpressions(qint64 count, qint64 balanceMicros)
 {
     earnings_.applyBalance(balanceMicros);
-    for (qint64 i = 0; i < count; ++i) {
-        profile_.recordImpression(services_.clock.now());
-        profile_.saveNow();
+    // No reply completes more impressions than the seconds counted here can hold (one started
+    // impression allowed for seconds the server held from before): a faulty or hostile count
+    // would otherwise hold the main thread for as long as it likes.
+    const double length = std::max(1.0, clock_.impressionSeconds());
+    const auto creditable = qint64(std::ceil(double(uncreditedSeconds_) / length));
+    const qint64 credited = std::min(count, creditable);
+    if (credited < count) {
+        const QByteArray line = QStringLiteral("[motor] %1 impresiones del servidor sin segundos contados; no se anotan\n")
+                                    .arg(count - credited)
+                                    .toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
+    uncreditedSeconds_ = std::max<qint64>(0, uncreditedSeconds_ - qint64(double(credited) * length));
+    const QDateTime now = services_.clock.now();
+    for (qint64 i = 0; i < credited; ++i)
+        profile_.recordImpression(now);
+    if (credited > 0)
+        profile_.saveNow();
     // The store outlives the engine and drops its own late replies.
     earnings_.refreshFromServer();
 }

@@ -127,6 +127,8 @@ private:
     bool wasEligible_ = false;
     // The current run of counted seconds has recorded its "impression_start".
     bool runStartRecorded_ = false;
+    // Counted seconds that no completed impression has used up yet.
+    qint64 uncreditedSeconds_ = 0;
 };
 
 } // namespace tallomar

@@ -73,28 +73,28 @@ void Keychain::noteAnswer(Status status)
     timedOutAt_ = clock_.monotonicSeconds();
 }
 
-std::optional<QString> Keychain::get(Key key)
+Keychain::Lookup Keychain::lookup(Key key)
 {
     {
         QMutexLocker locker(&lock_);
         const auto cached = memory_.find(key);
         if (cached != memory_.end())
-            return cached->second;
+            return {true, cached->second};
     }
 
     if (!mayAskStore())
-        return std::nullopt;
+        return {};
     const auto result = store_.read(rawValue(key));
     noteAnswer(result.status);
     std::optional<QString> value;
     if (result.status == Status::ok)
         value = decodedToken(result.secret);
     else if (result.status != Status::notFound)
-        return std::nullopt;
+        return {};
 
     QMutexLocker locker(&lock_);
     memory_[key] = value;
-    return value;
+    return {true, value};
 }
 
 bool Keychain::set(const std::optional<QString>& value, Key key)

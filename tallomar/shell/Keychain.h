@@ -29,9 +29,19 @@ public:
 
     static constexpr double quietSeconds = 30;
 
+    // What is known of an item: known once the store said what it holds (a value or a
+    // definite "not there") or this process set it; not when the store could not say (locked,
+    // refused, failed, or quiet after a time-out).
+    struct Lookup {
+        bool known = false;
+        std::optional<QString> value;
+    };
+
     Keychain(platform::SecretStore& store, const platform::Clock& clock);
 
-    std::optional<QString> get(Key key);
+    Lookup lookup(Key key);
+    // The value, with "could not say" read as none.
+    std::optional<QString> get(Key key) { return lookup(key).value; }
     // Nothing or an empty text removes the item. The value is cached whatever the store
     // answers, so the running process goes on with it; false (and a log line) when the store
     // did not take it.

@@ -26,6 +26,50 @@ TEST_F(AuthStoreFixture, ALaunchWithARefusedTokenSignsOutAndTellsTheServer)
     EXPECT_EQ(scheduler.activeCount(), 0);
 }
 
+TEST_F(AuthStoreFixture, AKeychainThatCouldNotAnswerAtConstructionLeavesTheLaunchSignedIn)
+{
+    secrets.putItem("user_token", accounts.issueUserToken().toUtf8());
+    secrets.failReads(platform::SecretStore::Status::locked);
+    AuthStore& auth = launch();
+    EXPECT_EQ(auth.state(), State::signedOut());
+
+    secrets.failReads(std::nullopt);
+    QCoro::waitFor(auth.bootstrap());
+    EXPECT_EQ(auth.state(), State::signedIn("ana@example.com"));
+    EXPECT_TRUE(auth.account());
+    EXPECT_EQ(signOuts, 0);
+}
+
+TEST_F(AuthStoreFixture, ADeviceIsRegisteredOnlyWhenTheKeychainSaysItHasNone)
+{
+    using Status = platform::SecretStore::Status;
+    for (const Status failure : {Status::locked, Status::denied, Status::timedOut, Status::failed}) {
+        SCOPED_TRACE(platform::SecretStore::statusName(failure).toStdString());
+        clock.advance(Keychain::quietSeconds); // past a time-out's quiet period
+        secrets.failReads(failure);
+        QCoro::waitFor(launch().bootstrap());
+        EXPECT_EQ(requestsTo("devices/register"), 0);
+    }
+
+    // Signed in with the account still to load: the account retry is the next chance.
+    clock.advance(Keychain::quietSeconds);
+    secrets.failReads(std::nullopt);
+    ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+    secrets.failReads(Status::locked);
+    server.script("me", standin::Script{.status = 503, .times = 1});
+    AuthStore& auth = launch();
+    QCoro::waitFor(auth.bootstrap());
+    EXPECT_EQ(requestsTo("devices/register"), 0);
+
+    secrets.failReads(std::nullopt);
+    scheduler.advance(AuthStore::accountRetrySeconds);
+    ASSERT_TRUE(until([&] { return auth.account().has_value(); }));
+    EXPECT_EQ(requestsTo("devices/register"), 1);
+    EXPECT_TRUE(accounts.knowsDeviceToken(deviceToken()));
+    QCoro::waitFor(launch().bootstrap());
+    EXPECT_EQ(requestsTo("devices/register"), 1);
+}
+
 TEST_F(AuthStoreFixture, AnUnreachableServerIsAskedAgainEveryThirtySeconds)
 {
     ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));

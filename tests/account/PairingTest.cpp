@@ -110,8 +110,10 @@ TEST_F(AuthStoreFixture, EachPollAnswerEndsThePairingItsOwnWay)
          ConnectPhase::idle, "ana@example.com", ""},
         {"connected without a token", {{"status", "connected"}}, ConnectPhase::failed, std::nullopt,
          "[auth] failed: conectado sin token\n"},
-        {"keychain refuses the token", {{"status", "connected"}, {"token", token.toStdString()}}, ConnectPhase::failed,
-         std::nullopt, "[auth] failed: no se pudo guardar la sesión en el llavero\n", true},
+        // The Keychain holds it in memory for the run: signed in, with a word about the restart.
+        {"keychain refuses the token", {{"status", "connected"}, {"token", token.toStdString()}}, ConnectPhase::idle,
+         "ana@example.com",
+         "[auth] no se pudo guardar la sesión en el llavero; tras reiniciar habrá que conectar de nuevo\n", true},
         {"cancelled on the web", {{"status", "cancelled"}}, ConnectPhase::idle, std::nullopt, ""},
         {"expired", {{"status", "expired"}}, ConnectPhase::expired, std::nullopt, ""},
     };
@@ -137,6 +139,8 @@ TEST_F(AuthStoreFixture, EachPollAnswerEndsThePairingItsOwnWay)
         EXPECT_EQ(auth.connectPhase(), row.phase);
         EXPECT_EQ(auth.state(), row.email ? State::signedIn(row.email) : State::signedOut());
         EXPECT_EQ(connections - connectedBefore, row.email ? 1 : 0);
+        EXPECT_EQ(secrets.item("user_token").has_value(), row.email && !row.keychainRefuses);
+        EXPECT_EQ(userToken(), row.email ? token : QString());
         EXPECT_FALSE(defaults.data("pendingPairing"));
         EXPECT_EQ(scheduler.activeCount(), 0);
     }
@@ -303,4 +307,40 @@ TEST_F(AuthStoreFixture, APendingPairingSurvivesARestartWithItsPageRebuilt)
     ASSERT_TRUE(defaults.set("pendingPairing", stored->encoded()));
     clock.advance(601);
     EXPECT_EQ(launch().connectPhase(), ConnectPhase::idle);
+}
+
+// At a first launch the user may connect before bootstrap() has registered the machine.
+TEST_F(AuthStoreFixture, ALaunchAndAQuickConnectShareOneRegistration)
+{
+    server.script("devices/register", standin::Script{.hold = true, .times = 1});
+    AuthStore& auth = launch();
+    auto starting = auth.bootstrap();
+    ASSERT_TRUE(until([&] { return server.heldCount("devices/register") == 1; }));
+    auto connecting = auth.connect();
+    server.release("devices/register");
+    QCoro::waitFor(std::move(starting));
+    QCoro::waitFor(std::move(connecting));
+
+    EXPECT_EQ(requestsTo("devices/register"), 1);
+    ASSERT_EQ(accounts.pairingIds().size(), 1);
+    const QString id = accounts.pairingIds().first();
+    EXPECT_EQ(auth.connectPhase(), ConnectPhase::waiting);
+    ASSERT_TRUE(accounts.approvePairing(id));
+    scheduler.advance(2);
+    ASSERT_TRUE(until([&] { return connections > 0; }));
+    EXPECT_EQ(auth.state(), State::signedIn("ana@example.com"));
+}
+
+TEST_F(AuthStoreFixture, ResumingThePairingAlreadyPolledKeepsItWaiting)
+{
+    QCoro::waitFor(launch().connect());
+    const QString id = accounts.pairingIds().first();
+    AuthStore& auth = launch();
+    QCoro::waitFor(auth.bootstrap());
+    // The second resume cancels the first task, whose tail must leave the pairing alone.
+    QCoro::waitFor(auth.bootstrap());
+    passUntilAsleep(2);
+    EXPECT_EQ(auth.connectPhase(), ConnectPhase::waiting);
+    EXPECT_TRUE(defaults.data("pendingPairing"));
+    EXPECT_EQ(pollsOf(server, id), 1) << "one task polls";
 }

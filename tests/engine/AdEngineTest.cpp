@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <functional>
+#include <limits>
 
 using namespace tallomar;
 using nlohmann::json;
@@ -216,6 +217,41 @@ TEST(AdEngine, OneStartAndOneVoidPerRunWithTheElapsedTimeAtTheConfiguredLength)
         EXPECT_EQ(events[1].at("reason"), "screenLocked");
         EXPECT_TRUE(events[1].at("elapsed_s").is_number_float());
         EXPECT_EQ(events[1].at("elapsed_s").get<double>(), c.elapsed);
+    }
+}
+
+TEST(AdEngine, AReplyCreditsNoMoreImpressionsThanTheCountedSecondsHold)
+{
+    EngineWorld w;
+    w.sessions.setImpressionSeconds(10);
+    w.sessions.setPingSeconds(3600);
+    w.startRunning();
+    w.seconds(25);
+    struct Reply {
+        const char* name;
+        int countedBefore;
+        qint64 impressions;
+        qint64 credited;
+        int logLines;
+    };
+    // 27 seconds are counted by the first reply: the start tick, startRunning's and 25 more.
+    const std::vector<Reply> replies = {
+        {"what the seconds hold", 0, 2, 2, 0},
+        {"one the server held seconds of from before", 0, 1, 1, 0},
+        {"a count no seconds could hold", 20, std::numeric_limits<qint64>::max(), 2, 1},
+        {"nothing left to credit", 0, 1, 0, 1},
+    };
+    qint64 total = 0;
+    for (const Reply& reply : replies) {
+        SCOPED_TRACE(reply.name);
+        w.seconds(reply.countedBefore);
+        const qint64 balance = 1000 + total;
+        const QStringList lines =
+            stderrLinesDuring([&] { w.sessionClock().onImpressions(reply.impressions, balance); });
+        total += reply.credited;
+        EXPECT_EQ(w.profileImpressions(), total);
+        EXPECT_EQ(w.earnings->balanceMicros(), balance) << "the balance is the server's to say";
+        EXPECT_EQ(lines.filter(QRegularExpression("^\\[motor\\] ")).size(), reply.logLines) << lines.join('\n').toStdString();
     }
 }
 

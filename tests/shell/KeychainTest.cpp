@@ -78,7 +78,7 @@ TEST_F(KeychainFixture, AFailedReadIsAskedAgain)
         store.failReads(failure);
         const int readsBefore = store.readCount();
         EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
-        EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+        EXPECT_FALSE(keychain.lookup(Key::deviceToken).known) << "could not say is not absent";
         EXPECT_EQ(store.readCount(), readsBefore + 2) << SecretStore::statusName(failure).toStdString();
     }
     store.failReads(std::nullopt);
@@ -86,7 +86,9 @@ TEST_F(KeychainFixture, AFailedReadIsAskedAgain)
 
     // A definite "not there" is remembered.
     store.failReads(SecretStore::Status::notFound);
-    EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+    const auto absent = keychain.lookup(Key::userToken);
+    EXPECT_TRUE(absent.known);
+    EXPECT_EQ(absent.value, std::nullopt);
     store.failReads(std::nullopt);
     store.putItem("user_token", "usr-late");
     EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
@@ -128,7 +130,7 @@ TEST_F(KeychainFixture, AStoreThatTimedOutIsLeftAloneForThirtySeconds)
 
     // Meanwhile every call answers the failure without asking: not "absent", nothing stored.
     clock.advance(29.5);
-    EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+    EXPECT_FALSE(keychain.lookup(Key::deviceToken).known);
     EXPECT_FALSE(keychain.set(QString("usr-1"), Key::userToken));
     EXPECT_EQ(keychain.get(Key::userToken), QString("usr-1"));
     EXPECT_FALSE(keychain.remove(Key::userToken));
