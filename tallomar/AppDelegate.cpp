@@ -64,9 +64,11 @@ AppDelegate::AppDelegate(Desktop desktop, QObject* parent)
     , presentation_(std::make_unique<PresentationDetector>(config_, desktop_.scheduler, desktop_.services.runningApps,
                                                            desktop_.services.windowList))
     , notifier_(std::make_unique<Notifier>(desktop_.services.notifications, desktop_.defaults, *assets_,
-                                           desktop_.temporaryDirectory))
+                                           desktop_.cacheDirectory))
+    , quitSequence_(desktop_.scheduler, {[this] { applicationWillTerminate(); }, [this] { return isSending(); },
+                                         [this] { desktop_.exit(); }})
 {
-    moveOffer_->quit = [this] { desktop_.quit(); };
+    moveOffer_->quit = [this] { quit(); };
     profile_->trackEvent = [events = events_.get()](EventName name, const nlohmann::json& properties) {
         events->track(name, properties);
     };
@@ -77,7 +79,7 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    MainMenu::install([this] { desktop_.quit(); }, this);
+    MainMenu::install([this] { quit(); }, this);
     if (!moveOffer_->offerMoveToApplications())
         finishLaunching();
 }
@@ -343,6 +345,16 @@ void AppDelegate::applicationWillTerminate()
     presentation_->stop();
 }
 
+void AppDelegate::quit()
+{
+    quitSequence_.request();
+}
+
+bool AppDelegate::isSending()
+{
+    return http_->requestsInFlight() > 0 || events_->isUploading();
+}
+
 void AppDelegate::showSettings()
 {
     if (!settingsWindow_) {
@@ -380,7 +392,7 @@ void AppDelegate::confirmDisable()
         disableConfirmation_->activate = [&workspace = desktop_.services.workspace] {
             workspace.activateApplication();
         };
-        disableConfirmation_->quit = [this] { desktop_.quit(); };
+        disableConfirmation_->quit = [this] { quit(); };
     }
     disableConfirmation_->confirmDisable();
 }
