@@ -66,6 +66,7 @@ struct AppWorld {
 
     tallomar::AppDelegate& launch()
     {
+        exited = false;
         app = std::make_unique<tallomar::AppDelegate>(tallomar::AppDelegate::Desktop{
             desktop.services(), clock, scheduler, settings.defaults, settings.environment, analytics, errors, updates,
             tallomar::TelemetryKeys{}, {settings.root.filePath("home/Applications/tallomar"), "bin/tallomar",
@@ -82,8 +83,9 @@ struct AppWorld {
     {
         if (!app)
             return;
-        exited = false;
-        app->quit();
+        // The application may have begun quitting by itself (the disable confirmation).
+        if (!app->isQuitting())
+            app->quit();
         while (!exited)
             step(tallomar::QuitSequence::checkSeconds);
         app.reset();

@@ -162,4 +162,7 @@ TEST_F(LaunchTest, TheWholeEarningRoad)
     EXPECT_EQ(server.requestsTo("session/end").size(), 1);
     EXPECT_TRUE(std::any_of(uploads.received().begin(), uploads.received().end(),
                             [](const nlohmann::json& event) { return event.value("event", "") == "activity_hour"; }));
+    QFile log(settings.supportFile(tallomar::EventTracker::logFileName()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(R"("event":"activity_hour")"));
 }
