@@ -219,6 +219,7 @@ void AppDelegate::finishLaunching()
     statusController_->onOpenSpaceSettings = [self, placement = placement_.get()] {
         if (!self)
             return;
+        self->closeDropdown();
         const auto& target = placement->stabilizer().established.target;
         self->spaceGuide_->openSettings(target ? std::optional<quint32>(target->displayID) : std::nullopt);
     };
@@ -227,8 +228,10 @@ void AppDelegate::finishLaunching()
             self->showSettings();
     };
     statusController_->onCheckForUpdates = [self] {
-        if (self)
-            self->updater_->controller().checkForUpdates();
+        if (!self)
+            return;
+        self->closeDropdown();
+        self->updater_->controller().checkForUpdates();
     };
     statusController_->onDisable = [self] {
         if (self)
@@ -355,8 +358,16 @@ bool AppDelegate::isSending()
     return http_->requestsInFlight() > 0 || events_->isUploading();
 }
 
+// The dropdown stands above every window: what opens from it, or while it is open, closes it first.
+void AppDelegate::closeDropdown()
+{
+    if (statusController_)
+        statusController_->panel().dismiss();
+}
+
 void AppDelegate::showSettings()
 {
+    closeDropdown();
     if (!settingsWindow_) {
         settingsWindow_ = std::make_unique<SettingsWindowController>(
             [this] {
@@ -382,6 +393,7 @@ void AppDelegate::showSettings()
 
 void AppDelegate::confirmDisable()
 {
+    closeDropdown();
     if (!disableConfirmation_) {
         disableConfirmation_ = std::make_unique<DisableConfirmation>(
             DisableConfirmation::Services{desktop_.services.alerts, *engine_, *events_, desktop_.clock,

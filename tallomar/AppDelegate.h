@@ -121,6 +121,7 @@ private:
     void registerLoginItemOnce();
     void countLaunch();
     void chooseUpdateMode(bool automatic);
+    void closeDropdown();
 
     Desktop desktop_;
     Config config_;

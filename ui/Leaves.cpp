@@ -247,22 +247,31 @@ private:
     double inset_;
 };
 
-// Runs of different styles on one line, standing on one baseline.
+// Runs of different styles on one line, standing on one baseline. Offered less width than they
+// take, they shrink together, down to the smallest minimum scale any run asks for, then the text
+// is cut with "…".
 class RunsNode final : public Node {
 public:
-    explicit RunsNode(std::vector<TextRun> runs) : runs_(std::move(runs)) {}
-    QSizeF size(const Proposal&, Layout&) const override
+    explicit RunsNode(std::vector<TextRun> runs) : runs_(std::move(runs))
     {
-        double width = 0, ascent = 0, descent = 0;
-        for (const TextRun& run : runs_) {
-            width += Fonts::width(run.text, run.style.font);
+        for (const TextRun& run : runs_)
+            minimumScale_ = std::min(minimumScale_, run.style.minimumScale);
+    }
+    QSizeF size(const Proposal& proposal, Layout&) const override
+    {
+        const std::vector<TextRun> runs = fitted(proposal.width);
+        double ascent = 0, descent = 0;
+        for (const TextRun& run : runs) {
             ascent = std::max(ascent, Fonts::ascent(run.style.font));
             descent = std::max(descent, Fonts::lineHeight(run.style.font) - Fonts::ascent(run.style.font));
         }
-        return {width, ascent + descent};
+        return {widthOf(runs), ascent + descent};
     }
     bool sizeIgnoresHeight() const override { return true; }
-    std::optional<double> firstBaseline(const Proposal&, Layout&) const override { return baseline(); }
+    std::optional<double> firstBaseline(const Proposal& proposal, Layout&) const override
+    {
+        return baseline(fitted(proposal.width));
+    }
     QString spokenText() const override
     {
         QString spoken;
@@ -271,25 +280,26 @@ public:
         return spoken;
     }
     int drawings() const override { return 1; }
-    bool paintsAsBefore(const Node& before, const Placed&, const Placed&) const override
+    bool paintsAsBefore(const Node& before, const Placed& self, const Placed& previous) const override
     {
-        return runs_ == static_cast<const RunsNode&>(before).runs_;
+        return runs_ == static_cast<const RunsNode&>(before).runs_ && self.proposal.width == previous.proposal.width;
     }
-    QRectF reach(const Placed& self, const QRectF&) const override { return inkOfText(self.rect, largest()); }
+    QRectF reach(const Placed& self, const QRectF&) const override { return inkOfText(self.rect, largest(runs_)); }
     void paint(QPainter& painter, const Placed& self) const override
     {
+        const std::vector<TextRun> runs = fitted(self.proposal.width);
         QByteArray key;
         {
             QDataStream out(&key, QIODevice::WriteOnly);
-            for (const TextRun& run : runs_) {
+            for (const TextRun& run : runs) {
                 describe(out, run.style.font, run.style.color);
                 out << run.text;
             }
         }
-        drawText(painter, self.rect, largest(), key, [&](QPainter& on) {
-            const double base = baseline();
+        drawText(painter, self.rect, largest(runs), key, [&](QPainter& on) {
+            const double base = baseline(runs);
             double x = self.rect.x();
-            for (const TextRun& run : runs_) {
+            for (const TextRun& run : runs) {
                 const auto laid = Fonts::laidOut(run.text, TextStyle{.font = run.style.font}, std::nullopt);
                 on.setPen(run.style.color);
                 const double top = self.rect.y() + base - Fonts::ascent(run.style.font);
@@ -301,22 +311,68 @@ public:
     }
 
 private:
-    Font largest() const
+    static double widthOf(const std::vector<TextRun>& runs)
+    {
+        double width = 0;
+        for (const TextRun& run : runs)
+            width += Fonts::width(run.text, run.style.font);
+        return width;
+    }
+    static Font largest(const std::vector<TextRun>& runs)
     {
         Font found{.size = 0};
-        for (const TextRun& run : runs_)
+        for (const TextRun& run : runs)
             if (run.style.font.size > found.size)
                 found = run.style.font;
         return found;
     }
-    double baseline() const
+    static double baseline(const std::vector<TextRun>& runs)
     {
         double ascent = 0;
-        for (const TextRun& run : runs_)
+        for (const TextRun& run : runs)
             ascent = std::max(ascent, Fonts::ascent(run.style.font));
         return ascent;
     }
+    std::vector<TextRun> scaled(double scale) const
+    {
+        std::vector<TextRun> runs = runs_;
+        for (TextRun& run : runs)
+            run.style.font = run.style.font.scaled(scale);
+        return runs;
+    }
+    // The runs as they stand in `width`: whole, shrunk as one, or shrunk as far as allowed and cut.
+    std::vector<TextRun> fitted(std::optional<double> width) const
+    {
+        // A hundredth of a point over is rounding, not a text that does not fit.
+        constexpr double slack = 0.01;
+        std::vector<TextRun> runs = runs_;
+        double used = widthOf(runs);
+        if (!width || used <= *width + slack)
+            return runs;
+        // Advances scale with the size, so the first step nearly fits; two more settle rounding.
+        double scale = 1;
+        for (int step = 0; step < 3 && minimumScale_ < 1 && used > *width + slack && used > 0; ++step) {
+            scale = std::max(minimumScale_, scale * *width / used);
+            runs = scaled(scale);
+            used = widthOf(runs);
+        }
+        if (used <= *width + slack)
+            return runs;
+        double left = *width;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const double runWidth = Fonts::width(runs[i].text, runs[i].style.font);
+            if (runWidth > left) {
+                runs[i].text = Fonts::truncated(runs[i].text, runs[i].style.font, std::max(left, 0.0));
+                runs.resize(i + 1);
+                break;
+            }
+            left -= runWidth;
+        }
+        return runs;
+    }
+
     std::vector<TextRun> runs_;
+    double minimumScale_ = 1;
 };
 
 class SymbolNode final : public Node {

@@ -48,8 +48,9 @@ bool DesktopWorkspace::openPanelSettings()
 
 void DesktopWorkspace::activateApplication()
 {
+    // Panels stand above the others already and never take the focus.
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (!window->isVisible())
+        if (!window->isVisible() || window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
             continue;
         window->raise();
         window->requestActivate();

@@ -78,13 +78,17 @@ void DropdownPanel::dismiss()
     anchorTop_.reset();
 }
 
+// Grows and shrinks downwards, keeping its width; a content of no height yet, or a change of
+// half a point or less, leaves the frame as it is.
 void DropdownPanel::holdTop()
 {
-    if (!anchorTop_)
+    if (!anchorTop_ || !panel_->isVisible())
         return;
     const platform::Rect frame = panel_->frame();
-    const QSizeF size = content_->fittingSize();
-    panel_->setFrame({frame.x, *anchorTop_ - size.height(), size.width(), size.height()});
+    const double height = content_->fittingSize().height();
+    if (height <= 1 || std::abs(frame.height - height) <= 0.5)
+        return;
+    panel_->setFrame({frame.x, *anchorTop_ - height, frame.width, height});
 }
 
 void DropdownPanel::watchForDismissal()

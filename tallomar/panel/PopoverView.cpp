@@ -130,6 +130,9 @@ View PopoverView::body(Context& context)
 {
     const WindowState state = WindowState::make(inputs(), services_.currentZone());
     const bool consentShown = services_.updateConsent.isDue() && state.allowsUpdateConsent;
+    // Only a host on screen shows the card; a hidden one may still be asked for its body.
+    if (host_.isVisible())
+        noteCardOnScreen(cardFace(state, consentShown));
     std::vector<View> column{topArea(context, state, consentShown)};
     if (state.showsEarnings)
         column.push_back(earningsBlock(state, consentShown));
@@ -147,14 +150,11 @@ View PopoverView::topArea(Context& context, const WindowState& state, bool conse
 {
     const double cardGap = state.showsEarnings ? 8 : 0;
     if (consentShown) {
-        watchProfileCard(std::nullopt);
         // The prompt's answer as it stands at the click, not at the last evaluation.
         UpdateConsentPrompt* prompt = &services_.updateConsent;
         return UpdateConsentCard{[prompt](bool automatic) { prompt->onChoose(automatic); }}.body().padding(
             Insets{0, 0, cardGap, 0});
     }
-    const DarkCard* card = state.top.asCard();
-    watchProfileCard(card ? std::optional(card->face) : std::nullopt);
     Context scoped = context.scope(QStringLiteral("top."));
     switch (state.top.kind()) {
     case WindowTop::Kind::sponsor: {
@@ -166,8 +166,9 @@ View PopoverView::topArea(Context& context, const WindowState& state, bool conse
         return BarFullCard{*state.top.asBarFull(), callbacks_.onOpenSpaceSettings, &services_.assets}.body(scoped).padding(
             Insets{0, 0, cardGap, 0});
     case WindowTop::Kind::card:
-        return DarkCardView{*card, [this](CardButton::Action action) { perform(action); }, &services_.assets}.body().padding(
-            Insets{0, 0, cardGap, 0});
+        return DarkCardView{*state.top.asCard(), [this](CardButton::Action action) { perform(action); }, &services_.assets}
+            .body()
+            .padding(Insets{0, 0, cardGap, 0});
     case WindowTop::Kind::preparing:
         break;
     }
@@ -308,10 +309,22 @@ void PopoverView::willPresent()
 {
     services_.images.forgetFailures();
     readImageSize();
+    // The panel comes up, and its card with it.
+    shownCardFace_.reset();
+    const WindowState state = WindowState::make(inputs(), services_.currentZone());
+    noteCardOnScreen(cardFace(state, services_.updateConsent.isDue() && state.allowsUpdateConsent));
 }
 
-// The "Completa tu perfil" card asks the server again each time it comes up.
-void PopoverView::watchProfileCard(std::optional<Face> face)
+std::optional<Face> PopoverView::cardFace(const WindowState& state, bool consentShown)
+{
+    const DarkCard* card = state.top.asCard();
+    if (consentShown || !card)
+        return std::nullopt;
+    return card->face;
+}
+
+// The "Completa tu perfil" card asks the server again each time it comes on screen.
+void PopoverView::noteCardOnScreen(std::optional<Face> face)
 {
     if (face == Face::d9 && shownCardFace_ != Face::d9)
         services_.auth.refresh();

@@ -79,7 +79,8 @@ public:
     ~PopoverView() override;
 
     ui::View body(ui::Context& context);
-    // Before each opening of the panel: failed pictures may load again, and the size is re-read.
+    // Before each opening of the panel: failed pictures may load again, the size is re-read, and
+    // the "Completa tu perfil" card, if it is the one coming up, asks for the account.
     void willPresent();
 
     void perform(CardButton::Action action);
@@ -95,7 +96,9 @@ private:
     ui::View balanceSection(const std::optional<ReconnectRow>& row) const;
     ui::View weekSection() const;
     ui::View actionBar(bool showsPause) const;
-    void watchProfileCard(std::optional<Face> face);
+    // The status card's face on screen, or none for any other top area.
+    static std::optional<Face> cardFace(const WindowState& state, bool consentShown);
+    void noteCardOnScreen(std::optional<Face> face);
     void readImageSize();
     std::optional<QString> shownAdID() const;
 
@@ -105,6 +108,7 @@ private:
     std::function<void(QSizeF)> hostFittingHandler_;
     std::optional<platform::Size> imageSize_;
     std::optional<QString> watchedAdID_;
+    // The status card last seen on screen since the panel came up.
     std::optional<Face> shownCardFace_;
 };
 

@@ -6,6 +6,8 @@
 #include "tallomar/engine/AdEngine.h"
 #include "tallomar/engine/EarningsStore.h"
 #include "tallomar/menubar/OverlayBarController.h"
+#include "tallomar/shell/SettingsWindowController.h"
+#include "ui/Host.h"
 
 #include <algorithm>
 #include <limits>
@@ -119,6 +121,47 @@ TEST_F(LaunchTest, ADeviceTokenRejectedSignsOutThenOpensTheDropdown)
     server.script("session/ping", {.status = 401, .body = R"({"error":"unknown device","code":"invalid_device_token"})"});
     ASSERT_TRUE(runUntil([&] { return !app->auth().state().isSignedIn(); }, 30));
     EXPECT_TRUE(runUntil([&] { return panelOpen(); }));
+}
+
+// The dropdown stands above every window: whatever opens a window from it, or from the context
+// menu while it is open, closes it first.
+TEST_F(LaunchTest, WindowsOpenedFromTheDropdownOrItsMenuAreNotCoveredByIt)
+{
+    launch();
+    ASSERT_TRUE(runUntil([&] { return panelOpen(); }));
+    ui::Host& content = app->statusController()->panel().content();
+    // On screen, as the panel's window shows it.
+    content.show();
+    QCoreApplication::sendPostedEvents();
+    const std::vector<const ui::Placed*> buttons = content.placed().enabledButtons();
+    const auto settingsButton = std::find_if(buttons.begin(), buttons.end(), [](const ui::Placed* button) {
+        return button->identity.contains(QStringLiteral("/#settings"));
+    });
+    ASSERT_NE(settingsButton, buttons.end());
+    content.activate((*settingsButton)->identity);
+    EXPECT_FALSE(panelOpen());
+    ASSERT_TRUE(app->settingsWindow());
+    EXPECT_TRUE(app->settingsWindow()->window()->isVisible());
+    app->settingsWindow()->window()->close();
+
+    struct Row {
+        const char* choice;
+        std::function<bool()> opened;
+    };
+    const Row rows[] = {
+        {"settings", [&] { return app->settingsWindow()->window()->isVisible(); }},
+        {"checkForUpdates", [&] { return updates.userChecks == 1; }},
+        {"quit", [&] { return desktop.alerts.shown.size() == 1; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.choice);
+        app->statusController()->showPanel(0);
+        ASSERT_TRUE(panelOpen());
+        desktop.menus.choice = QString(row.choice);
+        app->statusController()->showContextMenu();
+        EXPECT_FALSE(panelOpen());
+        EXPECT_TRUE(row.opened());
+    }
 }
 
 TEST_F(LaunchTest, TheWholeEarningRoad)

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +35,6 @@ struct ApplicationOnX11 : ::testing::Test {
         ASSERT_TRUE(server.listen());
         ASSERT_TRUE(home.pointAt(server.baseUrl().toString()));
         app.setProcessEnvironment(home.environment());
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
 
     void TearDown() override
@@ -43,6 +43,19 @@ struct ApplicationOnX11 : ::testing::Test {
             app.kill();
             app.waitForFinished(5000);
         }
+        std::fputs(errors().toUtf8().constData(), stderr);
+    }
+
+    // What the application wrote to its error stream so far.
+    QString errors()
+    {
+        errors_ += QString::fromUtf8(app.readAllStandardError());
+        return errors_;
+    }
+
+    static bool click(QPoint at)
+    {
+        return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}) == 0;
     }
 
     // The application's windows on screen, as the X server lists them.
@@ -95,13 +108,15 @@ struct ApplicationOnX11 : ::testing::Test {
     standin::EventsBackend& uploads = server.add<standin::EventsBackend>();
     platform::native::X11WindowList windowList;
     QProcess app;
+    QString errors_;
 };
 
 } // namespace
 
 TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
 {
-    startWithAnUploadOnItsWay();
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(app.waitForStarted(waitMs));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // y-up: the pill's top edge touches the top of the display, or nearly.
@@ -129,6 +144,56 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(insideDropdown) != Qt::black;
     }, waitMs));
     saveScreen("application-signed-out.png");
+
+    // Ajustes, from the dropdown's action bar: the dropdown gives way to the settings window.
+    const auto dropdown = [&]() -> std::optional<platform::Rect> {
+        for (const auto& window : appWindows())
+            if (window.bounds->maxY() < pill()->minY() && window.bounds->maxY() > pill()->minY() - 20)
+                return window.bounds;
+        return std::nullopt;
+    };
+    const platform::Rect opened = *dropdown();
+    ASSERT_TRUE(click(QPoint(int(opened.maxX()) - 28, screen.height() - int(opened.minY()) - 30)));
+    const auto settingsWindow = [&]() -> std::optional<platform::WindowList::Window> {
+        for (const auto& window : appWindows())
+            if (window.name == "Ajustes")
+                return window;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindow() && !dropdown(); }, waitMs));
+    // Before it nothing of ours but the pill, which stands clear of the settings' content.
+    const auto inFront = [&] {
+        std::vector<platform::WindowList::Window> found;
+        for (const auto& window : windowList.windows().value_or(std::vector<platform::WindowList::Window>{})) {
+            if (window.name == "Ajustes")
+                break;
+            if (window.ownerPid == app.processId() && window.isOnScreen && window.bounds)
+                found.push_back(window);
+        }
+        return found;
+    };
+    EXPECT_LE(inFront().size(), 1u);
+    const platform::Rect settingsFrame = *settingsWindow()->bounds;
+    const QPoint insideSettings(int(settingsFrame.x + settingsFrame.width / 2),
+                                screen.height() - int(settingsFrame.y + settingsFrame.height / 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(insideSettings) != Qt::black;
+    }, waitMs));
+    saveScreen("application-settings.png");
+    EXPECT_FALSE(errors().contains("requestActivate")) << "only windows that take the focus are activated";
+
+    // The pill opens the dropdown again, and closes it.
+    const QPoint onPill(screen.width() / 2, int(screen.height() - pill()->maxY() + pill()->height / 2));
+    ASSERT_TRUE(click(onPill));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
+    QTest::qWait(300);
+    ASSERT_TRUE(click(onPill));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dropdown(); }, waitMs)) << "the pill takes clicks while the dropdown is open";
+    // This click's event goes up just before the quit, and the stand-in keeps it waiting.
+    server.script("events", {.hold = true});
+    ASSERT_TRUE(click(onPill));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, waitMs));
 
     // The dropdown holds the keyboard; Control-Q there ends the application the normal way.
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);

@@ -1,4 +1,7 @@
 #include "panel/PopoverWorld.h"
+#include "tallomar/panel/AsCurrency.h"
+#include "ui/Fonts.h"
+#include "ui/Node.h"
 
 #include <QDir>
 #include <QPainter>
@@ -201,6 +204,52 @@ TEST(PopoverView, PictureSizeIsReadAgainWhenThePanelOpens)
     EXPECT_EQ(w.state().top.asSponsor()->layout.kind(), SponsorLayout::Kind::tall);
 }
 
+namespace {
+
+// The placed text that reads `words`.
+const ui::Placed* placedText(const ui::Placed& at, const QString& words)
+{
+    if (at.node && at.children.empty() && at.node->spokenText() == words)
+        return &at;
+    for (const ui::Placed& child : at.children)
+        if (const ui::Placed* found = placedText(child, words))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+// Four digits and more: the amount shrinks as one (at most to 60 %) and the payout row keeps
+// its words whole beside it, inside the section.
+TEST(PopoverView, ALargeBalanceShrinksBesideThePayoutRow)
+{
+    const ui::TextStyle payoutText{.font = {12.5, ui::Weight::regular}};
+    for (const qint64 micros : {1'234'560'000LL, 12'345'670'000LL}) {
+        PopoverWorld w;
+        w.world.startRunning();
+        w.world.earnings->applyBalance(micros);
+        w.build();
+        w.settle();
+        const QString shown = asCurrency(double(micros) / 1'000'000);
+        SCOPED_TRACE(shown.toStdString());
+        const ui::Placed* amount = placedText(w.host.placed(), shown);
+        const ui::Placed* first = placedText(w.host.placed(), QStringLiteral("Llegaste"));
+        const ui::Placed* second = placedText(w.host.placed(), QStringLiteral("al mínimo"));
+        ASSERT_TRUE(amount && first && second) << w.spokenText().toStdString();
+
+        const double natural = ui::Fonts::width(QStringLiteral("US$"), {22, ui::Weight::medium, -0.22})
+                               + ui::Fonts::width(shown.mid(3), {40, ui::Weight::semibold, -1});
+        EXPECT_LT(amount->rect.width(), natural);
+        EXPECT_GE(amount->rect.width(), 0.6 * natural - 0.5);
+        EXPECT_LE(amount->rect.height(), 48);
+        EXPECT_LE(amount->rect.right(), std::min(first->rect.left(), second->rect.left()));
+        for (const ui::Placed* line : {first, second}) {
+            EXPECT_NEAR(line->rect.height(), ui::Fonts::lineHeight(payoutText.font), 0.01) << "one line";
+            EXPECT_LE(line->rect.right(), PopoverView::width - 6 - 14);
+        }
+    }
+}
+
 // Saved into <w.build>/tests/renders to be looked at.
 TEST(PopoverView, RendersTheWholeDropdown)
 {
@@ -221,6 +270,16 @@ TEST(PopoverView, RendersTheWholeDropdown)
              t.world.engine->snooze(std::nullopt);
          }},
         {"popover-signed-out.png", [](PopoverWorld& t) { t.signOut(); }},
+        {"popover-balance-1234.png",
+         [](PopoverWorld& t) {
+             t.world.startRunning();
+             t.world.earnings->applyBalance(1'234'560'000);
+         }},
+        {"popover-balance-12345.png",
+         [](PopoverWorld& t) {
+             t.world.startRunning();
+             t.world.earnings->applyBalance(12'345'670'000);
+         }},
     };
     QDir folder(QCoreApplication::applicationDirPath());
     folder.mkpath(QStringLiteral("renders"));
@@ -243,7 +302,7 @@ TEST(PopoverView, RendersTheWholeDropdown)
     }
 }
 
-TEST(PopoverView, ProfileCardAsksForTheAccountEachTimeItComesUp)
+TEST(PopoverView, ProfileCardAsksForTheAccountEachTimeThePanelOpensOnIt)
 {
     PopoverWorld w;
     w.world.accounts.user(standin::AccountBackend::defaultUserId)->onboarded = false;
@@ -251,23 +310,44 @@ TEST(PopoverView, ProfileCardAsksForTheAccountEachTimeItComesUp)
     ASSERT_TRUE(w.auth->needsOnboarding());
     const auto accountReads = [&] { return w.world.server.requestsTo("me").size(); };
     const qsizetype before = accountReads();
+    // The reads started so far have all arrived, and no other is under way.
+    const auto readsSettleAt = [&](qsizetype expected) {
+        return QTest::qWaitFor([&] { return accountReads() >= expected && !w.auth->isBusy(); }, 5000)
+               && accountReads() == expected;
+    };
+    const auto open = [&] {
+        w.view->willPresent();
+        w.settle();
+    };
+    // Each change drawn on its own.
+    const auto showVirtualMacThenProfile = [&] {
+        for (const bool virtualMac : {true, false}) {
+            w.world.device.isVirtualMac = virtualMac;
+            w.world.engine->changed();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+    };
 
     w.build();
-    w.settle();
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(w.state().top.asCard()->face, Face::d9);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return accountReads() == before + 1; }, 5000));
+    EXPECT_TRUE(readsSettleAt(before)) << "built, not yet on screen";
+
+    open();
+    EXPECT_TRUE(readsSettleAt(before + 1));
     w.world.engine->changed(); // redrawn with the same card: no new read
     w.settle();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(accountReads(), before + 1);
+    EXPECT_TRUE(readsSettleAt(before + 1));
 
-    // Another card takes the top, then goes.
-    w.world.device.isVirtualMac = true;
-    w.world.engine->changed();
-    w.settle();
-    ASSERT_NE(w.state().top.asCard()->face, Face::d9);
-    w.world.device.isVirtualMac = false;
-    w.world.engine->changed();
-    w.settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return accountReads() == before + 2; }, 5000));
+    // Closed, the card changes away and back unseen; the next opening reads once.
+    w.host.hide();
+    showVirtualMacThenProfile();
+    EXPECT_TRUE(readsSettleAt(before + 1));
+    open();
+    EXPECT_TRUE(readsSettleAt(before + 2));
+
+    // Open, another card takes the top, then goes.
+    showVirtualMacThenProfile();
+    EXPECT_TRUE(readsSettleAt(before + 3));
 }

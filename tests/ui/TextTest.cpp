@@ -102,6 +102,43 @@ TEST(Text, ShrinksToItsMinimumScaleThenTruncates)
     EXPECT_EQ(layout.size(text(message, style), Proposal{natural * 0.5, 20}), cut.size);
 }
 
+// Runs keep their proportions and their common baseline while they shrink; past the minimum
+// scale the text is cut, and without one it is cut at once.
+TEST(Text, RunsShrinkTogetherThenTruncate)
+{
+    const Font small{22, Weight::medium, -0.22}, large{40, Weight::semibold, -1};
+
+    const double natural = Fonts::width("US$", small) + Fonts::width("12,345.67", large);
+    struct Case {
+        double offered; // share of the natural width
+        double minimumScale;
+        double scale; // of the fonts drawn
+        bool cut;
+    };
+    const Case cases[] = {
+        {1.2, 0.6, 1, false},
+        {0.8, 0.6, 0.8, false},
+        {0.6, 0.6, 0.6, false},
+        {0.4, 0.6, 0.6, true},
+        {0.8, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offered << " of the width, down to " << c.minimumScale);
+        // The smallest minimum scale of the runs holds for all.
+        const View amount = text({{"US$", TextStyle{.font = small}},
+                                  {"12,345.67", TextStyle{.font = large, .minimumScale = c.minimumScale}}});
+        Layout layout;
+        const Proposal offer{natural * c.offered, 48};
+        const QSizeF size = layout.size(amount, offer);
+        EXPECT_LE(size.width(), natural * c.offered + 0.01);
+        if (!c.cut)
+            EXPECT_NEAR(size.width(), natural * c.scale, 0.5);
+        else
+            EXPECT_LT(size.width(), natural * c.scale - 1);
+        EXPECT_NEAR(*layout.firstBaseline(amount, offer), Fonts::ascent(large.scaled(c.scale)), 0.05);
+    }
+}
+
 TEST(Text, CutsOnlyBetweenGraphemes)
 {
     const QString thumbs = QString::fromUtf8("👍🏽👍🏽👍🏽");
