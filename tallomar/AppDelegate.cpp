@@ -346,6 +346,8 @@ void AppDelegate::applicationWillTerminate()
     if (overlay_)
         overlay_->stop();
     presentation_->stop();
+    // The open hour's report may have joined events waiting behind an upload under way.
+    events_->sendWaitingEvents();
 }
 
 void AppDelegate::quit()
