@@ -27,7 +27,8 @@ public:
 
     // The firmware's name for the hardware model.
     virtual std::optional<QString> model() const = 0;
-    // The maker's name for the machine, as a person would say it.
+    // The maker's name for the machine, as a person would say it; empty when the machine has
+    // none, nothing when it could not be asked this time.
     virtual std::optional<QString> marketingName() const = 0;
     virtual std::optional<QString> chip() const = 0;
     virtual quint64 physicalMemoryBytes() const = 0;

@@ -64,9 +64,11 @@ AppDelegate::AppDelegate(Desktop desktop, QObject* parent)
     , presentation_(std::make_unique<PresentationDetector>(config_, desktop_.scheduler, desktop_.services.runningApps,
                                                            desktop_.services.windowList))
     , notifier_(std::make_unique<Notifier>(desktop_.services.notifications, desktop_.defaults, *assets_,
-                                           desktop_.temporaryDirectory))
+                                           desktop_.cacheDirectory))
+    , quitSequence_(desktop_.scheduler, {[this] { applicationWillTerminate(); }, [this] { return isSending(); },
+                                         [this] { desktop_.exit(); }})
 {
-    moveOffer_->quit = [this] { desktop_.quit(); };
+    moveOffer_->quit = [this] { quit(); };
     profile_->trackEvent = [events = events_.get()](EventName name, const nlohmann::json& properties) {
         events->track(name, properties);
     };
@@ -77,7 +79,7 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    MainMenu::install([this] { desktop_.quit(); }, this);
+    MainMenu::install([this] { quit(); }, this);
     if (!moveOffer_->offerMoveToApplications())
         finishLaunching();
 }
@@ -345,6 +347,18 @@ void AppDelegate::applicationWillTerminate()
     if (overlay_)
         overlay_->stop();
     presentation_->stop();
+    // The open hour's report may have joined events waiting behind an upload under way.
+    events_->sendWaitingEvents();
+}
+
+void AppDelegate::quit()
+{
+    quitSequence_.request();
+}
+
+bool AppDelegate::isSending()
+{
+    return http_->requestsInFlight() > 0 || events_->isUploading();
 }
 
 // The dropdown stands above every window: what opens from it, or while it is open, closes it first.
@@ -393,7 +407,7 @@ void AppDelegate::confirmDisable()
         disableConfirmation_->activate = [&workspace = desktop_.services.workspace] {
             workspace.activateApplication();
         };
-        disableConfirmation_->quit = [this] { desktop_.quit(); };
+        disableConfirmation_->quit = [this] { quit(); };
     }
     disableConfirmation_->confirmDisable();
 }

@@ -8,6 +8,7 @@
 #include "tallomar/shell/HttpClient.h"
 #include "tallomar/shell/Keychain.h"
 #include "tallomar/shell/MoveOffer.h"
+#include "tallomar/shell/QuitSequence.h"
 #include "tallomar/shell/Telemetry.h"
 #include "tallomar/shell/TelemetryKeys.h"
 
@@ -68,9 +69,10 @@ public:
         MoveOffer::Settings moveSettings;
         QString bundleVersion;
         QString resourceDirectory;
-        QString temporaryDirectory;
-        // The application's normal shut-down; it ends in applicationWillTerminate().
-        std::function<void()> quit;
+        // The application's own cache folder (the notices' picture).
+        QString cacheDirectory;
+        // Ends the event loop, and with it the process; quit() calls it once the shut-down is done.
+        std::function<void()> exit;
         std::function<QTimeZone()> currentZone = [] { return QTimeZone::systemTimeZone(); };
     };
 
@@ -90,6 +92,12 @@ public:
     void checkSessionExpiry();
     void askUpdateConsentIfDue();
     void applicationWillTerminate();
+    // The one way out: the shut-down, a short wait for the requests on their way, then exit.
+    // Asked again while it waits, it exits at once.
+    void quit();
+    bool isQuitting() const { return quitSequence_.hasStarted(); }
+    // Whether a request (an event upload included) is still on its way.
+    bool isSending();
 
     void showSettings();
     void confirmDisable();
@@ -145,6 +153,7 @@ private:
     QMetaObject::Connection accountObserver_;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<DisableConfirmation> disableConfirmation_;
+    QuitSequence quitSequence_;
 };
 
 } // namespace tallomar

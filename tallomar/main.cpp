@@ -7,6 +7,7 @@
 #include "platform/native/Desktop.h"
 #include "platform/native/DialogUpdateWindows.h"
 #include "platform/native/HttpErrorReporter.h"
+#include "platform/native/QuitSignals.h"
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
 #include "tallomar/shell/UpdaterKeys.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     const QString dataHome = platform::xdgBaseDirectory(environment, "XDG_DATA_HOME", ".local/share");
     const QString cacheHome = platform::xdgBaseDirectory(environment, "XDG_CACHE_HOME", ".cache");
     QDir().mkpath(dataHome + "/tallomar");
+    QDir().mkpath(cacheHome + "/tallomar");
 
     QNetworkAccessManager network;
     platform::HttpAnalyticsClient analytics(network, clock, scheduler, dataHome + "/tallomar/analytics.json");
@@ -62,9 +64,16 @@ int main(int argc, char** argv)
                                      QCoreApplication::applicationPid()},
                                     TALLOMAR_VERSION,
                                     TALLOMAR_RESOURCES,
-                                    QDir::tempPath(),
-                                    [] { QCoreApplication::quit(); }});
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+                                    cacheHome + "/tallomar",
+                                    [] { QCoreApplication::exit(0); }});
+    // A logout, kill, a service manager or another copy asks by signal; a second one while the
+    // quit waits for its requests ends the process at once.
+    const platform::native::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });
+    // Should the loop end some other way, the shut-down still runs, though its requests are lost.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
+        if (!delegate.isQuitting())
+            delegate.applicationWillTerminate();
+    });
     QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
     return QApplication::exec();
 }

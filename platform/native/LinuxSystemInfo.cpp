@@ -100,11 +100,15 @@ std::optional<QString> LinuxSystemInfo::marketingName() const
                                                        "org.freedesktop.DBus.Properties", "GetAll");
     call << QString("org.freedesktop.hostname1");
     const QDBusMessage reply = bus.call(call, QDBus::Block, hostnameTimeoutMs);
+    // A machine without hostnamed has no name to give, now or at the next start.
+    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == "org.freedesktop.DBus.Error.ServiceUnknown")
+        return QString();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const auto properties = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
     return withVendor(properties.value("HardwareVendor").toString().trimmed(),
-                      properties.value("HardwareModel").toString().trimmed());
+                      properties.value("HardwareModel").toString().trimmed())
+        .value_or(QString());
 }
 
 std::optional<QString> LinuxSystemInfo::chip() const

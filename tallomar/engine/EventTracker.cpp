@@ -98,6 +98,14 @@ void EventTracker::appendToDisk(const nlohmann::json& record) const
     platform::writeAtomically(path, line);
 }
 
+void EventTracker::sendWaitingEvents()
+{
+    worker_.post([this] {
+        sendsEverythingWaiting_ = true;
+        flush();
+    });
+}
+
 void EventTracker::enqueueForUpload(nlohmann::json record)
 {
     pending_.push_back({nextSerial_++, std::move(record)});
@@ -154,6 +162,8 @@ void EventTracker::finishUpload(quint64 lastSentSerial, bool succeeded)
     // its last one was sent, whatever was trimmed from the front meanwhile.
     while (!pending_.empty() && pending_.front().serial <= lastSentSerial)
         pending_.pop_front();
+    if (sendsEverythingWaiting_)
+        flush();
 }
 
 std::vector<QString> EventTracker::pendingEventIDs()

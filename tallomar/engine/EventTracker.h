@@ -43,6 +43,10 @@ public:
     // "sponsor_click" with the device description, the ad and where it was clicked.
     void trackClick(const Ad& ad, const QString& surface);
 
+    // For the quit: sends what waits now, and from then on each upload that succeeds is
+    // followed at once by the next while events wait, since no later event will start it.
+    void sendWaitingEvents();
+
     // One per tracker, which is one per launch.
     const QString& sessionID() const { return sessionID_; }
 
@@ -82,6 +86,7 @@ private:
     std::deque<Pending> pending_;
     quint64 nextSerial_ = 0;
     bool isFlushing_ = false;
+    bool sendsEverythingWaiting_ = false;
 
     platform::SerialQueue worker_{"tallomar.events"};
 };

@@ -66,10 +66,12 @@ QString DeviceInfo::lookUpMarketingName(const QString& fallback, platform::Defau
     if (const auto cached = defaults.string(cacheKey); cached && !cached->isEmpty())
         return *cached;
     const auto name = system.marketingName();
-    if (!name || name->isEmpty())
+    if (!name)
         return fallback;
-    defaults.set(cacheKey, *name);
-    return *name;
+    // A machine that has no name keeps its model, so that later starts need not ask again.
+    const QString answer = name->isEmpty() ? fallback : *name;
+    defaults.set(cacheKey, answer);
+    return answer;
 }
 
 qint64 DeviceInfo::wholeGibibytes(quint64 bytes)

@@ -5,6 +5,7 @@
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 
 namespace tallomar {
 
@@ -104,6 +105,9 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         co_return HttpError(HttpError::Kind::invalidRequest);
     // Held by this frame, not by the client, so that the client may go first.
     const std::shared_ptr<QNetworkAccessManager> manager = manager_;
+    const std::shared_ptr<int> inFlight = inFlight_;
+    ++*inFlight;
+    const auto answered = qScopeGuard([inFlight] { --*inFlight; });
     const QUrl origin = request.url;
     for (int redirects = 0;; ++redirects) {
         std::unique_ptr<QNetworkReply, DeleteLater> reply(start(*manager, request, timeoutOverride_));

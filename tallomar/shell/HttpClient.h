@@ -30,11 +30,14 @@ public:
     void setTimeoutOverride(std::optional<std::chrono::milliseconds> timeout) { timeoutOverride_ = timeout; }
 
     QCoro::Task<HttpResult> send(HttpRequest request);
+    // Requests sent and not yet answered.
+    int requestsInFlight() const { return *inFlight_; }
 
     static bool sameOrigin(const QUrl& a, const QUrl& b);
 
 private:
     std::shared_ptr<QNetworkAccessManager> manager_;
+    std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
     std::optional<std::chrono::milliseconds> timeoutOverride_;
 };
 

@@ -6,10 +6,11 @@
 #include "tallomar/panel/AsCurrency.h"
 #include "tallomar/shell/Assets.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QUuid>
+#include <QSaveFile>
 #include <cstdio>
 
 namespace tallomar {
@@ -30,12 +31,12 @@ void writeNotice(const QString& message)
 } // namespace
 
 Notifier::Notifier(platform::NotificationCenter& center, const platform::Defaults& defaults, const Assets& assets,
-                   QString temporaryDirectory, QObject* parent)
+                   QString pictureDirectory, QObject* parent)
     : QObject(parent),
       center_(center),
       defaults_(defaults),
       assets_(assets),
-      temporaryDirectory_(std::move(temporaryDirectory))
+      pictureDirectory_(std::move(pictureDirectory))
 {
     connect(&center_, &platform::NotificationCenter::clicked, this, &Notifier::clicked);
 }
@@ -105,13 +106,19 @@ QCoro::Task<> Notifier::send(QString identifier, Content content, std::optional<
 std::optional<QString> Notifier::attachment(const QUrl& picture) const
 {
     const QString source = picture.toLocalFile();
-    QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (const QString extension = QFileInfo(source).suffix(); !extension.isEmpty())
-        name += QLatin1Char('.') + extension;
-    const QString copy = QDir(temporaryDirectory_).filePath(name);
-    QFile file(source);
-    if (!file.copy(copy)) {
-        writeNotice(QStringLiteral("sin imagen: ") + file.errorString());
+    const QString copy = QDir(pictureDirectory_).filePath(QFileInfo(source).fileName());
+    QFile original(source);
+    if (!original.open(QIODevice::ReadOnly)) {
+        writeNotice(QStringLiteral("sin imagen: ") + original.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = original.readAll();
+    // One copy serves every notice; it is written again only when the picture itself changed.
+    if (QFile existing(copy); existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return copy;
+    QSaveFile replacement(copy);
+    if (!replacement.open(QIODevice::WriteOnly) || replacement.write(bytes) != bytes.size() || !replacement.commit()) {
+        writeNotice(QStringLiteral("sin imagen: ") + replacement.errorString());
         return std::nullopt;
     }
     return copy;

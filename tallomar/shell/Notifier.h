@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QDir>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -27,10 +26,11 @@ public:
         QString body;
     };
 
-    // Pictures are copied into `temporaryDirectory` before they are handed to the centre, so
-    // a notice keeps its picture while the application folder is replaced.
+    // Pictures are copied into `pictureDirectory` (one copy each, reused) before they are
+    // handed to the centre, so a notice keeps its picture while the application folder is
+    // replaced.
     Notifier(platform::NotificationCenter& center, const platform::Defaults& defaults, const Assets& assets,
-             QString temporaryDirectory = QDir::tempPath(), QObject* parent = nullptr);
+             QString pictureDirectory, QObject* parent = nullptr);
 
     // A click on the session-expiry notice.
     std::function<void()> onReconnect;
@@ -48,14 +48,14 @@ public:
 
 private:
     QCoro::Task<> send(QString identifier, Content content, std::optional<QUrl> picture);
-    // The path of a fresh copy of `picture`; nothing when it cannot be copied.
+    // The path of the copy of `picture`; nothing when it cannot be copied.
     std::optional<QString> attachment(const QUrl& picture) const;
     void clicked(const QString& identifier);
 
     platform::NotificationCenter& center_;
     const platform::Defaults& defaults_;
     const Assets& assets_;
-    QString temporaryDirectory_;
+    QString pictureDirectory_;
 };
 
 } // namespace tallomar

@@ -18,6 +18,7 @@
 #include "tools/standin/SessionBackend.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ struct AppWorld {
     standin::SessionBackend& sessions = server.add<standin::SessionBackend>();
     standin::EventsBackend& uploads = server.add<standin::EventsBackend>();
     QTimeZone zone{"Europe/Madrid"};
-    int quits = 0;
+    bool exited = false;
     std::unique_ptr<tallomar::AppDelegate> app;
 
     AppWorld()
@@ -50,6 +51,7 @@ struct AppWorld {
         EXPECT_TRUE(settings.defaults.set("panelBaseURL", server.baseUrl().toString()));
         sessions.addDeviceToken(deviceToken);
         sessions.setPingSeconds(5);
+        QDir(settings.root.path()).mkpath("cache");
     }
 
     ~AppWorld() { quit(); }
@@ -64,24 +66,42 @@ struct AppWorld {
 
     tallomar::AppDelegate& launch()
     {
+        exited = false;
         app = std::make_unique<tallomar::AppDelegate>(tallomar::AppDelegate::Desktop{
             desktop.services(), clock, scheduler, settings.defaults, settings.environment, analytics, errors, updates,
             tallomar::TelemetryKeys{}, {settings.root.filePath("home/Applications/tallomar"), "bin/tallomar",
                                         settings.root.filePath("home"), settings.root.filePath("data"), 1},
-            "1.4.0", TALLOMAR_RESOURCES, settings.root.filePath("tmp"), [this] { ++quits; },
+            "1.4.0", TALLOMAR_RESOURCES, settings.root.filePath("cache"), [this] { exited = true; },
             [this] { return zone; }});
         app->applicationDidFinishLaunching();
         return *app;
     }
 
-    // The shut-down the application object runs once its loop ends.
+    // As the program quits: the shut-down, then the loop runs only while requests already on
+    // their way are answered (or the wait runs out), and then the application is gone.
     void quit()
     {
         if (!app)
             return;
-        app->applicationWillTerminate();
-        app->events().waitForIdle();
+        // The application may have begun quitting by itself (the disable confirmation).
+        if (!app->isQuitting())
+            app->quit();
+        while (!exited)
+            step(tallomar::QuitSequence::checkSeconds);
         app.reset();
+    }
+
+    // Fake time stands still while a request is on its way: loopback replies take real time,
+    // and a tick taken before one came back would see the world out of order.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !app || !app->isSending(); }, 5000)) << "a request went unanswered";
+    }
+    void step(double seconds)
+    {
+        settle();
+        scheduler.advance(seconds);
     }
 
     // Fake time moves in quarter seconds while the loopback replies come in.
@@ -90,16 +110,16 @@ struct AppWorld {
         for (double elapsed = 0; elapsed < maxSeconds; elapsed += 0.25) {
             if (QTest::qWaitFor(done, 20))
                 return true;
-            scheduler.advance(0.25);
+            step(0.25);
         }
+        settle();
         return done();
     }
     void run(double seconds)
     {
-        for (double elapsed = 0; elapsed < seconds; elapsed += 0.25) {
-            QCoreApplication::processEvents();
-            scheduler.advance(0.25);
-        }
+        for (double elapsed = 0; elapsed < seconds; elapsed += 0.25)
+            step(0.25);
+        settle();
     }
 
     bool panelOpen() const { return app->statusController()->panel().isOpen(); }

@@ -199,9 +199,12 @@ TEST_F(LaunchTest, TheWholeEarningRoad)
     EXPECT_EQ(app->earnings().balanceMicros(), credited);
     EXPECT_TRUE(contains(recordedEvents(), R"("surface":"notch")"));
 
-    // Quitting reports the open hour and ends the server session.
+    // Quitting reports the open hour and ends the server session before the process is gone.
+    uploads.clearReceived();
     quit();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.requestsTo("session/end").isEmpty(); }, 5000));
+    EXPECT_EQ(server.requestsTo("session/end").size(), 1);
+    EXPECT_TRUE(std::any_of(uploads.received().begin(), uploads.received().end(),
+                            [](const nlohmann::json& event) { return event.value("event", "") == "activity_hour"; }));
     QFile log(settings.supportFile(tallomar::EventTracker::logFileName()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(R"("event":"activity_hour")"));

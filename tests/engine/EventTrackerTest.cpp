@@ -192,6 +192,25 @@ TEST_F(TrackerFixture, EventsQueuedDuringAnUploadWaitForTheNextOne)
     EXPECT_EQ(backend.received(), logRecords());
 }
 
+TEST_F(TrackerFixture, AtQuitWhatWaitsGoesUpBehindTheUploadUnderWay)
+{
+    // Left waiting by a failed upload, then queued behind one under way.
+    server.script("events", {.status = 500, .times = 1});
+    tracker->track(EventName::snooze, {{"duration_s", 900.0}});
+    settle();
+    server.script("events", {.hold = true, .times = 1});
+    tracker->track(EventName::resume);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, 5000));
+    tracker->track(EventName::activity_hour, {{"hour", 9}});
+
+    tracker->sendWaitingEvents();
+    server.release("events");
+    settle();
+    EXPECT_TRUE(tracker->pendingEventIDs().empty());
+    EXPECT_EQ(server.requestsTo("events").size(), 3);
+    EXPECT_EQ(backend.received(), logRecords());
+}
+
 TEST_F(TrackerFixture, AtMostFiveHundredWaitAndSuccessRemovesOnlyWhatWasSent)
 {
     server.script("events", {.hold = true, .times = 1});

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -72,6 +73,29 @@ struct ApplicationOnX11 : ::testing::Test {
         QDir folder(QCoreApplication::applicationDirPath());
         folder.mkpath("renders");
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder.filePath("renders/" + name)));
+    }
+
+    // Started, with the events upload of its launch held by the stand-in: a request on its way
+    // when it is told to quit.
+    void startWithAnUploadOnItsWay()
+    {
+        server.script("events", {.hold = true});
+        app.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(app.waitForStarted(waitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, waitMs));
+    }
+
+    // The stand-in answers only while this loop runs, so the program is awaited through it.
+    bool exitsWithin(int ms) { return QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, ms); }
+
+    // Told to quit, the program waits for the held upload; once it is answered it exits 0.
+    void expectItWaitsForTheUploadThenExits()
+    {
+        EXPECT_FALSE(exitsWithin(500));
+        EXPECT_EQ(server.release("events"), 1);
+        ASSERT_TRUE(exitsWithin(waitMs));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
     }
 
     static inline std::unique_ptr<QProcess> windowManager;
@@ -165,12 +189,33 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
     QTest::qWait(300);
     ASSERT_TRUE(click(onPill));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dropdown(); }, waitMs)) << "the pill takes clicks while the dropdown is open";
+    // This click's event goes up just before the quit, and the stand-in keeps it waiting.
+    server.script("events", {.hold = true});
     ASSERT_TRUE(click(onPill));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, waitMs));
 
     // The dropdown holds the keyboard; Control-Q there ends the application the normal way.
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
-    ASSERT_TRUE(app.waitForFinished(waitMs));
+    expectItWaitsForTheUploadThenExits();
+}
+
+TEST_F(ApplicationOnX11, QuitsOnSignalsAsOnControlQ)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        startWithAnUploadOnItsWay();
+        ASSERT_EQ(::kill(pid_t(app.processId()), signal), 0);
+        expectItWaitsForTheUploadThenExits();
+        server.clearScripts();
+    }
+}
+
+TEST_F(ApplicationOnX11, AQuitWaitsOnlyBrieflyForAnAnswerThatNeverComes)
+{
+    startWithAnUploadOnItsWay();
+    app.terminate();
+    ASSERT_TRUE(exitsWithin(waitMs));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 }

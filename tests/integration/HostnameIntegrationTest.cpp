@@ -51,7 +51,8 @@ struct HostnameService {
 TEST(HostnameOnTheBus, MarketingNameFromVendorAndModel)
 {
     const platform::native::LinuxSystemInfo system("/", QDBusConnection::sessionBus());
-    EXPECT_EQ(system.marketingName(), std::nullopt); // no hostnamed on this bus
+    // No hostnamed on this bus: a definite "no name", not a failure to ask.
+    EXPECT_EQ(system.marketingName(), QString());
 
     struct Case {
         const char* vendor;
@@ -62,7 +63,7 @@ TEST(HostnameOnTheBus, MarketingNameFromVendorAndModel)
         {"Framework", "Laptop 13 (AMD Ryzen 7040Series)", "Framework Laptop 13 (AMD Ryzen 7040Series)"},
         {"Lenovo", "Lenovo ThinkPad X1 Carbon Gen 11", "Lenovo ThinkPad X1 Carbon Gen 11"},
         {"", "ThinkPad X1 Carbon Gen 11", "ThinkPad X1 Carbon Gen 11"},
-        {"QEMU", "", std::nullopt},
+        {"QEMU", "", QString()},
     };
     for (const auto& c : cases) {
         HostnameService service(c.vendor, c.model);

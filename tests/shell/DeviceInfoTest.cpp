@@ -173,12 +173,18 @@ TEST_F(DeviceInfoFixture, MarketingNameIsCachedPerModelOnlyWhenGiven)
     EXPECT_EQ(system.marketingNameCalls, 1);
     EXPECT_EQ(defaults.string("marketingName.MacBookPro18,3"), QString("MacBook Pro"));
 
-    // Another model has its own entry; no name gives the model and stores nothing.
+    // Another model has its own entry. A machine that could not be asked gives the model and
+    // is asked again at the next start.
     system.modelValue = QString("Mac14,2");
-    for (const auto& answer : {std::optional<QString>(), std::optional<QString>(QString(""))}) {
-        system.marketingNameValue = answer;
-        EXPECT_EQ(collect().marketingName, "Mac14,2");
-        EXPECT_FALSE(defaults.value("marketingName.Mac14,2"));
-    }
+    system.marketingNameValue.reset();
+    EXPECT_EQ(collect().marketingName, "Mac14,2");
+    EXPECT_FALSE(defaults.value("marketingName.Mac14,2"));
+    EXPECT_EQ(system.marketingNameCalls, 2);
+
+    // One that has no name keeps its model, and is not asked again.
+    system.marketingNameValue = QString("");
+    EXPECT_EQ(collect().marketingName, "Mac14,2");
+    EXPECT_EQ(collect().marketingName, "Mac14,2");
+    EXPECT_EQ(defaults.string("marketingName.Mac14,2"), QString("Mac14,2"));
     EXPECT_EQ(system.marketingNameCalls, 3);
 }

@@ -6,7 +6,9 @@
 #include "support/StderrLines.h"
 #include "tallomar/shell/Assets.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -93,6 +95,26 @@ TEST(Notifier, PostsEachNoticeWithItsTextsAndPicture)
             EXPECT_TRUE(posted.picturePath.isEmpty()) << c.what;
         }
     }
+}
+
+TEST(Notifier, EveryPayoutNoticeSharesOneCopyOfItsPicture)
+{
+    NotifierWorld w;
+    for (int notice = 0; notice < 3; ++notice)
+        w.notifier.reachedPayout(true);
+    ASSERT_EQ(w.center.posted().size(), 3u);
+    const QString copy = w.center.posted().front().picturePath;
+    EXPECT_EQ(w.center.posted().back().picturePath, copy);
+    EXPECT_EQ(QDir(w.copies.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(copy).fileName()});
+
+    // A copy that no longer matches the picture (an update changed it) is replaced.
+    QFile stale(copy);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("old");
+    stale.close();
+    w.notifier.reachedPayout(false);
+    EXPECT_EQ(w.center.posted().back().picturePath, copy);
+    EXPECT_EQ(contents(copy), contents(confetti));
 }
 
 TEST(Notifier, ARepeatedNoticeReplacesTheShownOne)

@@ -1,0 +1,37 @@
+#include "platform/native/QuitSignals.h"
+
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <vector>
+
+using platform::native::QuitSignals;
+
+namespace {
+
+volatile std::sig_atomic_t earlierHandlerRan = 0;
+void earlierHandler(int) { earlierHandlerRan = 1; }
+
+} // namespace
+
+TEST(QuitSignals, EachSignalReachesTheLoopInsteadOfEndingTheProcess)
+{
+    std::signal(SIGTERM, &earlierHandler);
+    {
+        std::vector<int> received;
+        const QuitSignals signals([&](int signal) { received.push_back(signal); });
+        ASSERT_TRUE(signals.isInstalled());
+        // A second instance would steal the first one's signals.
+        EXPECT_FALSE(QuitSignals([](int) {}).isInstalled());
+
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM})
+            ASSERT_EQ(std::raise(signal), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 4; }, 5000));
+        EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP, SIGTERM}));
+        EXPECT_EQ(earlierHandlerRan, 0);
+    }
+    // Gone, it hands the signals back.
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_EQ(earlierHandlerRan, 1);
+    std::signal(SIGTERM, SIG_DFL);
+}
