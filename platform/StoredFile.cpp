@@ -9,8 +9,8 @@ StoredFile StoredFile::read(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // One byte past the cap tells a file at the cap from a larger one, even one still growing.
-    QByteArray bytes = file.read(maxBytes + 1);
+    // At most one byte past the cap: enough to tell a larger file, which is not read further.
+    QByteArray bytes = file.read(qMin(file.size(), maxBytes) + 1);
     if (bytes.size() > maxBytes)
         return {State::tooLarge, {}};
     return {State::read, std::move(bytes)};
