@@ -1,19 +1,46 @@
 #include "platform/AtomicWrite.h"
 
+#include "platform/SaveReport.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace platform {
 
-bool writeAtomically(const QString& path, QByteArrayView bytes)
+std::optional<QString> replaceFileWhole(const QString& path, QByteArrayView bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes.data(), bytes.size());
-    return file.commit();
+    // Unbuffered: a buffered write reports a full disk only when the file is closed, and the
+    // commit then still puts the empty file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    const qint64 written = file.write(bytes.data(), bytes.size());
+    if (written != bytes.size()) {
+        const QString reason = file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : QStringLiteral("wrote %1 of %2 bytes").arg(qMax(written, qint64(0))).arg(bytes.size());
+        file.cancelWriting();
+        return reason;
+    }
+    if (::fsync(file.handle()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+bool writeAtomically(const QString& path, QByteArrayView bytes)
+{
+    return reportSave(path, replaceFileWhole(path, bytes));
 }
 
 } // namespace platform

@@ -1,15 +1,17 @@
 #include "platform/Defaults.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Environment.h"
 #include "platform/FileLock.h"
 #include "platform/ReferenceDate.h"
+#include "platform/SaveReport.h"
+#include "platform/StoredFile.h"
+#include "platform/StoredJson.h"
 #include "platform/UnreadableFile.h"
 #include "platform/XdgBaseDirectory.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -65,25 +67,6 @@ std::optional<Defaults::Value> decode(const json& stored)
     return std::nullopt;
 }
 
-// The document, or nothing when the text is not a settings document: not an object, or more
-// than maxNesting containers open at once. Nesting is checked while parsing, so that no deep
-// document is ever copied or written (both recurse).
-std::optional<json> parseDocument(const QByteArray& text)
-{
-    bool tooDeep = false;
-    // `depth` counts the containers already open around the event.
-    const json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
-        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-        if (opens && depth >= Defaults::maxNesting)
-            tooDeep = true;
-        return !tooDeep;
-    };
-    json parsed = json::parse(text.begin(), text.end(), watchDepth, false);
-    if (tooDeep || !parsed.is_object())
-        return std::nullopt;
-    return parsed;
-}
-
 } // namespace
 
 Defaults::Defaults(QString filePath) : filePath_(std::move(filePath)) {}
@@ -115,11 +98,13 @@ bool Defaults::load() const
     loadedModified_ = info.exists() ? info.lastModified() : QDateTime();
     loadedSize_ = info.exists() ? info.size() : -1;
     document_ = json::object();
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly))
+    const StoredFile file = StoredFile::read(filePath_);
+    if (file.state == StoredFile::State::unopened)
         return info.exists();
-    std::optional<json> parsed = parseDocument(file.readAll());
-    if (!parsed)
+    std::optional<json> parsed;
+    if (file.state == StoredFile::State::read)
+        parsed = StoredJson::parse(file.bytes);
+    if (!parsed || !parsed->is_object())
         return true;
     document_ = std::move(*parsed);
     return false;
@@ -130,7 +115,7 @@ bool Defaults::update(const std::function<bool(json&)>& change)
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     const FileLock lock(filePath_ + ".lock");
     if (!lock.isHeld())
-        return false;
+        return reportSave(filePath_, "its lock " + lock.path() + " cannot be taken: " + lock.errorString());
     // Another process may have written since the last read, within the same timestamp.
     const bool unreadable = load();
     if (unreadable && !keepUnreadableFile(filePath_))
@@ -147,13 +132,7 @@ bool Defaults::update(const std::function<bool(json&)>& change)
 
 bool Defaults::write(const json& document) const
 {
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const std::string text = document.dump(2) + "\n";
-    file.write(text.data(), qint64(text.size()));
-    if (!file.commit())
+    if (!writeAtomically(filePath_, document.dump(2) + "\n"))
         return false;
     const QFileInfo info(filePath_);
     loadedModified_ = info.lastModified();

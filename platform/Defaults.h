@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StoredJson.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QMutex>
@@ -19,12 +21,14 @@ class Environment;
 // another process has changed it. Types are kept apart: a stored "NO" is a string, not a bool.
 // Every change is a read-change-write under an advisory lock on "<file>.lock", so writers in
 // other processes lose nothing. A file that cannot be read (not JSON, not an object, nested
-// deeper than maxNesting) reads as empty and is kept aside before the first change replaces it.
+// deeper than maxNesting, larger than StoredFile::maxBytes) reads as empty and is kept aside
+// before the first change replaces it. A change that cannot be written is not kept, and says so
+// on standard error (once until a change lands again).
 class Defaults {
 public:
     using Value = std::variant<QString, bool, qint64, double, QDateTime, QByteArray>;
 
-    static constexpr int maxNesting = 64;
+    static constexpr int maxNesting = StoredJson::maxNesting;
 
     explicit Defaults(QString filePath);
 

@@ -15,9 +15,14 @@ public:
 
     // False when the lock file could not be opened or locked.
     bool isHeld() const { return descriptor_ >= 0; }
+    const QString& path() const { return path_; }
+    // Why the lock is not held.
+    QString errorString() const;
 
 private:
+    QString path_;
     int descriptor_ = -1;
+    int error_ = 0;
 };
 
 } // namespace platform

@@ -1,15 +1,14 @@
 #include "platform/HttpAnalyticsClient.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/SecureEndpoint.h"
+#include "platform/StoredFile.h"
+#include "platform/StoredJson.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace platform {
@@ -143,15 +142,13 @@ void HttpAnalyticsClient::finished(QNetworkReply* reply)
 
 void HttpAnalyticsClient::loadIdentity()
 {
-    QFile file(identityPath_);
-    if (file.open(QIODevice::ReadOnly)) {
-        const json stored = json::parse(file.readAll().toStdString(), nullptr, false);
-        if (stored.is_object() && stored.value("distinct_id", json()).is_string()
-            && !stored["distinct_id"].get_ref<const std::string&>().empty()) {
-            distinctId_ = QString::fromStdString(stored["distinct_id"].get<std::string>());
-            identified_ = stored.value("identified", json()).is_boolean() && stored["identified"].get<bool>();
-            return;
-        }
+    const StoredFile file = StoredFile::read(identityPath_);
+    const json stored = StoredJson::parse(file.bytes).value_or(json());
+    if (stored.is_object() && stored.value("distinct_id", json()).is_string()
+        && !stored["distinct_id"].get_ref<const std::string&>().empty()) {
+        distinctId_ = QString::fromStdString(stored["distinct_id"].get<std::string>());
+        identified_ = stored.value("identified", json()).is_boolean() && stored["identified"].get<bool>();
+        return;
     }
     newAnonymousIdentity();
 }
@@ -165,11 +162,8 @@ void HttpAnalyticsClient::newAnonymousIdentity()
 
 void HttpAnalyticsClient::saveIdentity() const
 {
-    QDir().mkpath(QFileInfo(identityPath_).absolutePath());
-    QSaveFile file(identityPath_);
     const json stored{{"distinct_id", distinctId_.toStdString()}, {"identified", identified_}};
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(stored.dump())) < 0 || !file.commit())
-        qWarning("analytics: could not store the identity in %s", qPrintable(identityPath_));
+    writeAtomically(identityPath_, stored.dump());
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/UnreadableFile.h"
 
+#include "platform/SaveReport.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,10 +19,8 @@ bool keepUnreadableFile(const QString& path)
     QString kept = base;
     for (int n = 2; QFileInfo::exists(kept); ++n)
         kept = base + "-" + QString::number(n);
-    if (!QFile::rename(path, kept)) {
-        std::fprintf(stderr, "tallomar: %s is unreadable and could not be kept aside\n", qPrintable(path));
-        return false;
-    }
+    if (!QFile::rename(path, kept))
+        return reportSave(path, QStringLiteral("it is unreadable and could not be kept aside"));
     std::fprintf(stderr, "tallomar: %s was unreadable; kept as %s\n", qPrintable(path), qPrintable(kept));
     return true;
 }

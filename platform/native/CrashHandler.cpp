@@ -1,11 +1,12 @@
 #include "platform/native/CrashHandler.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/native/CapturedStack.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <cxxabi.h>
@@ -42,21 +43,26 @@ struct Preformatted {
 Preformatted slots[2];
 std::atomic<int> activeSlot{-1};
 char crashPath[4096];
+// Where the signal path writes before it renames: a full disk leaves no torn report.
+char partialPath[4096 + 16];
 std::atomic<CrashHandler*> installed{nullptr};
 volatile std::sig_atomic_t reportWritten = 0;
 struct sigaction previousActions[std::size(fatalSignals)];
 std::terminate_handler previousTerminate = nullptr;
 char alternateStack[64 * 1024];
 
-void writeAll(int fd, const char* data, std::size_t length)
+bool writeAll(int fd, const char* data, std::size_t length)
 {
     while (length > 0) {
         const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0)
-            return;
+            return false;
         data += written;
         length -= std::size_t(written);
     }
+    return true;
 }
 
 const char placeholder[] = "@@signal@@";
@@ -78,6 +84,8 @@ CrashHandler::CrashHandler(QString reportPath, std::function<ErrorEvent(bool cra
         return;
     }
     std::memcpy(crashPath, path.constData(), std::size_t(path.size()) + 1);
+    std::memcpy(partialPath, path.constData(), std::size_t(path.size()));
+    std::memcpy(partialPath + path.size(), ".partial", sizeof ".partial");
     reportWritten = 0;
     refresh();
 
@@ -139,14 +147,15 @@ void CrashHandler::onSignal(int signal)
     const int slotIndex = activeSlot;
     if (!reportWritten && slotIndex >= 0) {
         reportWritten = 1;
-        const int fd = ::open(crashPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd = ::open(partialPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) {
             const Preformatted& slot = slots[slotIndex];
             const char* name = signalName(signal);
-            writeAll(fd, slot.head, slot.headLength);
-            writeAll(fd, name, std::strlen(name));
-            writeAll(fd, slot.tail, slot.tailLength);
+            const bool whole = writeAll(fd, slot.head, slot.headLength) && writeAll(fd, name, std::strlen(name))
+                && writeAll(fd, slot.tail, slot.tailLength) && ::fsync(fd) == 0;
             ::close(fd);
+            if (!whole || ::rename(partialPath, crashPath) != 0)
+                ::unlink(partialPath);
         }
     }
     for (std::size_t i = 0; i < std::size(fatalSignals); ++i) {
@@ -182,11 +191,7 @@ void CrashHandler::onTerminate()
         exception.stackTrace = stack.trace;
         event.debugImages = stack.images;
         event.exceptions = {exception};
-        QSaveFile file(self->reportPath_);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QByteArray::fromStdString(event.toJson().dump()));
-            file.commit();
-        }
+        writeAtomically(self->reportPath_, event.toJson().dump());
     }
     if (previousTerminate)
         previousTerminate();

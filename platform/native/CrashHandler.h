@@ -10,8 +10,10 @@ namespace platform::native {
 // Writes a crash report to `reportPath` when the process dies of a fatal signal or through
 // std::terminate, for the reporter to send at the next start. One handler at a time.
 //
-// The signal path only writes a report preformatted by refresh() (open/write/close are all
-// it calls); the terminate path may allocate and adds the exception and the stack.
+// The signal path only writes a report preformatted by refresh(), beside the report and then
+// renamed over it, so that a full disk leaves none rather than a part (open, write, fsync,
+// close, rename and unlink are all it calls); the terminate path may allocate and adds the
+// exception and the stack.
 class CrashHandler {
 public:
     // `context` gives what a report says besides the crash (identifier, user, release...);

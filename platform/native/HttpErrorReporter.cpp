@@ -1,6 +1,10 @@
 #include "platform/native/HttpErrorReporter.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
+#include "platform/StoredFile.h"
+#include "platform/StoredJson.h"
+#include "platform/UnreadableFile.h"
 #include "platform/native/CapturedStack.h"
 #include "platform/native/CrashHandler.h"
 
@@ -10,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <atomic>
@@ -143,13 +146,12 @@ ErrorEvent HttpErrorReporter::baseEvent(bool crashing) const
 
 void HttpErrorReporter::takeCrashReport()
 {
-    QFile file(crashReportPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const StoredFile file = StoredFile::read(crashReportPath());
+    if (file.state == StoredFile::State::unopened)
         return;
-    const QByteArray text = file.readAll();
-    const QDateTime written = QFileInfo(file).lastModified().toUTC();
-    file.close();
-    auto event = ErrorEvent::fromJson(nlohmann::json::parse(text.toStdString(), nullptr, false));
+    const QDateTime written = QFileInfo(crashReportPath()).lastModified().toUTC();
+    const std::optional<nlohmann::json> document = StoredJson::parse(file.bytes);
+    auto event = document ? ErrorEvent::fromJson(*document) : std::nullopt;
     if (event) {
         if (!event->timestamp.isValid())
             event->timestamp = written;
@@ -168,13 +170,8 @@ void HttpErrorReporter::store(ErrorEvent event)
         qWarning("error reports: dropped a report whose id is not an event id");
         return;
     }
-    QSaveFile file(directory_ + "/" + event.eventId + ".json");
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(event.toJson().dump())) < 0
-        || !file.commit()) {
-        qWarning("error reports: could not store report %s", qPrintable(event.eventId));
-        return;
-    }
-    dropOldReports();
+    if (writeAtomically(directory_ + "/" + event.eventId + ".json", event.toJson().dump()))
+        dropOldReports();
 }
 
 void HttpErrorReporter::dropOldReports()
@@ -197,15 +194,20 @@ void HttpErrorReporter::sendStored()
 
 void HttpErrorReporter::send(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const StoredFile file = StoredFile::read(path);
+    if (file.state == StoredFile::State::tooLarge) {
+        // Not one of ours: out of the folder's list, so that it is not read again.
+        keepUnreadableFile(path);
+        return;
+    }
+    if (file.state == StoredFile::State::unopened)
         return;
     QNetworkRequest request(dsn_->reportsEndpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setRawHeader("X-Report-Key", dsn_->publicKey.toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(15000);
-    QNetworkReply* reply = network_.post(request, file.readAll());
+    QNetworkReply* reply = network_.post(request, file.bytes);
     reply->setParent(&context_);
     sending_.insert(path);
     QObject::connect(reply, &QNetworkReply::finished, &context_, [this, reply, path] {

@@ -3,13 +3,14 @@
 #include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/ReferenceDate.h"
+#include "platform/StoredFile.h"
+#include "platform/StoredJson.h"
 #include "platform/UnreadableFile.h"
 #include "tallomar/shell/Config.h"
 #include "tallomar/shell/DecodeError.h"
 #include "tallomar/shell/StrictJson.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 namespace tallomar {
@@ -209,21 +210,25 @@ void ActivityProfile::write(const Snapshot& snapshot)
 
 void ActivityProfile::load()
 {
-    QFile file(QDir(directory_).filePath(fileName()));
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::StoredFile file = platform::StoredFile::read(QDir(directory_).filePath(fileName()));
+    if (file.state == platform::StoredFile::State::unopened)
         return;
-    Snapshot snapshot;
+    std::optional<Snapshot> snapshot;
     try {
-        snapshot = decode(strict::parse(file.readAll()));
+        if (file.state == platform::StoredFile::State::read)
+            snapshot = decode(file.bytes);
     } catch (const DecodeError&) {
+        // Left without a snapshot: unreadable, like a file too large to read.
+    }
+    if (!snapshot) {
         unreadableFile_ = true;
         return;
     }
-    hours_ = std::move(snapshot.hours);
+    hours_ = std::move(snapshot->hours);
     Q_EMIT changed();
-    weekdayHour_ = std::move(snapshot.weekdayHour);
+    weekdayHour_ = std::move(snapshot->weekdayHour);
     Q_EMIT changed();
-    firstSeen_ = snapshot.firstSeen;
+    firstSeen_ = snapshot->firstSeen;
     Q_EMIT changed();
 }
 
@@ -245,32 +250,40 @@ nlohmann::json ActivityProfile::encode(const Snapshot& snapshot)
     return object;
 }
 
-ActivityProfile::Snapshot ActivityProfile::decode(const nlohmann::json& object)
+ActivityProfile::Snapshot ActivityProfile::decode(const QByteArray& text)
 {
     using namespace strict;
-    if (!object.is_object())
-        throw DecodeError({}, "expected an object");
-    const Json* hours = field(object, "hours");
-    const Json* weekdayHour = field(object, "weekdayHour");
-    if (!hours)
-        throw DecodeError("hours", "missing");
-    if (!weekdayHour)
-        throw DecodeError("weekdayHour", "missing");
-    if (!hours->is_object())
-        throw DecodeError("hours", "expected an object");
-    if (!weekdayHour->is_object())
-        throw DecodeError("weekdayHour", "expected an object");
-
     Snapshot snapshot;
-    for (const auto& [name, value] : hours->items()) {
-        const std::optional<int> hour = hourOfMemberName(name);
-        if (!hour)
-            throw DecodeError("hours." + name, "not an hour");
-        snapshot.hours[*hour] = required<HourStats>(*hours, name);
+    const auto takeMember = [&snapshot](const std::string& collection, const std::string& name, Json&& value) {
+        if (collection == "hours") {
+            const std::optional<int> hour = hourOfMemberName(name);
+            if (!hour)
+                throw DecodeError("hours." + name, "not an hour");
+            try {
+                snapshot.hours[*hour] = Codec<HourStats>::read(value);
+            } catch (const DecodeError& error) {
+                throw error.within(name).within("hours");
+            }
+        } else if (collection == "weekdayHour") {
+            try {
+                snapshot.weekdayHour[QString::fromStdString(name)] = Codec<qint64>::read(value);
+            } catch (const DecodeError& error) {
+                throw error.within(name).within("weekdayHour");
+            }
+        }
+    };
+    const std::optional<Json> object = platform::StoredJson::parseObject(text, takeMember);
+    if (!object)
+        throw DecodeError({}, "not a JSON object of bounded depth");
+    // The members of both went to takeMember; what is left tells whether each is an object.
+    for (const char* name : {"hours", "weekdayHour"}) {
+        const Json* collection = field(*object, name);
+        if (!collection)
+            throw DecodeError(name, "missing");
+        if (!collection->is_object())
+            throw DecodeError(name, "expected an object");
     }
-    for (const auto& [name, value] : weekdayHour->items())
-        snapshot.weekdayHour[QString::fromStdString(name)] = required<qint64>(*weekdayHour, name);
-    snapshot.firstSeen = optionalReferenceDate(object, "firstSeen");
+    snapshot.firstSeen = optionalReferenceDate(*object, "firstSeen");
     return snapshot;
 }
 

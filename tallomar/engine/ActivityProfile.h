@@ -75,7 +75,7 @@ private:
 
     static nlohmann::json encode(const Snapshot& snapshot);
     // Throws DecodeError.
-    static Snapshot decode(const nlohmann::json& object);
+    static Snapshot decode(const QByteArray& text);
     // On the writer.
     void write(const Snapshot& snapshot);
 

@@ -3,6 +3,8 @@
 #include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/ReferenceDate.h"
+#include "platform/StoredFile.h"
+#include "platform/StoredJson.h"
 #include "platform/UnreadableFile.h"
 #include "tallomar/account/AccountResponse.h"
 #include "tallomar/shell/Config.h"
@@ -193,25 +195,43 @@ QString EarningsStore::filePath() const { return QDir(config_.supportDirectory()
 
 void EarningsStore::load()
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::StoredFile file = platform::StoredFile::read(filePath());
+    if (file.state == platform::StoredFile::State::unopened)
         return;
-    Snapshot snapshot;
-    try {
-        using namespace strict;
-        const Json object = parse(file.readAll());
-        snapshot.totalImpressions = required<qint64>(object, "totalImpressions");
-        snapshot.balanceMicros = required<qint64>(object, "balanceMicros");
-        snapshot.days = required<std::vector<DayEarning>>(object, "days");
-        snapshot.lastSyncedAt = optionalReferenceDate(object, "lastSyncedAt");
-    } catch (const DecodeError&) {
+    std::optional<Snapshot> snapshot;
+    if (file.state == platform::StoredFile::State::read)
+        snapshot = decodeSnapshot(file.bytes);
+    if (!snapshot) {
         unreadableFile_ = true;
         return;
     }
-    setTotalImpressions(snapshot.totalImpressions);
-    setBalanceMicros(snapshot.balanceMicros);
-    setDays(std::move(snapshot.days));
-    setLastSyncedAt(snapshot.lastSyncedAt);
+    setTotalImpressions(snapshot->totalImpressions);
+    setBalanceMicros(snapshot->balanceMicros);
+    setDays(std::move(snapshot->days));
+    setLastSyncedAt(snapshot->lastSyncedAt);
+}
+
+std::optional<EarningsStore::Snapshot> EarningsStore::decodeSnapshot(const QByteArray& text)
+{
+    using namespace strict;
+    Snapshot snapshot;
+    try {
+        const auto takeDay = [&](const std::string& collection, const std::string&, Json&& element) {
+            if (collection == "days")
+                snapshot.days.push_back(Codec<DayEarning>::read(element));
+        };
+        const std::optional<Json> object = platform::StoredJson::parseObject(text, takeDay);
+        if (!object)
+            return std::nullopt;
+        snapshot.totalImpressions = required<qint64>(*object, "totalImpressions");
+        snapshot.balanceMicros = required<qint64>(*object, "balanceMicros");
+        // Its rows went to takeDay; what is left tells whether it is an array at all.
+        required<std::vector<DayEarning>>(*object, "days");
+        snapshot.lastSyncedAt = optionalReferenceDate(*object, "lastSyncedAt");
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+    return snapshot;
 }
 
 void EarningsStore::save()

@@ -80,6 +80,8 @@ private:
 
     QString filePath() const;
     void load();
+    // Nothing when the text is not a whole earnings file.
+    static std::optional<Snapshot> decodeSnapshot(const QByteArray& text);
     void save();
     QCoro::Task<> refreshAccount(QString token, qint64 generation);
     QCoro::Task<> refreshDaily(QString token, qint64 generation);

@@ -1,5 +1,6 @@
 #include "tallomar/engine/EventTracker.h"
 
+#include "platform/AppendWrite.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "tallomar/shell/Ad.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QUuid>
-
-#include <unistd.h>
 
 namespace tallomar {
 namespace {
@@ -80,22 +79,19 @@ void EventTracker::appendToDisk(const nlohmann::json& record) const
         return;
     }
     const QString path = QDir(directory_).filePath(logFileName());
-    if (QFile::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
-            return;
-        // A crash mid-append can leave a line without its end; the new event gets its own line.
-        char last = '\n';
-        if (file.size() > 0 && file.seek(file.size() - 1))
-            file.getChar(&last);
-        if (last != '\n')
-            line.insert(line.begin(), '\n');
-        file.write(line.data(), qint64(line.size()));
-        file.flush();
-        ::fsync(file.handle());
+    if (!QFile::exists(path)) {
+        platform::writeAtomically(path, line);
         return;
     }
-    platform::writeAtomically(path, line);
+    // A crash mid-append can leave a line without its end; the new event gets its own line.
+    QFile file(path);
+    char last = '\n';
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(file.size() - 1))
+        file.getChar(&last);
+    file.close();
+    if (last != '\n')
+        line.insert(line.begin(), '\n');
+    platform::appendDurably(path, line);
 }
 
 void EventTracker::sendWaitingEvents()

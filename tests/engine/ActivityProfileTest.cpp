@@ -1,5 +1,9 @@
 #include "support/TestConfig.h"
+#include "platform/StoredFile.h"
+#include "platform/StoredJson.h"
 #include "platform/sim/ManualClock.h"
+#include "support/SmallFileSystem.h"
+#include "support/StderrLines.h"
 #include "tallomar/engine/ActivityProfile.h"
 
 #include <QFile>
@@ -187,10 +191,14 @@ TEST_F(ProfileFixture, UnreadableFilesStartEmpty)
         QByteArray("{") + hours + R"(,"weekdayHour":{"2-7":"3"}})",
         QByteArray("{") + hours + R"(,"weekdayHour":{},"firstSeen":"yesterday"})",
         QByteArray("{") + hours + R"(,"weekdayHour":{},"firstSeen":1e16})",
+        QByteArray("{") + hours + R"(,"weekdayHour":[]})",
+        QByteArray("{") + hours + R"(,"weekdayHour":{},"note":")" + QByteArray(platform::StoredFile::maxBytes, ' ') + "\"}",
+        QByteArray("{") + hours + R"(,"weekdayHour":{},"note":)" + QByteArray(platform::StoredJson::maxNesting, '[')
+            + QByteArray(platform::StoredJson::maxNesting, ']') + "}",
     };
     const QDir folder(config.config.supportDirectory());
     for (const QByteArray& text : unreadable) {
-        SCOPED_TRACE(text.toStdString());
+        SCOPED_TRACE(text.left(200).toStdString());
         writeFile(text);
         auto profile = makeProfile();
         EXPECT_TRUE(profile->hours().empty());
@@ -216,4 +224,31 @@ TEST_F(ProfileFixture, UnreadableFilesStartEmpty)
     EXPECT_FALSE(profile->firstSeen());
     profile->recordEligibleSecond(at(2, 7, 5));
     EXPECT_EQ(profile->firstSeen(), at(2, 7, 5));
+}
+
+TEST_F(ProfileFixture, AFullDiskKeepsTheLastGoodFileForTheNextLaunch)
+{
+    testing_support::SmallFileSystem disk(config.config.supportDirectory());
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    auto profile = makeProfile();
+    for (int second = 0; second < 866; ++second)
+        profile->recordEligibleSecond(at(2, 9, 0).addSecs(second));
+    for (int impression = 0; impression < 139; ++impression)
+        profile->recordImpression(at(2, 9, 30));
+    profile->saveNow();
+    profile->waitForSaves();
+
+    disk.fill();
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        for (int second = 0; second < 60; ++second)
+            profile->recordEligibleSecond(at(2, 9, 30).addSecs(second));
+        profile->saveNow();
+        profile->waitForSaves();
+    });
+    EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+
+    const auto relaunched = makeProfile();
+    EXPECT_EQ(relaunched->hours().at(9), (HourStats{866, 139, 0}));
+    EXPECT_TRUE(QDir(config.config.supportDirectory()).entryList({"activity.json.unreadable-*"}).isEmpty());
 }

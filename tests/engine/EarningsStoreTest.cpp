@@ -1,5 +1,9 @@
 #include "platform/ReferenceDate.h"
+#include "platform/StoredFile.h"
+#include "platform/StoredJson.h"
 #include "support/AccountServerFixture.h"
+#include "support/SmallFileSystem.h"
+#include "support/StderrLines.h"
 #include "tallomar/engine/EarningsStore.h"
 
 #include <QDir>
@@ -264,6 +268,11 @@ TEST_F(EarningsStoreFixture, LoadingTheFile)
         bool synced;
     };
     const auto dump = [](const json& j) { return QByteArray::fromStdString(j.dump()); };
+    // Shape-valid, but far larger than any file the store writes.
+    json manyDays = json::array();
+    while (qint64(manyDays.size()) * qint64(day.dump().size()) <= platform::StoredFile::maxBytes)
+        manyDays.push_back(day);
+    const json tooDeep = json::parse(QByteArray(platform::StoredJson::maxNesting, '[') + QByteArray(platform::StoredJson::maxNesting, ']'));
     const std::vector<Case> cases{
         {"whole", dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", {day}}, {"lastSyncedAt", 794012400.25}}), 42, true},
         {"without lastSyncedAt", dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", {day}}}), 42, false},
@@ -271,6 +280,9 @@ TEST_F(EarningsStoreFixture, LoadingTheFile)
         {"balance a fraction", dump({{"totalImpressions", 9}, {"balanceMicros", 4.2}, {"days", json::array()}}), 0, false},
         {"not JSON", "{", 0, false},
         {"lastSyncedAt out of range", dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", {day}}, {"lastSyncedAt", 1e16}}), 0, false},
+        {"over the size cap", dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", manyDays}}), 0, false},
+        {"nested too deeply", dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", {day}}, {"note", tooDeep}}), 0, false},
+        {"days an object", dump({{"totalImpressions", 9}, {"balanceMicros", 42}, {"days", {{"0", day}}}}), 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,4 +315,25 @@ TEST_F(EarningsStoreFixture, TheFirstSaveKeepsAnUnreadableFileAside)
     QFile keptFile(folder.filePath(kept[0]));
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), "{\"balanceMicros\": 12");
+}
+
+TEST_F(EarningsStoreFixture, AFullDiskKeepsTheLastGoodFileForTheNextLaunch)
+{
+    testing_support::SmallFileSystem disk(config.supportDirectory());
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    store->applyBalance(8'660'000);
+    store->flush();
+    disk.fill();
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        store->applyBalance(8'700'000);
+        store->applyBalance(8'750'000);
+        store->flush();
+    });
+    EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(file().value()["balanceMicros"], 8'660'000);
+
+    makeStore();
+    EXPECT_EQ(store->balanceMicros(), 8'660'000);
+    EXPECT_TRUE(QDir(config.supportDirectory()).entryList({"earnings.json.unreadable-*"}).isEmpty());
 }

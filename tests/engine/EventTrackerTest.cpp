@@ -1,4 +1,6 @@
 #include "platform/sim/ManualClock.h"
+#include "support/SmallFileSystem.h"
+#include "support/StderrLines.h"
 #include "support/TestConfig.h"
 #include "tallomar/engine/EventTracker.h"
 #include "tallomar/shell/Ad.h"
@@ -143,6 +145,33 @@ TEST_F(TrackerFixture, AnAppendAfterATornLineStartsALineOfItsOwn)
     EXPECT_EQ(json::parse(lines[2].toStdString())["event"], "resume");
     EXPECT_EQ(json::parse(lines[3].toStdString())["event"], "disable");
     EXPECT_EQ(lines[4], "");
+}
+
+TEST_F(TrackerFixture, AFullDiskLosesWholeLinesOnly)
+{
+    testing_support::SmallFileSystem disk(config.config.supportDirectory());
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    tracker->track(EventName::snooze);
+    tracker->waitForIdle();
+    disk.fill();
+    // Each longer than the room left in the log's last block: a part of it would fit.
+    const json large{{"note", std::string(9000, 'x')}};
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        tracker->track(EventName::resume, large);
+        tracker->track(EventName::resume, large);
+        tracker->waitForIdle();
+    });
+    EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+
+    disk.free();
+    tracker->track(EventName::disable);
+    settle();
+    EXPECT_EQ(logText().count('\n'), 2) << "no torn line between them";
+    const std::vector<json> records = logRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["event"], "snooze");
+    EXPECT_EQ(records[1]["event"], "disable");
 }
 
 TEST_F(TrackerFixture, FailedUploadsKeepEverythingUntilTheNextEventSendsIt)

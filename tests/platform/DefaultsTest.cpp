@@ -1,5 +1,8 @@
 #include "platform/Defaults.h"
+#include "platform/StoredFile.h"
 #include "platform/sim/FakeEnvironment.h"
+#include "support/SmallFileSystem.h"
+#include "support/StderrLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +57,8 @@ TEST(Defaults, UnreadableFileIsKeptAsideByTheFirstWrite)
 {
     const QByteArray deep = QByteArray("{\"a\":1,\"junk\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
     const QByteArray nested = QByteArray("{\"junk\":") + QByteArray(Defaults::maxNesting, '[') + QByteArray(Defaults::maxNesting, ']') + "}";
-    for (const QByteArray& text : {QByteArray("{not json"), QByteArray(), QByteArray("[1]"), deep, nested}) {
+    const QByteArray tooLarge = "{\"a\":\"" + QByteArray(platform::StoredFile::maxBytes, 'x') + "\"}";
+    for (const QByteArray& text : {QByteArray("{not json"), QByteArray(), QByteArray("[1]"), deep, nested, tooLarge}) {
         SCOPED_TRACE(text.left(20).toStdString());
         QTemporaryDir dir;
         QFile file(dir.filePath("d.json"));
@@ -75,6 +79,43 @@ TEST(Defaults, UnreadableFileIsKeptAsideByTheFirstWrite)
         ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
         EXPECT_EQ(keptFile.readAll(), text);
     }
+}
+
+TEST(Defaults, AFullOrReadOnlyFolderKeepsTheStoredSettingsAndSaysSoOncePerFile)
+{
+    QTemporaryDir dir;
+    testing_support::SmallFileSystem disk(dir.filePath("config"));
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    const QString path = dir.filePath("config/tallomar/defaults.json");
+    Defaults defaults(path);
+    ASSERT_TRUE(defaults.set("deviceID", QString("5F0C1D2E")));
+    ASSERT_TRUE(defaults.set("apiBaseURL", QString("http://127.0.0.1:8787/v1")));
+
+    disk.fill();
+    QStringList lines = testsupport::stderrLinesDuring([&] {
+        EXPECT_FALSE(defaults.set("launchCount", qint64(1)));
+        EXPECT_FALSE(defaults.set("pendingPairing", QByteArray(5000, 'p')));
+    });
+    EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    // As the next launch reads it.
+    Defaults relaunched(path);
+    EXPECT_EQ(relaunched.string("deviceID"), QString("5F0C1D2E"));
+    EXPECT_EQ(relaunched.string("apiBaseURL"), QString("http://127.0.0.1:8787/v1"));
+    EXPECT_EQ(relaunched.integer("launchCount"), std::nullopt);
+    EXPECT_EQ(defaults.integer("launchCount"), std::nullopt) << "a change that did not land is not kept";
+
+    disk.free();
+    ASSERT_TRUE(defaults.set("launchCount", qint64(1)));
+    ASSERT_TRUE(disk.setReadOnly(true));
+    lines = testsupport::stderrLinesDuring([&] {
+        EXPECT_FALSE(defaults.set("macSessionExpiresAt", QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC)));
+        EXPECT_FALSE(defaults.remove("launchCount"));
+    });
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(path)) << lines[0].toStdString();
+    EXPECT_EQ(Defaults(path).integer("launchCount"), 1);
+    ASSERT_TRUE(disk.setReadOnly(false));
 }
 
 TEST(Defaults, NestingWithinTheLimitIsKeptAcrossChanges)

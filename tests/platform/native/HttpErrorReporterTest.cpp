@@ -1,3 +1,4 @@
+#include "platform/StoredFile.h"
 #include "platform/native/HttpErrorReporter.h"
 #include "platform/sim/ManualClock.h"
 #include "tools/standin/Server.h"
@@ -154,4 +155,25 @@ TEST_F(ReporterFixture, ACrashReportBecomesAFileOnlyUnderItsOwnHexadecimalId)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
         EXPECT_FALSE(QFile::exists(reporter.crashReportPath()));
     }
+}
+
+TEST_F(ReporterFixture, AReportFarLargerThanAnyWrittenIsKeptAsideUnsent)
+{
+    {
+        HttpErrorReporter offline(network, clock, reports);
+        offline.start(options(false));
+        offline.captureError("app.tallomar.desktop.test", 1, "Error de prueba (handled)");
+    }
+    const QString oversized = reports + "/0123456789abcdef0123456789abcdef.json";
+    {
+        QFile file(oversized);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"note\":\"" + QByteArray(platform::StoredFile::maxBytes, 'x') + "\"}");
+    }
+    HttpErrorReporter online(network, clock, reports);
+    online.start(options(true));
+    ASSERT_TRUE(arrived(1));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(QDir(reports).entryList({"0123456789abcdef0123456789abcdef.json.unreadable-*"}, QDir::Files).size(), 1);
 }

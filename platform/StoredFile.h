@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// A file the application stored, read whole. The application never writes one anywhere near
+// maxBytes, so a larger one is refused unread: reading and decoding it could hold up the launch
+// and take gigabytes.
+struct StoredFile {
+    static constexpr qint64 maxBytes = 4 * 1024 * 1024;
+
+    enum class State {
+        unopened, // missing or not readable by this user
+        tooLarge,
+        read,
+    };
+
+    State state = State::unopened;
+    QByteArray bytes; // when read
+
+    static StoredFile read(const QString& path);
+};
+
+} // namespace platform
