@@ -20,7 +20,7 @@
 #include "platform/sim/RecordingAnalyticsClient.h"
 #include "platform/sim/RecordingErrorReporter.h"
 #include "tallomar/AppDelegate.h"
-#include "tallomar/shell/Keychain.h"
+#include "tallomar/core/Keychain.h"
 #include "tools/standin/AccountBackend.h"
 #include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"

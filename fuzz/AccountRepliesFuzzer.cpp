@@ -1,9 +1,9 @@
 // The account endpoints' replies.
 #include "FuzzInput.h"
 
-#include "tallomar/account/AccountResponse.h"
 #include "tallomar/account/PairingPoll.h"
 #include "tallomar/account/PairingStart.h"
+#include "tallomar/core/AccountResponse.h"
 
 using namespace tallomar;
 

@@ -1,7 +1,7 @@
 // Colour texts from the server; reading one never fails and always gives an opaque colour.
 #include "FuzzInput.h"
 
-#include "tallomar/shell/Color.h"
+#include "tallomar/core/Color.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

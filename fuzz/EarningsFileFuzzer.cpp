@@ -5,9 +5,9 @@
 #include "platform/sim/FakeSecretStore.h"
 #include "platform/sim/ManualClock.h"
 #include "support/TestConfig.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/Keychain.h"
 #include "tallomar/engine/EarningsStore.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/Keychain.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/shell/StrictJson.h"
+#include "tallomar/core/StrictJson.h"
 
 #include <QByteArray>
 

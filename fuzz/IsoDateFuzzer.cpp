@@ -1,7 +1,7 @@
 // Server dates; a date read is in UTC.
 #include "FuzzInput.h"
 
-#include "tallomar/shell/IsoDate.h"
+#include "tallomar/core/IsoDate.h"
 
 #include <QTimeZone>
 

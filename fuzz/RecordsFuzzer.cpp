@@ -2,10 +2,10 @@
 // to the same record; an ad is never written, and a URL's text need not survive a round trip.
 #include "FuzzInput.h"
 
+#include "tallomar/core/Ad.h"
+#include "tallomar/core/AdMedia.h"
+#include "tallomar/core/DayEarning.h"
 #include "tallomar/engine/HourStats.h"
-#include "tallomar/shell/Ad.h"
-#include "tallomar/shell/AdMedia.h"
-#include "tallomar/shell/DayEarning.h"
 
 using namespace tallomar;
 

@@ -10,6 +10,12 @@
 #include "tallomar/account/AuthClient.h"
 #include "tallomar/account/AuthStore.h"
 #include "tallomar/account/Dashboard.h"
+#include "tallomar/app/DisableConfirmation.h"
+#include "tallomar/app/MainMenu.h"
+#include "tallomar/app/Notifier.h"
+#include "tallomar/app/SettingsWindowController.h"
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/Updater.h"
 #include "tallomar/engine/ActivityMonitor.h"
 #include "tallomar/engine/ActivityProfile.h"
 #include "tallomar/engine/AdEngine.h"
@@ -26,12 +32,6 @@
 #include "tallomar/menubar/placement/PillPlacementState.h"
 #include "tallomar/panel/PopoverView.h"
 #include "tallomar/panel/SettingsView.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/DisableConfirmation.h"
-#include "tallomar/shell/MainMenu.h"
-#include "tallomar/shell/Notifier.h"
-#include "tallomar/shell/SettingsWindowController.h"
-#include "tallomar/shell/Updater.h"
 
 #include <QPointer>
 #include <cstdio>
@@ -376,7 +376,8 @@ void AppDelegate::showSettings()
             [this] {
                 QPointer<AppDelegate> self(this);
                 return std::make_unique<SettingsView>(
-                    SettingsView::Services{*auth_, *notifier_, *updater_, *dashboard_, config_,
+                    SettingsView::Services{*auth_, [notifier = notifier_.get()] { notifier->requestPermission(); },
+                                           *updater_, *dashboard_, config_,
                                            desktop_.services.loginItem},
                     [self] {
                         if (self)

@@ -3,14 +3,14 @@
 #include "platform/DesktopServices.h"
 #include "platform/Rect.h"
 #include "platform/Timer.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/DeviceInfo.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/Keychain.h"
-#include "tallomar/shell/MoveOffer.h"
-#include "tallomar/shell/QuitSequence.h"
-#include "tallomar/shell/Telemetry.h"
-#include "tallomar/shell/TelemetryKeys.h"
+#include "tallomar/app/MoveOffer.h"
+#include "tallomar/app/QuitSequence.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/DeviceInfo.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/Keychain.h"
+#include "tallomar/core/Telemetry.h"
+#include "tallomar/core/TelemetryKeys.h"
 
 #include <QCoroTask>
 #include <QObject>

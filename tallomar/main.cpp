@@ -10,7 +10,7 @@
 #include "platform/native/QuitSignals.h"
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
-#include "tallomar/shell/UpdaterKeys.h"
+#include "tallomar/core/UpdaterKeys.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "tallomar/account/AuthClient.h"
 
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/DeviceInfo.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/StrictJson.h"
-#include "tallomar/shell/UrlPath.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/DeviceInfo.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/StrictJson.h"
+#include "tallomar/core/UrlPath.h"
 
 namespace tallomar {
 namespace {

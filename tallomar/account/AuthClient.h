@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tallomar/account/AccountResponse.h"
 #include "tallomar/account/AuthError.h"
 #include "tallomar/account/PairingPoll.h"
 #include "tallomar/account/PairingStart.h"
+#include "tallomar/core/AccountResponse.h"
 
 #include <QCoroTask>
 #include <QString>

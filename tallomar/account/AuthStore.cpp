@@ -4,10 +4,10 @@
 #include "platform/Defaults.h"
 #include "platform/Workspace.h"
 #include "tallomar/account/CancelToken.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/IsoDate.h"
-#include "tallomar/shell/Keychain.h"
-#include "tallomar/shell/UrlPath.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/IsoDate.h"
+#include "tallomar/core/Keychain.h"
+#include "tallomar/core/UrlPath.h"
 
 #include <QCoroFuture>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tallomar/account/AccountResponse.h"
 #include "tallomar/account/AuthClient.h"
+#include "tallomar/account/ConnectPhase.h"
 #include "tallomar/account/PendingPairing.h"
-#include "tallomar/menubar/model/ConnectPhase.h"
+#include "tallomar/core/AccountResponse.h"
 
 #include <QCoroTask>
 #include <QDateTime>

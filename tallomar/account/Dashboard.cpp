@@ -1,9 +1,9 @@
 #include "tallomar/account/Dashboard.h"
 
 #include "platform/Workspace.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/Keychain.h"
-#include "tallomar/shell/UrlPath.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/Keychain.h"
+#include "tallomar/core/UrlPath.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "tallomar/account/PendingPairing.h"
 
 #include "platform/ReferenceDate.h"
-#include "tallomar/shell/StrictJson.h"
+#include "tallomar/core/StrictJson.h"
 
 namespace tallomar {
 

@@ -4,7 +4,7 @@
 #include "platform/InputIdle.h"
 #include "platform/PowerEvents.h"
 #include "platform/SessionState.h"
-#include "tallomar/shell/Config.h"
+#include "tallomar/core/Config.h"
 
 #include <cmath>
 

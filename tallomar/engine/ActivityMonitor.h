@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/shell/IneligibilityReason.h"
+#include "tallomar/core/IneligibilityReason.h"
 
 #include <QMetaObject>
 #include <functional>

@@ -6,9 +6,9 @@
 #include "platform/StoredFile.h"
 #include "platform/StoredJson.h"
 #include "platform/UnreadableFile.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/DecodeError.h"
-#include "tallomar/shell/StrictJson.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/DecodeError.h"
+#include "tallomar/core/StrictJson.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/SerialQueue.h"
+#include "tallomar/core/EventName.h"
 #include "tallomar/engine/HourStats.h"
-#include "tallomar/shell/EventName.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,12 +2,12 @@
 
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/DeviceInfo.h"
+#include "tallomar/core/Telemetry.h"
 #include "tallomar/engine/ActivityProfile.h"
 #include "tallomar/engine/EarningsStore.h"
 #include "tallomar/engine/EventTracker.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/DeviceInfo.h"
-#include "tallomar/shell/Telemetry.h"
 
 #include <QPointer>
 #include <algorithm>

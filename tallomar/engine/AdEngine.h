@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/Timer.h"
+#include "tallomar/core/BarState.h"
+#include "tallomar/core/IneligibilityReason.h"
 #include "tallomar/engine/ActivityMonitor.h"
 #include "tallomar/engine/PauseState.h"
 #include "tallomar/engine/PresentationDetector.h"
 #include "tallomar/engine/SessionClock.h"
-#include "tallomar/shell/BarState.h"
-#include "tallomar/shell/IneligibilityReason.h"
 
 #include <QDateTime>
 #include <QObject>

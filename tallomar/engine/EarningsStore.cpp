@@ -6,12 +6,12 @@
 #include "platform/StoredFile.h"
 #include "platform/StoredJson.h"
 #include "platform/UnreadableFile.h"
-#include "tallomar/account/AccountResponse.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/Keychain.h"
-#include "tallomar/shell/StrictJson.h"
-#include "tallomar/shell/UrlPath.h"
+#include "tallomar/core/AccountResponse.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/Keychain.h"
+#include "tallomar/core/StrictJson.h"
+#include "tallomar/core/UrlPath.h"
 
 #include <QDir>
 #include <QFile>

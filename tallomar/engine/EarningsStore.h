@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SerialQueue.h"
-#include "tallomar/shell/DayEarning.h"
+#include "tallomar/core/DayEarning.h"
 
 #include <QByteArray>
 #include <QDateTime>

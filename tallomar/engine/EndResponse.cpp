@@ -1,6 +1,6 @@
 #include "tallomar/engine/EndResponse.h"
 
-#include "tallomar/shell/StrictJson.h"
+#include "tallomar/core/StrictJson.h"
 
 namespace tallomar {
 

@@ -3,11 +3,11 @@
 #include "platform/AppendWrite.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
-#include "tallomar/shell/Ad.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/IsoDate.h"
-#include "tallomar/shell/UrlPath.h"
+#include "tallomar/core/Ad.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/IsoDate.h"
+#include "tallomar/core/UrlPath.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SerialQueue.h"
-#include "tallomar/shell/EventName.h"
+#include "tallomar/core/EventName.h"
 
 #include <QCoroTask>
 #include <QObject>

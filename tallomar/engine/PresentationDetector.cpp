@@ -3,7 +3,7 @@
 #include "platform/RunningApps.h"
 #include "platform/Scheduler.h"
 #include "platform/WindowList.h"
-#include "tallomar/shell/Config.h"
+#include "tallomar/core/Config.h"
 
 namespace tallomar {
 

@@ -1,14 +1,14 @@
 #include "tallomar/engine/SessionApi.h"
 
+#include "tallomar/core/Config.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/StrictJson.h"
+#include "tallomar/core/UrlPath.h"
 #include "tallomar/engine/ClockError.h"
 #include "tallomar/engine/EndResponse.h"
 #include "tallomar/engine/ErrorBody.h"
 #include "tallomar/engine/PingResponse.h"
 #include "tallomar/engine/StartResponse.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/StrictJson.h"
-#include "tallomar/shell/UrlPath.h"
 
 namespace tallomar {
 

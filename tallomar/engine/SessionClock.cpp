@@ -1,13 +1,13 @@
 #include "tallomar/engine/SessionClock.h"
 
 #include "platform/Clock.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/HttpError.h"
+#include "tallomar/core/Keychain.h"
 #include "tallomar/engine/ClockError.h"
 #include "tallomar/engine/EndResponse.h"
 #include "tallomar/engine/PingResponse.h"
 #include "tallomar/engine/StartResponse.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/HttpError.h"
-#include "tallomar/shell/Keychain.h"
 
 #include <QPointer>
 #include <cmath>

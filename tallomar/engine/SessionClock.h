@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tallomar/core/Ad.h"
 #include "tallomar/engine/SessionApi.h"
-#include "tallomar/shell/Ad.h"
 
 #include <QCoroTask>
 #include <QDateTime>

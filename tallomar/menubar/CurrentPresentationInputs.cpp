@@ -1,9 +1,9 @@
 #include "tallomar/menubar/CurrentPresentationInputs.h"
 
 #include "tallomar/account/AuthStore.h"
+#include "tallomar/core/DeviceInfo.h"
 #include "tallomar/engine/AdEngine.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
-#include "tallomar/shell/DeviceInfo.h"
 
 namespace tallomar {
 

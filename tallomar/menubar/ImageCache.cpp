@@ -1,6 +1,6 @@
 #include "tallomar/menubar/ImageCache.h"
 
-#include "tallomar/shell/HttpClient.h"
+#include "tallomar/core/HttpClient.h"
 
 #include <QBuffer>
 #include <QImageReader>

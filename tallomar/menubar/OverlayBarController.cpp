@@ -5,12 +5,12 @@
 #include "platform/Panels.h"
 #include "platform/Scheduler.h"
 #include "platform/WindowList.h"
+#include "tallomar/core/Config.h"
 #include "tallomar/menubar/DebugText.h"
 #include "tallomar/menubar/OverlayBarRoot.h"
 #include "tallomar/menubar/placement/PillPlacementLogic.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
 #include "tallomar/menubar/views/MenuBarView.h"
-#include "tallomar/shell/Config.h"
 
 #include <algorithm>
 #include <cstdio>

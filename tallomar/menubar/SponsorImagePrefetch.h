@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/shell/BarState.h"
+#include "tallomar/core/BarState.h"
 
 #include <QString>
 #include <QUrl>

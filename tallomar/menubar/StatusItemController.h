@@ -4,10 +4,10 @@
 #include "platform/Rect.h"
 #include "platform/StatusItem.h"
 #include "platform/Timer.h"
+#include "tallomar/core/UpdateConsentPrompt.h"
 #include "tallomar/menubar/SponsorImagePrefetch.h"
 #include "tallomar/menubar/model/PillState.h"
 #include "tallomar/menubar/placement/ItemMatch.h"
-#include "tallomar/shell/UpdateConsentPrompt.h"
 #include "ui/Environment.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "tallomar/panel/ActionButton.h"
 
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/SurfaceButtonStyle.h"
-#include "tallomar/shell/Theme.h"
 
 namespace tallomar {
 

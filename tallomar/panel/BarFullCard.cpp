@@ -1,10 +1,10 @@
 #include "tallomar/panel/BarFullCard.h"
 
+#include "tallomar/core/LineHeight.h"
+#include "tallomar/core/Theme.h"
+#include "tallomar/core/WithOpacity.h"
 #include "tallomar/panel/BarFullAnimationView.h"
 #include "tallomar/panel/CardFace.h"
-#include "tallomar/panel/LineHeight.h"
-#include "tallomar/panel/WithOpacity.h"
-#include "tallomar/shell/Theme.h"
 
 namespace tallomar {
 namespace {

@@ -1,7 +1,7 @@
 #include "tallomar/panel/BarFullStrip.h"
 
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/Glyph.h"
-#include "tallomar/shell/Theme.h"
 
 #include "ui/PathBuilder.h"
 

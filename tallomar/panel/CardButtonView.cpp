@@ -1,7 +1,7 @@
 #include "tallomar/panel/CardButtonView.h"
 
-#include "tallomar/panel/WithOpacity.h"
-#include "tallomar/shell/Theme.h"
+#include "tallomar/core/Theme.h"
+#include "tallomar/core/WithOpacity.h"
 
 namespace tallomar {
 

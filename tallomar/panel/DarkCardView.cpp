@@ -1,8 +1,8 @@
 #include "tallomar/panel/DarkCardView.h"
 
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/CardButtonView.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/Theme.h"
 
 namespace tallomar {
 

@@ -1,6 +1,6 @@
 #include "tallomar/panel/LinkTile.h"
 
-#include "tallomar/shell/Assets.h"
+#include "tallomar/core/Assets.h"
 
 namespace tallomar {
 

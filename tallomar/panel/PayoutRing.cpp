@@ -1,6 +1,6 @@
 #include "tallomar/panel/PayoutRing.h"
 
-#include "tallomar/shell/Theme.h"
+#include "tallomar/core/Theme.h"
 #include "ui/PathBuilder.h"
 
 #include <QPainter>

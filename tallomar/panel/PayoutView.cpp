@@ -1,8 +1,8 @@
 #include "tallomar/panel/PayoutView.h"
 
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/AsCurrency.h"
 #include "tallomar/panel/PayoutRing.h"
-#include "tallomar/shell/Theme.h"
 
 namespace tallomar {
 

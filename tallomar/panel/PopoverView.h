@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Size.h"
+#include "tallomar/core/Face.h"
 #include "tallomar/menubar/model/CardButton.h"
-#include "tallomar/menubar/model/Face.h"
 #include "tallomar/menubar/model/PresentationInputs.h"
 #include "tallomar/menubar/model/ReconnectRow.h"
 #include "tallomar/menubar/model/WindowState.h"

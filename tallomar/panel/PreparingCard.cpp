@@ -1,8 +1,8 @@
 #include "tallomar/panel/PreparingCard.h"
 
+#include "tallomar/core/Theme.h"
 #include "tallomar/menubar/views/PulsingText.h"
 #include "tallomar/panel/CardFace.h"
-#include "tallomar/shell/Theme.h"
 
 namespace tallomar {
 

@@ -1,8 +1,8 @@
 #include "tallomar/panel/ReconnectRowView.h"
 
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/LinkTile.h"
 #include "tallomar/panel/SmallButton.h"
-#include "tallomar/shell/Theme.h"
 
 namespace tallomar {
 

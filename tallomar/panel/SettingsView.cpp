@@ -4,10 +4,9 @@
 #include "platform/UpdateController.h"
 #include "tallomar/account/AuthStore.h"
 #include "tallomar/account/Dashboard.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/Updater.h"
 #include "tallomar/panel/AsCurrency.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/Notifier.h"
-#include "tallomar/shell/Updater.h"
 
 #include <QPointer>
 #include <cstdio>
@@ -93,7 +92,7 @@ void SettingsView::setPayoutNotice(bool on)
 {
     store(payoutNoticeKey, on);
     if (on)
-        services_.notifier.requestPermission();
+        services_.requestNotificationPermission();
 }
 
 void SettingsView::setPresentationMode(bool on) { store(presentationModeKey, on); }

@@ -11,7 +11,6 @@ namespace tallomar {
 class AuthStore;
 class Config;
 class Dashboard;
-class Notifier;
 class Updater;
 
 // The settings window's content and what its controls do. The login item and the automatic
@@ -24,7 +23,8 @@ public:
     // All must outlive the view.
     struct Services {
         AuthStore& auth;
-        Notifier& notifier;
+        // The desktop's permission to post notices, asked when the payout notice is switched on.
+        std::function<void()> requestNotificationPermission;
         Updater& updater;
         const Dashboard& dashboard;
         const Config& config;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tallomar/core/Ad.h"
 #include "tallomar/menubar/model/SponsorLayout.h"
-#include "tallomar/shell/Ad.h"
 #include "ui/Context.h"
 #include "ui/View.h"
 

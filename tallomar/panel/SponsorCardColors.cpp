@@ -1,6 +1,6 @@
 #include "tallomar/panel/SponsorCardColors.h"
 
-#include "tallomar/shell/Color.h"
+#include "tallomar/core/Color.h"
 
 namespace tallomar {
 

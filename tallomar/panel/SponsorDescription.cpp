@@ -1,8 +1,8 @@
 #include "tallomar/panel/SponsorDescription.h"
 
-#include "tallomar/panel/LineHeight.h"
+#include "tallomar/core/LineHeight.h"
+#include "tallomar/core/WithOpacity.h"
 #include "tallomar/panel/SponsorCardColors.h"
-#include "tallomar/panel/WithOpacity.h"
 
 namespace tallomar {
 

@@ -1,14 +1,14 @@
 #include "tallomar/panel/SponsorFullCard.h"
 
+#include "tallomar/core/Color.h"
+#include "tallomar/core/Theme.h"
+#include "tallomar/core/WithOpacity.h"
 #include "tallomar/panel/SponsorCardColors.h"
 #include "tallomar/panel/SponsorDescription.h"
 #include "tallomar/panel/SponsorLogoTile.h"
 #include "tallomar/panel/SponsorName.h"
 #include "tallomar/panel/SponsorSurface.h"
 #include "tallomar/panel/VisitLabel.h"
-#include "tallomar/panel/WithOpacity.h"
-#include "tallomar/shell/Color.h"
-#include "tallomar/shell/Theme.h"
 
 namespace tallomar {
 

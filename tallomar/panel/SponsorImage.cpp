@@ -1,9 +1,9 @@
 #include "tallomar/panel/SponsorImage.h"
 
+#include "tallomar/core/Theme.h"
+#include "tallomar/core/WithOpacity.h"
 #include "tallomar/menubar/ImageCache.h"
 #include "tallomar/panel/SponsorCardColors.h"
-#include "tallomar/panel/WithOpacity.h"
-#include "tallomar/shell/Theme.h"
 
 namespace tallomar {
 

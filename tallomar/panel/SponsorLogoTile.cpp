@@ -1,9 +1,9 @@
 #include "tallomar/panel/SponsorLogoTile.h"
 
+#include "tallomar/core/Color.h"
+#include "tallomar/core/WithOpacity.h"
 #include "tallomar/menubar/views/LogoView.h"
 #include "tallomar/panel/SponsorCardColors.h"
-#include "tallomar/panel/WithOpacity.h"
-#include "tallomar/shell/Color.h"
 
 namespace tallomar {
 

@@ -1,6 +1,6 @@
 #include "tallomar/panel/SponsorName.h"
 
-#include "tallomar/panel/LineHeight.h"
+#include "tallomar/core/LineHeight.h"
 #include "tallomar/panel/SponsorCardColors.h"
 #include "ui/Fonts.h"
 

@@ -1,5 +1,6 @@
 #include "tallomar/panel/SponsorSplitCard.h"
 
+#include "tallomar/core/Color.h"
 #include "tallomar/panel/SponsorCardColors.h"
 #include "tallomar/panel/SponsorDescription.h"
 #include "tallomar/panel/SponsorImage.h"
@@ -7,7 +8,6 @@
 #include "tallomar/panel/SponsorName.h"
 #include "tallomar/panel/SponsorSurface.h"
 #include "tallomar/panel/VisitLabel.h"
-#include "tallomar/shell/Color.h"
 
 #include <QPainterPath>
 

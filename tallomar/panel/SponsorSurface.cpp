@@ -1,8 +1,8 @@
 #include "tallomar/panel/SponsorSurface.h"
 
+#include "tallomar/core/Color.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/SponsorCardColors.h"
-#include "tallomar/shell/Color.h"
-#include "tallomar/shell/Theme.h"
 
 #include <QPainterPath>
 #include <algorithm>

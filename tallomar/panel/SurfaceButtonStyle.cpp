@@ -1,6 +1,6 @@
 #include "tallomar/panel/SurfaceButtonStyle.h"
 
-#include "tallomar/shell/Theme.h"
+#include "tallomar/core/Theme.h"
 
 namespace tallomar {
 

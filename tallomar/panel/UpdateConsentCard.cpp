@@ -1,8 +1,8 @@
 #include "tallomar/panel/UpdateConsentCard.h"
 
-#include "tallomar/shell/Color.h"
-#include "tallomar/shell/Theme.h"
-#include "tallomar/panel/WithOpacity.h"
+#include "tallomar/core/Color.h"
+#include "tallomar/core/Theme.h"
+#include "tallomar/core/WithOpacity.h"
 
 #include <QPainterPath>
 

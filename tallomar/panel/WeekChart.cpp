@@ -1,7 +1,7 @@
 #include "tallomar/panel/WeekChart.h"
 
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/ChartTooltip.h"
-#include "tallomar/shell/Theme.h"
 
 #include <QPainterPath>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "tallomar/panel/WeekLabels.h"
 
-#include "tallomar/shell/Theme.h"
+#include "tallomar/core/Theme.h"
 
 #include <QLocale>
 

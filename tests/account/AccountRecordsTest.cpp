@@ -1,9 +1,9 @@
-#include "tallomar/account/AccountResponse.h"
+#include "tallomar/core/AccountResponse.h"
+#include "support/DecodeFailure.h"
 #include "tallomar/account/AuthError.h"
 #include "tallomar/account/PairingPoll.h"
 #include "tallomar/account/PairingStart.h"
-#include "tallomar/shell/DecodeError.h"
-#include "support/DecodeFailure.h"
+#include "tallomar/core/DecodeError.h"
 
 #include <functional>
 #include <gtest/gtest.h>

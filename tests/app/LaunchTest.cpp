@@ -3,10 +3,10 @@
 #include "support/StderrLines.h"
 
 #include "tallomar/account/AuthStore.h"
+#include "tallomar/app/SettingsWindowController.h"
 #include "tallomar/engine/AdEngine.h"
 #include "tallomar/engine/EarningsStore.h"
 #include "tallomar/menubar/OverlayBarController.h"
-#include "tallomar/shell/SettingsWindowController.h"
 #include "ui/Host.h"
 
 #include <algorithm>

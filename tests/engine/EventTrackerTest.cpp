@@ -2,9 +2,9 @@
 #include "support/SmallFileSystem.h"
 #include "support/StderrLines.h"
 #include "support/TestConfig.h"
+#include "tallomar/core/Ad.h"
+#include "tallomar/core/HttpClient.h"
 #include "tallomar/engine/EventTracker.h"
-#include "tallomar/shell/Ad.h"
-#include "tallomar/shell/HttpClient.h"
 #include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
 

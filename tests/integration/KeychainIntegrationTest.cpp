@@ -1,7 +1,7 @@
 #include "platform/native/SecretServiceStore.h"
 #include "platform/sim/ManualClock.h"
-#include "tallomar/shell/Deployment.h"
-#include "tallomar/shell/Keychain.h"
+#include "tallomar/core/Deployment.h"
+#include "tallomar/core/Keychain.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,8 +1,8 @@
 #include "platform/Defaults.h"
 #include "platform/native/DBusNotificationCenter.h"
 #include "support/AwaitTask.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/Notifier.h"
+#include "tallomar/app/Notifier.h"
+#include "tallomar/core/Assets.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

@@ -4,11 +4,11 @@
 #include "platform/native/HttpErrorReporter.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/Telemetry.h"
+#include "support/TestConfig.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/Telemetry.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/TelemetryBackend.h"
-#include "support/TestConfig.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

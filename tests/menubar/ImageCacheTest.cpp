@@ -1,6 +1,6 @@
 #include "tallomar/menubar/ImageCache.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/UrlPath.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/UrlPath.h"
 #include "tools/standin/ImageBackend.h"
 #include "tools/standin/Server.h"
 

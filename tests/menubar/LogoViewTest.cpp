@@ -1,6 +1,6 @@
 #include "tallomar/menubar/ImageCache.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/menubar/views/LogoView.h"
-#include "tallomar/shell/Theme.h"
 
 #include "PixelSamples.h"
 #include "SampleAd.h"

@@ -1,7 +1,7 @@
 #include "tallomar/menubar/views/MenuBarView.h"
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/menubar/views/PulsingText.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/Theme.h"
 
 #include "PixelSamples.h"
 #include "SampleAd.h"

@@ -1,4 +1,4 @@
-#include "tallomar/menubar/model/Face.h"
+#include "tallomar/core/Face.h"
 #include "tallomar/menubar/model/PresentationText.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 // Renders every face glyph, the artwork and a composed sample view to PNG files in
 // <build>/tests/renders, to be looked at.
 
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/menubar/views/CutFace.h"
 #include "tallomar/menubar/views/MenuBarView.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/Theme.h"
 
 #include "ui/Layout.h"
 #include "ui/PathBuilder.h"
 
-#include "support/HangingShape.h"
 #include "SampleAd.h"
 #include "ViewFrames.h"
+#include "support/HangingShape.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "tallomar/menubar/views/SpaceGuideView.h"
-#include "tallomar/shell/Theme.h"
+#include "tallomar/core/Theme.h"
 
 #include "ui/Layout.h"
 

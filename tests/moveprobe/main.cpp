@@ -6,8 +6,8 @@
 #include "platform/XdgBaseDirectory.h"
 #include "platform/native/ProcRunningApps.h"
 #include "platform/sim/FakeAlertPresenter.h"
-#include "tallomar/shell/MoveOffer.h"
-#include "tallomar/shell/MoveToApplications.h"
+#include "tallomar/app/MoveOffer.h"
+#include "tallomar/app/MoveToApplications.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "engine/EngineWorld.h"
 #include "platform/sim/FakeMenuPresenter.h"
+#include "tallomar/core/Theme.h"
+#include "tallomar/menubar/model/PauseMenu.h"
 #include "tallomar/panel/ActionBar.h"
 #include "tallomar/panel/ActionButton.h"
-#include "tallomar/panel/PauseMenu.h"
-#include "tallomar/shell/Theme.h"
 #include "ui/Layout.h"
 #include "ui/Node.h"
 

@@ -1,6 +1,6 @@
 #include "tallomar/panel/BarFullCard.h"
+#include "tallomar/core/Assets.h"
 #include "tallomar/panel/PreparingCard.h"
-#include "tallomar/shell/Assets.h"
 
 #include "CardFixture.h"
 

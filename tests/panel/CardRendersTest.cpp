@@ -1,5 +1,7 @@
 // Draws every card kind and layout at scale 2 into <build>/tests/renders, to be looked at.
 
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/menubar/ImageCache.h"
 #include "tallomar/panel/BarFullCard.h"
 #include "tallomar/panel/DarkCardView.h"
@@ -7,8 +9,6 @@
 #include "tallomar/panel/SponsorCard.h"
 #include "tallomar/panel/SponsorDescription.h"
 #include "tallomar/panel/UpdateConsentCard.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/Theme.h"
 
 #include "CardFixture.h"
 

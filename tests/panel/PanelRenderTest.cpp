@@ -1,6 +1,8 @@
 // Renders the earnings block and the action bar at scale 2 into <build>/tests/renders, to be
 // looked at.
 
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/ActionBar.h"
 #include "tallomar/panel/AsCurrency.h"
 #include "tallomar/panel/ExpiryStripView.h"
@@ -8,8 +10,6 @@
 #include "tallomar/panel/ReconnectRowView.h"
 #include "tallomar/panel/WeekChart.h"
 #include "tallomar/panel/WeekLabels.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/Theme.h"
 
 #include "ui/Layout.h"
 

@@ -1,8 +1,8 @@
 #include "tallomar/panel/ExpiryStripView.h"
+#include "tallomar/core/Assets.h"
 #include "tallomar/panel/PayoutRing.h"
 #include "tallomar/panel/PayoutView.h"
 #include "tallomar/panel/ReconnectRowView.h"
-#include "tallomar/shell/Assets.h"
 
 #include "ui/Layout.h"
 #include "ui/Node.h"

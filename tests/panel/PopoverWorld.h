@@ -6,11 +6,11 @@
 #include "platform/sim/FakeWorkspace.h"
 #include "tallomar/account/AuthStore.h"
 #include "tallomar/account/Dashboard.h"
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/UpdateConsentPrompt.h"
 #include "tallomar/menubar/ImageCache.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
 #include "tallomar/panel/PopoverView.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/UpdateConsentPrompt.h"
 #include "ui/Accessibility.h"
 #include "ui/Host.h"
 

@@ -11,13 +11,13 @@
 #include "support/TestConfig.h"
 #include "tallomar/account/AuthStore.h"
 #include "tallomar/account/Dashboard.h"
+#include "tallomar/app/Notifier.h"
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/DeviceInfo.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/Keychain.h"
+#include "tallomar/core/Updater.h"
 #include "tallomar/panel/SettingsView.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/DeviceInfo.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/Keychain.h"
-#include "tallomar/shell/Notifier.h"
-#include "tallomar/shell/Updater.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -66,7 +66,7 @@ struct SettingsWorld {
     std::unique_ptr<tallomar::SettingsView> makeView()
     {
         return std::make_unique<tallomar::SettingsView>(
-            tallomar::SettingsView::Services{*auth, notifier, updater, dashboard, settings.config, loginItem},
+            tallomar::SettingsView::Services{*auth, [this] { notifier.requestPermission(); }, updater, dashboard, settings.config, loginItem},
             [this] { ++modeChoices; }, [this] { ++disables; }, loginItem.status());
     }
 };

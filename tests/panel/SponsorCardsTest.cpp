@@ -1,7 +1,7 @@
 #include "tallomar/menubar/ImageCache.h"
+#include "tallomar/core/WithOpacity.h"
 #include "tallomar/panel/SponsorCard.h"
 #include "tallomar/panel/SponsorName.h"
-#include "tallomar/panel/WithOpacity.h"
 
 #include "CardFixture.h"
 

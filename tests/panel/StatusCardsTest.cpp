@@ -1,6 +1,6 @@
 #include "tallomar/panel/DarkCardView.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/panel/UpdateConsentCard.h"
-#include "tallomar/shell/Theme.h"
 
 #include "ui/Node.h"
 

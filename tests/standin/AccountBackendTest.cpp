@@ -1,5 +1,5 @@
 #include "support/AccountServerFixture.h"
-#include "tallomar/shell/UrlPath.h"
+#include "tallomar/core/UrlPath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/UrlPath.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/UrlPath.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/SessionBackend.h"
 

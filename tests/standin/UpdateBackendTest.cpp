@@ -1,4 +1,4 @@
-#include "tallomar/shell/HttpClient.h"
+#include "tallomar/core/HttpClient.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/UpdateBackend.h"
 

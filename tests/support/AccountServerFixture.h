@@ -4,13 +4,13 @@
 #include "platform/sim/FakeSecretStore.h"
 #include "platform/sim/FakeSystemInfo.h"
 #include "platform/sim/ManualClock.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/DeviceInfo.h"
-#include "tallomar/shell/HttpClient.h"
-#include "tallomar/shell/Keychain.h"
+#include "support/TestConfig.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/DeviceInfo.h"
+#include "tallomar/core/HttpClient.h"
+#include "tallomar/core/Keychain.h"
 #include "tools/standin/AccountBackend.h"
 #include "tools/standin/Server.h"
-#include "support/TestConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/shell/DecodeError.h"
+#include "tallomar/core/DecodeError.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/sim/FakeEnvironment.h"
-#include "tallomar/shell/Config.h"
+#include "tallomar/core/Config.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 //
 //   tallomar-artwork [output folder, default: the resources folder]
 
+#include "tallomar/core/Face.h"
 #include "tallomar/menubar/views/CutFace.h"
-#include "tallomar/menubar/model/Face.h"
 #include "ui/PathBuilder.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/ProcessEnvironment.h"
-#include "tallomar/shell/IsoDate.h"
+#include "tallomar/core/IsoDate.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -3,8 +3,8 @@
 #include "platform/Defaults.h"
 #include "platform/ProcessEnvironment.h"
 #include "platform/native/LinuxSystemInfo.h"
-#include "tallomar/shell/Config.h"
-#include "tallomar/shell/DeviceInfo.h"
+#include "tallomar/core/Config.h"
+#include "tallomar/core/DeviceInfo.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tallomar/core/Face.h"
 #include "tallomar/menubar/model/CardButton.h"
-#include "tallomar/menubar/model/Face.h"
 
 #include <QStringList>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tallomar/menubar/model/Face.h"
+#include "tallomar/core/Ad.h"
+#include "tallomar/core/Face.h"
 #include "tallomar/menubar/model/PresentationInputs.h"
-#include "tallomar/shell/Ad.h"
 
 #include <QString>
 #include <QTimeZone>

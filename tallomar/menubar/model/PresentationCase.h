@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tallomar/core/BarState.h"
 #include "tallomar/menubar/model/PresentationInputs.h"
-#include "tallomar/shell/BarState.h"
 
 #include <QDateTime>
 #include <QString>

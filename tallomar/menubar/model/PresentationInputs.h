@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Size.h"
-#include "tallomar/menubar/model/ConnectPhase.h"
+#include "tallomar/account/ConnectPhase.h"
+#include "tallomar/core/BarState.h"
 #include "tallomar/menubar/placement/PillPlacement.h"
-#include "tallomar/shell/BarState.h"
 
 #include <QString>
 #include <optional>

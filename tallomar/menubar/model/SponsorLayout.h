@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Size.h"
-#include "tallomar/shell/AdMedia.h"
+#include "tallomar/core/AdMedia.h"
 
 #include <QString>
 #include <optional>

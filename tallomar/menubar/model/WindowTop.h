@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tallomar/core/Ad.h"
 #include "tallomar/menubar/model/BarFullKind.h"
 #include "tallomar/menubar/model/DarkCard.h"
 #include "tallomar/menubar/model/SponsorLayout.h"
-#include "tallomar/shell/Ad.h"
 
 #include <variant>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/menubar/model/Face.h"
+#include "tallomar/core/Face.h"
 #include "ui/View.h"
 
 #include <QColor>

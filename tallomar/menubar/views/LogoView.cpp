@@ -1,9 +1,9 @@
 #include "tallomar/menubar/views/LogoView.h"
 
+#include "tallomar/core/Color.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/menubar/ImageCache.h"
 #include "tallomar/menubar/views/SponsorColors.h"
-#include "tallomar/shell/Color.h"
-#include "tallomar/shell/Theme.h"
 #include "ui/Fonts.h"
 #include "ui/Symbols.h"
 

@@ -1,13 +1,13 @@
 #include "tallomar/menubar/views/MenuBarView.h"
 
+#include "tallomar/core/Assets.h"
+#include "tallomar/core/Theme.h"
 #include "tallomar/menubar/views/Chevron.h"
 #include "tallomar/menubar/views/CutFace.h"
 #include "tallomar/menubar/views/HangingShape.h"
 #include "tallomar/menubar/views/MinuteEdge.h"
 #include "tallomar/menubar/views/PulsingText.h"
 #include "tallomar/menubar/views/SponsorPill.h"
-#include "tallomar/shell/Assets.h"
-#include "tallomar/shell/Theme.h"
 #include "ui/Accessibility.h"
 
 #include <QPainter>

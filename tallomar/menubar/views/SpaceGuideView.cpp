@@ -1,9 +1,9 @@
 #include "tallomar/menubar/views/SpaceGuideView.h"
 
-#include "tallomar/panel/LineHeight.h"
-#include "tallomar/panel/WithOpacity.h"
-#include "tallomar/shell/Color.h"
-#include "tallomar/shell/Theme.h"
+#include "tallomar/core/Color.h"
+#include "tallomar/core/LineHeight.h"
+#include "tallomar/core/Theme.h"
+#include "tallomar/core/WithOpacity.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "tallomar/menubar/views/SponsorColors.h"
 
-#include "tallomar/shell/Color.h"
+#include "tallomar/core/Color.h"
 
 namespace tallomar {
 

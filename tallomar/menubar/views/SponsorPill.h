@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tallomar/shell/Ad.h"
+#include "tallomar/core/Ad.h"
 #include "ui/Context.h"
 #include "ui/View.h"
 

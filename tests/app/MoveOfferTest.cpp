@@ -1,0 +1,156 @@
+#include "tallomar/app/MoveOffer.h"
+
+#include "platform/sim/FakeAlertPresenter.h"
+#include "platform/sim/FakeRunningApps.h"
+#include "platform/sim/ManualClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using tallomar::MoveOffer;
+
+namespace {
+
+using Signal = std::pair<qint64, bool>; // pid, forced
+
+struct MoveOfferFixture : ::testing::Test {
+    QTemporaryDir root;
+    QString home = root.filePath("home");
+    QString appFolder = home + "/Descargas/tallomar";
+    platform::sim::FakeAlertPresenter alerts;
+    platform::sim::FakeRunningApps runningApps;
+    platform::sim::ManualClock clock;
+    std::vector<QString> started;
+    QString startError;
+    int quits = 0;
+    std::vector<Signal> signals_;
+    std::vector<qint64> ignoresQuitRequests;
+    std::unique_ptr<MoveOffer> offer;
+
+    MoveOfferFixture()
+    {
+        QDir().mkpath(appFolder + "/bin");
+        QFile program(appFolder + "/bin/tallomar");
+        program.open(QIODevice::WriteOnly);
+        makeOffer(appFolder);
+    }
+
+    void makeOffer(const QString& folder)
+    {
+        offer = std::make_unique<MoveOffer>(
+            MoveOffer::Settings{folder, "bin/tallomar", home, home + "/.local/share", 100}, alerts, runningApps, clock);
+        offer->start = [this](const QString& program) {
+            started.push_back(program);
+            return startError;
+        };
+        offer->quit = [this] { ++quits; };
+        offer->runEventsFor = [this](double seconds) { clock.advance(seconds); };
+        offer->signalProcess = [this](qint64 pid, bool force) {
+            signals_.push_back({pid, force});
+            if (force || std::find(ignoresQuitRequests.begin(), ignoresQuitRequests.end(), pid) == ignoresQuitRequests.end())
+                std::erase_if(runningApps.apps, [pid](const auto& app) { return app.pid == pid; });
+        };
+    }
+
+    QString installedProgram() const { return home + "/Applications/tallomar/bin/tallomar"; }
+};
+
+} // namespace
+
+TEST_F(MoveOfferFixture, DecliningOrNotQualifyingChangesNothing)
+{
+    alerts.answer = "Ahora no";
+    EXPECT_FALSE(offer->offerMoveToApplications());
+    alerts.answer.reset(); // Escape
+    EXPECT_FALSE(offer->offerMoveToApplications());
+    ASSERT_EQ(alerts.shown.size(), 2u) << "asked again each time";
+    EXPECT_EQ(alerts.shown[0], (platform::Alert{"¿Mover tallomar a Aplicaciones?",
+                                                "Así se abre siempre desde ahí y se mantiene al día.",
+                                                platform::Alert::Style::warning,
+                                                {{"Mover a Aplicaciones"}, {"Ahora no"}}}));
+
+    makeOffer(home + "/Applications/tallomar");
+    alerts.answer = "Mover a Aplicaciones";
+    EXPECT_FALSE(offer->offerMoveToApplications());
+
+    EXPECT_EQ(alerts.shown.size(), 2u);
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(signals_.empty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
+}
+
+TEST_F(MoveOfferFixture, AcceptingInstallsStartsTheCopyTrashesThisOneAndQuits)
+{
+    alerts.answer = "Mover a Aplicaciones";
+
+    EXPECT_TRUE(offer->offerMoveToApplications());
+
+    EXPECT_EQ(started, std::vector<QString>{installedProgram()});
+    EXPECT_TRUE(QFileInfo::exists(installedProgram()));
+    EXPECT_FALSE(QFileInfo::exists(appFolder));
+    EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/Trash/files/tallomar/bin/tallomar"));
+    EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/Trash/info/tallomar.trashinfo"));
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(alerts.shown.size(), 1u);
+}
+
+TEST_F(MoveOfferFixture, OtherCopiesAreAskedToQuitAndTheStubbornForcedAfterFiveSeconds)
+{
+    runningApps.apps = {{100, std::nullopt, "tallomar"},
+                        {200, std::nullopt, "tallomar"},
+                        {300, std::nullopt, "tallomar"},
+                        {400, std::nullopt, "tallomar-defaults"}};
+    ignoresQuitRequests = {300};
+    const double startedAt = clock.monotonicSeconds();
+
+    offer->quitOtherInstances();
+
+    EXPECT_EQ(signals_, (std::vector<Signal>{{200, false}, {300, false}, {300, true}}));
+    EXPECT_NEAR(clock.monotonicSeconds() - startedAt, MoveOffer::quitGraceSeconds, MoveOffer::waitSliceSeconds * 1.5);
+
+    signals_.clear();
+    runningApps.apps = {{100, std::nullopt, "tallomar"}, {200, std::nullopt, "tallomar"}};
+    const double againAt = clock.monotonicSeconds();
+    offer->quitOtherInstances();
+    EXPECT_EQ(signals_, (std::vector<Signal>{{200, false}}));
+    EXPECT_EQ(clock.monotonicSeconds(), againAt) << "no wait once every copy has quit";
+}
+
+TEST_F(MoveOfferFixture, FailuresShowTheAlertAndLetLaunchingGoOn)
+{
+    alerts.answer = "Mover a Aplicaciones";
+    startError = "No se pudo abrir: sin permiso";
+
+    EXPECT_FALSE(offer->offerMoveToApplications());
+
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1], (platform::Alert{"No se pudo mover a Aplicaciones", "No se pudo abrir: sin permiso",
+                                                platform::Alert::Style::warning, {{"Aceptar"}}}));
+    EXPECT_TRUE(QFileInfo::exists(installedProgram())) << "the installed copy stays";
+    EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
+    EXPECT_EQ(quits, 0);
+
+    // The real starter reports a program that cannot run: the fixture's is no executable.
+    offer->start = MoveOffer(MoveOffer::Settings{}, alerts, runningApps, clock).start;
+    EXPECT_FALSE(offer->offerMoveToApplications());
+    ASSERT_EQ(alerts.shown.size(), 4u);
+    EXPECT_TRUE(alerts.shown[3].text.startsWith("No se pudo abrir «" + installedProgram() + "»: "))
+        << alerts.shown[3].text.toStdString();
+
+    // The applications folder cannot be made: nothing is started.
+    QDir(home + "/Applications").removeRecursively();
+    QFile blocker(home + "/Applications");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    started.clear();
+    EXPECT_FALSE(offer->offerMoveToApplications());
+    ASSERT_EQ(alerts.shown.size(), 6u);
+    EXPECT_EQ(alerts.shown[5].title, "No se pudo mover a Aplicaciones");
+    EXPECT_TRUE(alerts.shown[5].text.contains(home + "/Applications")) << alerts.shown[5].text.toStdString();
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(quits, 0);
+}

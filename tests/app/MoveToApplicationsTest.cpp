@@ -1,0 +1,136 @@
+#include "tallomar/app/MoveToApplications.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using tallomar::MoveToApplications;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+struct InstallFixture : ::testing::Test {
+    QTemporaryDir root;
+    QString source = root.filePath("home/Descargas/tallomar");
+    QString target = root.filePath("home/Applications");
+
+    InstallFixture()
+    {
+        writeFile(source + "/bin/tallomar", "new program", true);
+        writeFile(source + "/resources/face.png", "new face");
+        QFile::link("resources/face.png", source + "/current-face");
+    }
+};
+
+} // namespace
+
+TEST(MoveToApplicationsOffer, IsMadeOnlyOutsideInstalledAndDevelopmentFolders)
+{
+    const QString home = "/home/ana";
+    const std::vector<std::pair<QString, bool>> rows{
+        {"/home/ana/Descargas/tallomar", true},
+        {"/home/ana/Escritorio/apps/tallomar", true},
+        {"/tmp/tallomar", true},
+        {"/Applications/tallomar", true},       // no such system folder here
+        {"/home/ana/Applications/tallomar", false},
+        {"/home/ana/Applications/tallomar/", false},
+        {"/home/ana//Applications/tallomar", false},
+        {"/home/ana/Applications/beta/tallomar", true},
+        {"/home/ANA/Applications/tallomar", true}, // no case folding
+        {"/home/bob/Applications/tallomar", true},
+        {"/opt/tallomar", false},
+        {"/opt/vendor/tallomar", false},
+        {"/optional/tallomar", true},
+        {"/home/ana/src/tallomar/build/tallomar", false},
+        {"/home/ana/src/tallomar/dist/tallomar", false},
+        {"/home/ana/src/.build/debug/tallomar", false},
+        {"/home/ana/builds/tallomar", true},
+        {"/home/ana/distribution/tallomar", true},
+    };
+    for (const auto& [path, offered] : rows)
+        EXPECT_EQ(MoveToApplications::shouldOffer(path, home), offered) << path.toStdString();
+}
+
+TEST_F(InstallFixture, FreshInstallCopiesTheWholeFolderUnderItsOwnName)
+{
+    const auto installed = MoveToApplications::install(source, target);
+
+    ASSERT_EQ(installed.error, QString());
+    EXPECT_EQ(installed.path, target + "/tallomar");
+    EXPECT_EQ(entries(target), QStringList{"tallomar"});
+    EXPECT_EQ(readAll(installed.path + "/bin/tallomar"), "new program");
+    EXPECT_TRUE(QFileInfo(installed.path + "/bin/tallomar").isExecutable());
+    EXPECT_EQ(QFileInfo(installed.path + "/current-face").symLinkTarget(), installed.path + "/resources/face.png");
+    EXPECT_EQ(readAll(source + "/bin/tallomar"), "new program") << "the running folder is left as it was";
+}
+
+TEST_F(InstallFixture, ReplacesAnOlderCopyWholly)
+{
+    writeFile(target + "/tallomar/bin/tallomar", "old program", true);
+    writeFile(target + "/tallomar/only-in-old", "stale");
+    writeFile(target + "/other-app/bin/other", "someone else's");
+
+    const auto installed = MoveToApplications::install(source, target);
+
+    ASSERT_EQ(installed.error, QString());
+    EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "new program");
+    EXPECT_FALSE(QFileInfo::exists(target + "/tallomar/only-in-old"));
+    EXPECT_EQ(readAll(target + "/other-app/bin/other"), "someone else's");
+    EXPECT_EQ(entries(target), (QStringList{"other-app", "tallomar"})) << "nothing hidden is left beside them";
+}
+
+TEST_F(InstallFixture, FailedCopyLeavesNoTemporaryFolderAndTheOlderCopyInPlace)
+{
+    writeFile(target + "/tallomar/bin/tallomar", "old program", true);
+    // A file kind that is not copied makes the copy fail halfway through.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(source + "/resources/pipe").constData(), 0600), 0);
+
+    const auto installed = MoveToApplications::install(source, target);
+
+    EXPECT_EQ(installed.path, QString());
+    EXPECT_TRUE(installed.error.contains(source + "/resources/pipe")) << installed.error.toStdString();
+    EXPECT_EQ(entries(target), QStringList{"tallomar"});
+    EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "old program");
+}
+
+TEST_F(InstallFixture, TargetThatCannotTakeTheCopyFailsWithItsReason)
+{
+    writeFile(target, "a file where the folder should be");
+
+    const auto installed = MoveToApplications::install(source, target);
+
+    EXPECT_EQ(installed.path, QString());
+    EXPECT_TRUE(installed.error.contains(target)) << installed.error.toStdString();
+    EXPECT_EQ(readAll(target), "a file where the folder should be");
+    EXPECT_EQ(entries(root.filePath("home")), (QStringList{"Applications", "Descargas"}));
+
+    // A folder that holds the target would be copied into itself.
+    const auto intoItself = MoveToApplications::install(root.filePath("home/Descargas"), source + "/Applications");
+    EXPECT_EQ(intoItself.path, QString());
+    EXPECT_NE(intoItself.error, QString());
+    EXPECT_FALSE(QFileInfo::exists(source + "/Applications"));
+}

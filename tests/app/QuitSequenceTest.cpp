@@ -1,0 +1,69 @@
+#include "tallomar/app/QuitSequence.h"
+
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+using tallomar::QuitSequence;
+
+namespace {
+
+struct QuitWorld {
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    int shutDowns = 0;
+    bool sending = false;
+    int exits = 0;
+    QuitSequence sequence{scheduler, {[this] { ++shutDowns; }, [this] { return sending; }, [this] { ++exits; }}};
+};
+
+} // namespace
+
+TEST(QuitSequence, ShutsDownOnceThenExitsWhenTheRequestsAreAnsweredOrTheWaitRunsOut)
+{
+    struct Case {
+        const char* what;
+        bool sendingAtQuit;
+        double answeredAfter; // seconds after the quit; beyond the bound means never
+        double exitsAfter;
+    };
+    const Case cases[] = {
+        {"nothing on its way", false, 0, 0},
+        {"answered soon", true, 0.3, 0.3},
+        {"never answered", true, 60, QuitSequence::waitBoundSeconds},
+    };
+    for (const Case& c : cases) {
+        QuitWorld w;
+        w.sending = c.sendingAtQuit;
+        w.sequence.request();
+        EXPECT_EQ(w.shutDowns, 1) << c.what;
+        EXPECT_TRUE(w.sequence.hasStarted()) << c.what;
+        const auto answered = w.scheduler.after(c.answeredAfter, [&w] { w.sending = false; });
+        // Just before it is due nothing has ended; at its time it has, once.
+        if (c.exitsAfter > 0) {
+            w.scheduler.advance(c.exitsAfter - 0.01);
+            EXPECT_EQ(w.exits, 0) << c.what;
+        }
+        w.scheduler.advance(c.exitsAfter > 0 ? 0.06 : 0);
+        EXPECT_EQ(w.exits, 1) << c.what;
+        w.scheduler.advance(10);
+        EXPECT_EQ(w.exits, 1) << c.what;
+        EXPECT_EQ(w.shutDowns, 1) << c.what;
+    }
+}
+
+TEST(QuitSequence, AskedAgainWhileItWaitsItExitsAtOnce)
+{
+    QuitWorld w;
+    w.sending = true;
+    w.sequence.request();
+    w.scheduler.advance(0.5);
+    EXPECT_EQ(w.exits, 0);
+    w.sequence.request();
+    EXPECT_EQ(w.exits, 1);
+    EXPECT_EQ(w.shutDowns, 1);
+    w.sequence.request();
+    w.scheduler.advance(QuitSequence::waitBoundSeconds);
+    EXPECT_EQ(w.exits, 1);
+}

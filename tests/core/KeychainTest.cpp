@@ -1,0 +1,179 @@
+#include "platform/sim/FakeSecretStore.h"
+#include "platform/sim/ManualClock.h"
+#include "tallomar/core/Keychain.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using platform::SecretStore;
+using Key = tallomar::Keychain::Key;
+
+namespace {
+
+struct KeychainFixture : ::testing::Test {
+    platform::sim::FakeSecretStore store;
+    platform::sim::ManualClock clock;
+    tallomar::Keychain keychain{store, clock};
+};
+
+QStringList* capturedLog = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedLog)
+        capturedLog->append(message);
+}
+
+} // namespace
+
+TEST(KeychainKey, RawValuesAreTheAccountNames)
+{
+    EXPECT_EQ(tallomar::Keychain::rawValue(Key::userToken), "user_token");
+    EXPECT_EQ(tallomar::Keychain::rawValue(Key::deviceToken), "device_token");
+    EXPECT_EQ(tallomar::Keychain::keyFromRawValue("user_token"), Key::userToken);
+    EXPECT_EQ(tallomar::Keychain::keyFromRawValue("device_token"), Key::deviceToken);
+    for (const char* other : {"", "User_token", "user_token ", "token"})
+        EXPECT_FALSE(tallomar::Keychain::keyFromRawValue(other)) << other;
+}
+
+TEST_F(KeychainFixture, EachKeyIsReadOnceWhetherPresentOrMissing)
+{
+    store.putItem("device_token", "dev-123");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-123"));
+        EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+    }
+    EXPECT_EQ(store.readCount(), 2);
+}
+
+TEST_F(KeychainFixture, AStoredValueIsServedFromMemory)
+{
+    EXPECT_TRUE(keychain.set(QString("usr-1"), Key::userToken));
+    EXPECT_EQ(store.item("user_token"), QByteArray("usr-1"));
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-1"));
+    EXPECT_TRUE(keychain.set(QString("usr-2"), Key::userToken));
+    EXPECT_EQ(store.item("user_token"), QByteArray("usr-2"));
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-2"));
+    EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+    EXPECT_EQ(store.readCount(), 1); // only the device token
+}
+
+TEST_F(KeychainFixture, NothingOrEmptyRemovesAndIsKnownAbsent)
+{
+    for (const std::optional<QString>& value : {std::optional<QString>(), std::optional<QString>(QString(""))}) {
+        store.putItem("user_token", "usr-1");
+        const int readsBefore = store.readCount();
+        EXPECT_TRUE(keychain.set(value, Key::userToken));
+        EXPECT_FALSE(store.item("user_token"));
+        EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+        EXPECT_EQ(store.readCount(), readsBefore);
+    }
+    EXPECT_EQ(store.writeCount(), 0);
+}
+
+TEST_F(KeychainFixture, AFailedReadIsAskedAgain)
+{
+    store.putItem("device_token", "dev-123");
+    for (auto failure : {SecretStore::Status::locked, SecretStore::Status::denied, SecretStore::Status::failed}) {
+        store.failReads(failure);
+        const int readsBefore = store.readCount();
+        EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+        EXPECT_FALSE(keychain.lookup(Key::deviceToken).known) << "could not say is not absent";
+        EXPECT_EQ(store.readCount(), readsBefore + 2) << SecretStore::statusName(failure).toStdString();
+    }
+    store.failReads(std::nullopt);
+    EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-123"));
+
+    // A definite "not there" is remembered.
+    store.failReads(SecretStore::Status::notFound);
+    const auto absent = keychain.lookup(Key::userToken);
+    EXPECT_TRUE(absent.known);
+    EXPECT_EQ(absent.value, std::nullopt);
+    store.failReads(std::nullopt);
+    store.putItem("user_token", "usr-late");
+    EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+}
+
+TEST_F(KeychainFixture, AFailedWriteKeepsTheValueInMemoryAndTheSecretOutOfTheLog)
+{
+    store.putItem("device_token", "dev-old");
+    EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-old"));
+
+    QStringList log;
+    capturedLog = &log;
+    const auto previousHandler = qInstallMessageHandler(captureMessage);
+    store.failWrites(SecretStore::Status::locked);
+    const bool stored = keychain.set(QString("dev-new-secret"), Key::deviceToken);
+    qInstallMessageHandler(previousHandler);
+    capturedLog = nullptr;
+
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(store.item("device_token"), QByteArray("dev-old"));
+    // The running process goes on with the new token; the next start finds the old one.
+    const int readsBefore = store.readCount();
+    EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-new-secret"));
+    EXPECT_EQ(store.readCount(), readsBefore);
+
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.front().startsWith("[llavero] "));
+    EXPECT_TRUE(log.front().contains("device_token"));
+    EXPECT_FALSE(log.front().contains("dev-new-secret"));
+}
+
+TEST_F(KeychainFixture, AStoreThatTimedOutIsLeftAloneForThirtySeconds)
+{
+    store.putItem("device_token", "dev-1");
+    store.failReads(SecretStore::Status::timedOut);
+    EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+    store.failReads(std::nullopt);
+    const int readsBefore = store.readCount();
+
+    // Meanwhile every call answers the failure without asking: not "absent", nothing stored.
+    clock.advance(29.5);
+    EXPECT_FALSE(keychain.lookup(Key::deviceToken).known);
+    EXPECT_FALSE(keychain.set(QString("usr-1"), Key::userToken));
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-1"));
+    EXPECT_FALSE(keychain.remove(Key::userToken));
+    EXPECT_EQ(store.readCount(), readsBefore);
+    EXPECT_EQ(store.writeCount(), 0);
+    EXPECT_EQ(store.removeCount(), 0);
+
+    clock.advance(0.5);
+    EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-1"));
+    EXPECT_EQ(store.readCount(), readsBefore + 1);
+
+    // A write that times out starts the quiet period too.
+    store.failWrites(SecretStore::Status::timedOut);
+    EXPECT_FALSE(keychain.set(QString("usr-2"), Key::userToken));
+    store.failWrites(std::nullopt);
+    EXPECT_FALSE(keychain.set(QString("usr-3"), Key::userToken));
+    EXPECT_EQ(store.writeCount(), 1);
+    clock.advance(30);
+    EXPECT_TRUE(keychain.set(QString("usr-4"), Key::userToken));
+    EXPECT_EQ(store.item("user_token"), QByteArray("usr-4"));
+}
+
+TEST_F(KeychainFixture, RemoveLeavesTheKeyAbsentEvenWhenTheStoreFails)
+{
+    store.putItem("user_token", "usr-1");
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-1"));
+    store.failRemoves(SecretStore::Status::failed);
+    EXPECT_FALSE(keychain.remove(Key::userToken));
+    EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+    EXPECT_EQ(store.readCount(), 1);
+
+    store.failRemoves(std::nullopt);
+    EXPECT_TRUE(keychain.remove(Key::userToken));
+    EXPECT_TRUE(keychain.remove(Key::userToken)); // nothing left to delete is no failure
+    EXPECT_FALSE(store.item("user_token"));
+}
+
+TEST_F(KeychainFixture, BytesThatAreNotUtf8AreNoToken)
+{
+    store.putItem("user_token", QByteArray("\xff\xfe tok", 6));
+    EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+    EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+    EXPECT_EQ(store.readCount(), 1);
+    store.putItem("device_token", "d\xc3\xa9v");
+    EXPECT_EQ(keychain.get(Key::deviceToken), QString::fromUtf8("dév"));
+}
