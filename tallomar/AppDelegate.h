@@ -110,7 +110,7 @@ public:
 private:
     QCoro::Task<> launchTask();
     QCoro::Task<> runSessionExpiryCheck();
-    void registerLoginItemOnce();
+    void registerLoginItem();
     void countLaunch();
     void chooseUpdateMode(bool automatic);
 

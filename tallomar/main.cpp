@@ -1,3 +1,4 @@
+#include "platform/AppFolder.h"
 #include "platform/Defaults.h"
 #include "platform/HttpAnalyticsClient.h"
 #include "platform/ProcessEnvironment.h"
@@ -9,6 +10,7 @@
 #include "platform/native/HttpErrorReporter.h"
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
+#include "tallomar/shell/MoveToApplications.h"
 #include "tallomar/shell/UpdaterKeys.h"
 
 #include <QApplication>
@@ -40,13 +42,18 @@ int main(int argc, char** argv)
     platform::HttpAnalyticsClient analytics(network, clock, scheduler, dataHome + "/tallomar/analytics.json");
     platform::native::HttpErrorReporter errors(network, clock, dataHome + "/tallomar/reports");
 
-    // The program stands in bin/ of the application folder.
-    const QString appFolder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..");
+    // The program stands in bin/ of an application folder of ours, or anywhere (a build tree)
+    // with no folder: then nothing is moved, updated or started at login, and the artwork
+    // comes from the source tree.
+    const QString appFolder = platform::app_folder::containing(QCoreApplication::applicationFilePath(),
+                                                               tallomar::MoveToApplications::applicationName);
     const QString executable = "bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString resources = appFolder.isEmpty() ? QStringLiteral(TALLOMAR_RESOURCES) : appFolder + "/resources";
     const tallomar::UpdaterKeys updaterKeys = tallomar::UpdaterKeys::builtIn();
     platform::native::DialogUpdateWindows updateWindows;
     platform::native::UpdateFramework updates({TALLOMAR_VERSION, updaterKeys.feed, updaterKeys.publicKey,
-                                               cacheHome + "/tallomar/updates", appFolder, executable},
+                                               cacheHome + "/tallomar/updates", appFolder, executable,
+                                               tallomar::MoveToApplications::applicationName},
                                               defaults, clock, scheduler, updateWindows);
 
     tallomar::AppDelegate delegate({desktop.services(),
@@ -61,7 +68,7 @@ int main(int argc, char** argv)
                                     {appFolder, executable, environment.value("HOME").value_or(QDir::homePath()), dataHome,
                                      QCoreApplication::applicationPid()},
                                     TALLOMAR_VERSION,
-                                    TALLOMAR_RESOURCES,
+                                    resources,
                                     QDir::tempPath(),
                                     [] { QCoreApplication::quit(); }});
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });

@@ -41,6 +41,8 @@ struct AppWorld {
     standin::EventsBackend& uploads = server.add<standin::EventsBackend>();
     QTimeZone zone{"Europe/Madrid"};
     int quits = 0;
+    // Where the program runs from; empty for a program outside an application folder.
+    QString appFolder = settings.root.filePath("home/Applications/tallomar");
     std::unique_ptr<tallomar::AppDelegate> app;
 
     AppWorld()
@@ -66,7 +68,7 @@ struct AppWorld {
     {
         app = std::make_unique<tallomar::AppDelegate>(tallomar::AppDelegate::Desktop{
             desktop.services(), clock, scheduler, settings.defaults, settings.environment, analytics, errors, updates,
-            tallomar::TelemetryKeys{}, {settings.root.filePath("home/Applications/tallomar"), "bin/tallomar",
+            tallomar::TelemetryKeys{}, {appFolder, "bin/tallomar",
                                         settings.root.filePath("home"), settings.root.filePath("data"), 1},
             "1.4.0", TALLOMAR_RESOURCES, settings.root.filePath("tmp"), [this] { ++quits; },
             [this] { return zone; }});
