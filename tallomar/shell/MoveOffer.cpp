@@ -1,8 +1,8 @@
 #include "tallomar/shell/MoveOffer.h"
 
 #include "platform/Alert.h"
-#include "platform/AppFolder.h"
 #include "platform/AlertPresenter.h"
+#include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/RunningApps.h"
 #include "tallomar/shell/MoveToApplications.h"
