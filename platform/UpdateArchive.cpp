@@ -254,18 +254,19 @@ QString pack(const QString& folder, const QString& archivePath)
     const QDir root(QFileInfo(folder).absoluteFilePath());
     if (!root.exists())
         return "no such folder: " + folder;
-    QStringList paths;
+    const QDir parent(QFileInfo(root.path()).path());
+    QStringList paths{parent.relativeFilePath(root.path())};
     QDirIterator walk(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                       QDirIterator::Subdirectories);
     while (walk.hasNext())
-        paths << root.relativeFilePath(walk.next());
+        paths << parent.relativeFilePath(walk.next());
     std::sort(paths.begin(), paths.end());
 
     QSaveFile out(archivePath);
     if (!out.open(QIODevice::WriteOnly))
         return "cannot write " + archivePath;
     for (const QString& path : paths) {
-        const QFileInfo info(root.filePath(path));
+        const QFileInfo info(parent.filePath(path));
         QByteArray header;
         if (info.isSymLink())
             header = headerFor(path, '2', 0, false, rawLinkTarget(info.filePath()));

@@ -13,7 +13,8 @@ namespace update_archive {
 // segment, a link leaving the folder, a path through a link, or any other kind is refused.
 // Empty on success, else what was wrong; a refused archive leaves `folder` partly written.
 QString unpack(const QString& archivePath, const QString& folder);
-// Packs the contents of `folder` (not the folder itself), sorted by path. Empty on success.
+// Packs `folder` under its own name, sorted by path, so that unpacking makes that one folder
+// and spills nothing beside it. Empty on success.
 QString pack(const QString& folder, const QString& archivePath);
 
 } // namespace update_archive

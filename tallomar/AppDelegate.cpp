@@ -92,10 +92,17 @@ void AppDelegate::countLaunch()
         desktop_.defaults.set(launchCountKey, count + 1);
 }
 
-void AppDelegate::registerLoginItemOnce()
+void AppDelegate::registerLoginItem()
 {
-    if (desktop_.defaults.boolean(launchAtLoginDefaultedKey).value_or(false))
+    // A program outside an application folder of ours (a build tree) never starts at login.
+    if (desktop_.moveSettings.appFolder.isEmpty())
         return;
+    if (desktop_.defaults.boolean(launchAtLoginDefaultedKey).value_or(false)) {
+        // A copy moved or updated into another folder takes over the item that started the old one.
+        if (const auto error = desktop_.services.loginItem.followProgram())
+            std::fputs(("[inicio] no se pudo actualizar: " + *error + "\n").toUtf8().constData(), stderr);
+        return;
+    }
     if (const auto error = desktop_.services.loginItem.registerItem()) {
         std::fputs(("[inicio] no se pudo registrar: " + *error + "\n").toUtf8().constData(), stderr);
         return;
@@ -108,7 +115,7 @@ void AppDelegate::finishLaunching()
     const platform::DesktopServices& desktop = desktop_.services;
 
     countLaunch();
-    registerLoginItemOnce();
+    registerLoginItem();
     telemetry_.start();
 
     updater_ = std::make_unique<Updater>(

@@ -118,7 +118,7 @@ public:
 private:
     QCoro::Task<> launchTask();
     QCoro::Task<> runSessionExpiryCheck();
-    void registerLoginItemOnce();
+    void registerLoginItem();
     void countLaunch();
     void chooseUpdateMode(bool automatic);
     void closeDropdown();

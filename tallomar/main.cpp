@@ -1,3 +1,4 @@
+#include "platform/AppFolder.h"
 #include "platform/Defaults.h"
 #include "platform/HttpAnalyticsClient.h"
 #include "platform/ProcessEnvironment.h"
@@ -10,6 +11,7 @@
 #include "platform/native/QuitSignals.h"
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
+#include "tallomar/app/MoveToApplications.h"
 #include "tallomar/core/UpdaterKeys.h"
 
 #include <QApplication>
@@ -42,13 +44,18 @@ int main(int argc, char** argv)
     platform::HttpAnalyticsClient analytics(network, clock, scheduler, dataHome + "/tallomar/analytics.json");
     platform::native::HttpErrorReporter errors(network, clock, dataHome + "/tallomar/reports");
 
-    // The program stands in bin/ of the application folder.
-    const QString appFolder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..");
+    // The program stands in bin/ of an application folder of ours, or anywhere (a build tree)
+    // with no folder: then nothing is moved, updated or started at login, and the artwork
+    // comes from the source tree.
+    const QString appFolder = platform::app_folder::containing(QCoreApplication::applicationFilePath(),
+                                                               tallomar::MoveToApplications::applicationName);
     const QString executable = "bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString resources = appFolder.isEmpty() ? QStringLiteral(TALLOMAR_RESOURCES) : appFolder + "/resources";
     const tallomar::UpdaterKeys updaterKeys = tallomar::UpdaterKeys::builtIn();
     platform::native::DialogUpdateWindows updateWindows;
     platform::native::UpdateFramework updates({TALLOMAR_VERSION, updaterKeys.feed, updaterKeys.publicKey,
-                                               cacheHome + "/tallomar/updates", appFolder, executable},
+                                               cacheHome + "/tallomar/updates", appFolder, executable,
+                                               tallomar::MoveToApplications::applicationName},
                                               defaults, clock, scheduler, updateWindows);
 
     tallomar::AppDelegate delegate({desktop.services(),
@@ -63,7 +70,7 @@ int main(int argc, char** argv)
                                     {appFolder, executable, environment.value("HOME").value_or(QDir::homePath()), dataHome,
                                      QCoreApplication::applicationPid()},
                                     TALLOMAR_VERSION,
-                                    TALLOMAR_RESOURCES,
+                                    resources,
                                     cacheHome + "/tallomar",
                                     [] { QCoreApplication::exit(0); }});
     // A logout, kill, a service manager or another copy asks by signal; a second one while the

@@ -1,5 +1,6 @@
 #include "platform/native/UpdateFramework.h"
 
+#include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
@@ -53,10 +54,17 @@ QString UpdateFramework::stagingFolder() const
     return app.absolutePath() + "/." + app.fileName() + ".update";
 }
 
+QString UpdateFramework::stagedFolder() const
+{
+    const QStringList top = QDir(stagingFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return top.size() == 1 ? QDir(stagingFolder()).filePath(top[0]) : QString();
+}
+
 void UpdateFramework::start()
 {
     // Left by the install that started this program, or by an update never installed.
-    QDir(stagingFolder()).removeRecursively();
+    if (!settings_.appFolder.isEmpty())
+        QDir(stagingFolder()).removeRecursively();
     canInstall(); // a build without a key says so at once, not at its first update
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UpdateFramework::installOnQuit, Qt::UniqueConnection);
@@ -163,7 +171,7 @@ void UpdateFramework::answer(const UpdateRelease& release, UpdateChoice choice)
         else if (!downloading_ && canInstall())
             downloadAndStage(release, [this] { install(true); });
         else if (!downloading_)
-            windows_.showError("Esta compilación no puede verificar actualizaciones, así que no instala ninguna.");
+            windows_.showError("No se puede instalar ninguna actualización: " + whyNoInstall() + ".");
         break;
     case UpdateChoice::skip:
         defaults_.set(skippedKey, release.version);
@@ -173,13 +181,23 @@ void UpdateFramework::answer(const UpdateRelease& release, UpdateChoice choice)
     }
 }
 
+QString UpdateFramework::whyNoInstall() const
+{
+    if (settings_.publicKey.size() != update_signature::publicKeyBytes)
+        return "esta compilación no tiene clave pública";
+    if (!app_folder::isWhole(settings_.appFolder, settings_.application))
+        return "el programa no está en una carpeta de aplicación completa";
+    return {};
+}
+
 bool UpdateFramework::canInstall()
 {
-    if (settings_.publicKey.size() == update_signature::publicKeyBytes)
+    const QString reason = whyNoInstall();
+    if (reason.isEmpty())
         return true;
-    if (!missingKeyReported_)
-        logLine("esta compilación no tiene clave pública: no se instalará ninguna actualización");
-    missingKeyReported_ = true;
+    if (!cannotInstallReported_)
+        logLine(reason + ": no se instalará ninguna actualización");
+    cannotInstallReported_ = true;
     return false;
 }
 
@@ -221,8 +239,11 @@ QString UpdateFramework::stage(const UpdateRelease& release, const QString& arch
     QDir staging(stagingFolder());
     staging.removeRecursively();
     QString error = update_archive::unpack(archive, staging.path());
-    const QFileInfo program(staging.filePath(settings_.executable));
-    if (error.isEmpty() && !(program.isFile() && program.isExecutable()))
+    const QString folder = stagedFolder();
+    const QFileInfo program(QDir(folder).filePath(settings_.executable));
+    if (error.isEmpty() && !app_folder::isWhole(folder, settings_.application))
+        error = "no es una carpeta de aplicación completa";
+    else if (error.isEmpty() && !(program.isFile() && program.isExecutable()))
         error = "no contiene el programa " + settings_.executable;
     if (!error.isEmpty()) {
         staging.removeRecursively();
@@ -242,26 +263,28 @@ void UpdateFramework::offerInstallOnQuit()
         });
 }
 
+// The user chose to end the application: the update takes its place, and nothing starts.
 void UpdateFramework::installOnQuit()
 {
     install(false);
 }
 
-void UpdateFramework::install(bool quitAfter)
+void UpdateFramework::install(bool relaunch)
 {
     if (!staged_)
         return;
-    if (!exchangeFolders(stagingFolder(), settings_.appFolder)) {
+    const QString release = stagedFolder();
+    if (!exchangeFolders(release, settings_.appFolder)) {
         windows_.showError("No se pudo reemplazar la carpeta de la aplicación.");
         return;
     }
-    if (!launch(QDir(settings_.appFolder).filePath(settings_.executable))) {
-        exchangeFolders(stagingFolder(), settings_.appFolder);
+    if (relaunch && !launch(QDir(settings_.appFolder).filePath(settings_.executable))) {
+        exchangeFolders(release, settings_.appFolder);
         windows_.showError("La versión nueva no pudo arrancar; se mantiene la actual.");
         return;
     }
     staged_.reset();
-    if (quitAfter)
+    if (relaunch)
         quit();
 }
 

@@ -24,9 +24,12 @@ namespace platform::native {
 // The real update framework. It reads one JSON feed (UpdateRelease) once a day and when the
 // user asks, downloads a newer release into the cache folder, and stages it beside the
 // installed application folder only after its Ed25519 signature, its size and its version
-// check out. A staged update replaces the application folder in one rename, on quit or when
-// the delegate's install action runs, and the new program is started; the old folder is kept
-// until the next start() (in the new program), and put back when the new program cannot start.
+// check out and it unpacks to one whole application folder. A staged update replaces the
+// application folder in one rename, on quit or when the delegate's install action runs; the
+// new program is started only by that action or by the user's "install" in the update window,
+// never by a quit. The old folder is kept until the next start() (in the new program), and put
+// back when the new program cannot start. Nothing is installed into a folder that is not a
+// whole application folder of ours (app_folder).
 class UpdateFramework final : public QObject, public UpdateController {
 public:
     struct Settings {
@@ -34,8 +37,9 @@ public:
         QUrl builtInFeed;        // empty: no feed unless the delegate names one
         QByteArray publicKey;    // 32 raw bytes; anything else: nothing is ever installed
         QString cacheFolder;     // where archives are downloaded
-        QString appFolder;       // the installed application folder
+        QString appFolder;       // the installed application folder; empty: never installs
         QString executable;      // the program, relative to appFolder
+        QString application;     // the name the folder's manifest gives
         qint64 maxDownloadBytes = qint64(512) << 20;
     };
 
@@ -52,12 +56,14 @@ public:
     void setAutomaticallyDownloadsUpdates(bool on) override;
     void checkForUpdates() override;
 
-    // Installs a staged update and relaunches; start() connects it to the application's quit.
+    // Installs a staged update without starting it; start() connects it to the application's quit.
     void installOnQuit();
     // The release that is verified and unpacked, ready to replace the application folder.
     const std::optional<UpdateRelease>& staged() const { return staged_; }
     // Where a release is unpacked, and where the replaced folder is kept: beside the application.
     QString stagingFolder() const;
+    // The staged release's application folder, the one folder the archive holds.
+    QString stagedFolder() const;
 
     static constexpr double checkIntervalSeconds = 24 * 60 * 60;
 
@@ -71,8 +77,9 @@ private:
     void downloadAndStage(const UpdateRelease& release, std::function<void()> staged);
     QString stage(const UpdateRelease& release, const QString& archive);
     void offerInstallOnQuit();
-    void install(bool quitAfter);
+    void install(bool relaunch);
     void fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done);
+    QString whyNoInstall() const;
     bool canInstall();
 
     Settings settings_;
@@ -85,7 +92,7 @@ private:
     bool checking_ = false;
     bool userWaiting_ = false;
     bool downloading_ = false;
-    bool missingKeyReported_ = false;
+    bool cannotInstallReported_ = false;
     std::optional<UpdateRelease> staged_;
 };
 

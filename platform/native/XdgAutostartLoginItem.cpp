@@ -65,6 +65,27 @@ std::map<QString, QString> desktopEntryKeys(const QByteArray& contents)
     return keys;
 }
 
+QString valueOf(const std::map<QString, QString>& keys, const QString& key)
+{
+    const auto found = keys.find(key);
+    return found == keys.end() ? QString() : found->second;
+}
+
+bool isSwitchedOff(const std::map<QString, QString>& keys)
+{
+    return valueOf(keys, "Hidden") == "true" || valueOf(keys, "X-GNOME-Autostart-enabled") == "false";
+}
+
+// An Exec line of the form execArgument() writes, starting an absolute program named
+// `fileName`; a path with quotes in it is not recognised, so such an entry stays as it is.
+bool startsProgramNamed(const QString& exec, const QString& fileName)
+{
+    if (exec.size() < 2 || !exec.startsWith('"') || !exec.endsWith('"'))
+        return false;
+    const QString path = exec.mid(1, exec.size() - 2);
+    return path.startsWith('/') && !path.contains('"') && path.endsWith('/' + fileName);
+}
+
 } // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(const Environment& environment, QString program, QString name)
@@ -88,15 +109,24 @@ LoginItem::Status XdgAutostartLoginItem::status() const
     if (!file.open(QIODevice::ReadOnly))
         return Status::notRegistered;
     const auto keys = desktopEntryKeys(file.readAll());
-    const auto value = [&](const QString& key) {
-        const auto found = keys.find(key);
-        return found == keys.end() ? QString() : found->second;
-    };
-    if (value("Exec") != execArgument(program_))
+    if (valueOf(keys, "Exec") != execArgument(program_))
         return Status::notRegistered;
-    if (value("Hidden") == "true" || value("X-GNOME-Autostart-enabled") == "false")
+    if (isSwitchedOff(keys))
         return Status::requiresApproval;
     return Status::enabled;
+}
+
+std::optional<QString> XdgAutostartLoginItem::followProgram()
+{
+    QFile file(path_);
+    if (!programExists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto keys = desktopEntryKeys(file.readAll());
+    const QString exec = valueOf(keys, "Exec");
+    if (exec == execArgument(program_) || isSwitchedOff(keys) || valueOf(keys, "Name") != escapedValue(name_)
+        || !startsProgramNamed(exec, QFileInfo(program_).fileName()))
+        return std::nullopt;
+    return registerItem();
 }
 
 std::optional<QString> XdgAutostartLoginItem::registerItem()

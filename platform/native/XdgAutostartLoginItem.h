@@ -10,6 +10,8 @@ namespace platform::native {
 
 // A desktop entry in $XDG_CONFIG_HOME/autostart that starts `program`. An entry of that name
 // that starts something else is not ours to report as enabled; registering replaces it.
+// Following the program rewrites only an enabled entry in the form registering writes, that
+// starts a program of the same file name from another folder.
 class XdgAutostartLoginItem final : public LoginItem {
 public:
     // `name` names the entry and its file (name.desktop).
@@ -18,6 +20,7 @@ public:
     Status status() const override;
     std::optional<QString> registerItem() override;
     std::optional<QString> unregisterItem() override;
+    std::optional<QString> followProgram() override;
 
     QString path() const { return path_; }
 

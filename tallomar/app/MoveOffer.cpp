@@ -2,6 +2,7 @@
 
 #include "platform/Alert.h"
 #include "platform/AlertPresenter.h"
+#include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/RunningApps.h"
 #include "tallomar/app/MoveToApplications.h"
@@ -42,7 +43,9 @@ MoveOffer::MoveOffer(Settings settings, platform::AlertPresenter& alerts, const 
 
 bool MoveOffer::offerMoveToApplications()
 {
-    if (!MoveToApplications::shouldOffer(settings_.appFolder, settings_.home))
+    // Only a folder that proves to be ours is moved and trashed, never what surrounds a program.
+    if (!platform::app_folder::isWhole(settings_.appFolder, MoveToApplications::applicationName)
+        || !MoveToApplications::shouldOffer(settings_.appFolder, settings_.home))
         return false;
     const platform::Alert offer{"¿Mover tallomar a Aplicaciones?",
                                 "Así se abre siempre desde ahí y se mantiene al día.",

@@ -15,11 +15,12 @@ namespace tallomar {
 
 // The offer, made before launching goes on, to move the running application folder into the
 // user's applications folder: other copies are quit, the folder is installed there, the new
-// copy is started and this folder goes to the trash. Main thread only.
+// copy is started and this folder goes to the trash. Made only for a whole application folder
+// of ours (platform::app_folder). Main thread only.
 class MoveOffer {
 public:
     struct Settings {
-        QString appFolder;   // the running application folder
+        QString appFolder;   // the running application folder; empty outside one
         QString executable;  // the program, relative to appFolder
         QString home;
         QString dataHome;    // holds the desktop's trash

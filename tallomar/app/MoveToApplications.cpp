@@ -78,8 +78,12 @@ bool MoveToApplications::shouldOffer(const QString& appFolder, const QString& ho
 {
     const QString folder = QDir::cleanPath(appFolder);
     const QString parent = QFileInfo(folder).path();
-    if (parent == targetFolder(home) || parent == "/opt" || parent.startsWith("/opt/"))
+    const QString ownHome = QDir::cleanPath(home);
+    if (parent == targetFolder(home) || folder == ownHome || folder == ownHome + "/.local" || folder == "/")
         return false;
+    for (const QString system : {"/usr", "/opt"})
+        if (folder == system || folder.startsWith(system + '/'))
+            return false;
     for (const QString& component : folder.split('/', Qt::SkipEmptyParts))
         if (component == "dist" || component == ".build" || component == "build")
             return false;

@@ -14,8 +14,12 @@ public:
         QString error;  // what went wrong, for the user; empty on success
     };
 
-    // False inside the user's applications folder, a system one, or a development build.
-    // Plain text comparisons: no link is resolved and no case folded.
+    // The name the manifest of our application folders gives.
+    static constexpr const char* applicationName = "tallomar";
+
+    // False inside the user's applications folder, for a system or shared folder (/usr, /opt,
+    // ~/.local, the home folder itself), or a development build. Plain text comparisons: no
+    // link is resolved and no case folded. Whether the folder is one of ours is asked apart.
     static bool shouldOffer(const QString& appFolder, const QString& home);
     // The user's own applications folder, where desktop tools keep self-contained applications.
     static QString targetFolder(const QString& home);

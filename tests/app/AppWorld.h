@@ -42,6 +42,8 @@ struct AppWorld {
     standin::EventsBackend& uploads = server.add<standin::EventsBackend>();
     QTimeZone zone{"Europe/Madrid"};
     bool exited = false;
+    // Where the program runs from; empty for a program outside an application folder.
+    QString appFolder = settings.root.filePath("home/Applications/tallomar");
     std::unique_ptr<tallomar::AppDelegate> app;
 
     AppWorld()
@@ -69,7 +71,7 @@ struct AppWorld {
         exited = false;
         app = std::make_unique<tallomar::AppDelegate>(tallomar::AppDelegate::Desktop{
             desktop.services(), clock, scheduler, settings.defaults, settings.environment, analytics, errors, updates,
-            tallomar::TelemetryKeys{}, {settings.root.filePath("home/Applications/tallomar"), "bin/tallomar",
+            tallomar::TelemetryKeys{}, {appFolder, "bin/tallomar",
                                         settings.root.filePath("home"), settings.root.filePath("data"), 1},
             "1.4.0", TALLOMAR_RESOURCES, settings.root.filePath("cache"), [this] { exited = true; },
             [this] { return zone; }});

@@ -65,6 +65,28 @@ TEST_F(LaunchTest, ALoginItemThatCannotRegisterIsTriedAgainNextLaunch)
     EXPECT_TRUE(settings.defaults.boolean(AppDelegate::launchAtLoginDefaultedKey).value_or(false));
 }
 
+TEST_F(LaunchTest, OnlyAProgramInAnApplicationFolderStartsAtLoginAndTheItemFollowsIt)
+{
+    appFolder.clear(); // a build tree
+    launch();
+    EXPECT_EQ(desktop.loginItem.registrations, 0);
+    EXPECT_FALSE(settings.defaults.boolean(AppDelegate::launchAtLoginDefaultedKey).has_value());
+    quit();
+
+    appFolder = settings.root.filePath("home/Applications/tallomar");
+    launch();
+    EXPECT_EQ(desktop.loginItem.registrations, 1);
+    EXPECT_EQ(desktop.loginItem.follows, 0);
+    quit();
+
+    // Each later launch lets the item follow the program, in case it was moved or updated.
+    desktop.loginItem.failure = "sin permiso";
+    const QStringList lines = testsupport::stderrLinesDuring([&] { launch(); });
+    EXPECT_TRUE(lines.contains("[inicio] no se pudo actualizar: sin permiso"));
+    EXPECT_EQ(desktop.loginItem.registrations, 1);
+    EXPECT_EQ(desktop.loginItem.follows, 1);
+}
+
 TEST_F(LaunchTest, ALaunchCountAtItsLargestStaysThere)
 {
     settings.defaults.set(AppDelegate::launchCountKey, std::numeric_limits<qint64>::max());

@@ -3,6 +3,7 @@
 #include "platform/sim/FakeAlertPresenter.h"
 #include "platform/sim/FakeRunningApps.h"
 #include "platform/sim/ManualClock.h"
+#include "support/AppFolderManifest.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,7 @@ struct MoveOfferFixture : ::testing::Test {
         QDir().mkpath(appFolder + "/bin");
         QFile program(appFolder + "/bin/tallomar");
         program.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(testsupport::writeManifest(appFolder)); // a release unpacked in the downloads folder
         makeOffer(appFolder);
     }
 
@@ -82,6 +84,34 @@ TEST_F(MoveOfferFixture, DecliningOrNotQualifyingChangesNothing)
     EXPECT_TRUE(signals_.empty());
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
+}
+
+// What merely surrounds a program is never moved: the downloads folder with the program in its
+// bin/ and the user's files, a build tree in any folder, or no application folder at all.
+TEST_F(MoveOfferFixture, AFolderThatIsNotAWholeApplicationFolderIsNeitherOfferedNorMoved)
+{
+    alerts.answer = "Mover a Aplicaciones";
+    const QString downloads = home + "/Descargas";
+    QFile(downloads + "/factura.pdf").open(QIODevice::WriteOnly);
+    QDir().mkpath(downloads + "/bin");
+    QFile::copy(appFolder + "/bin/tallomar", downloads + "/bin/tallomar");
+    const QString buildTree = home + "/src/tallomar/out";
+    QDir().mkpath(buildTree + "/tallomar");
+    QFile(buildTree + "/CMakeCache.txt").open(QIODevice::WriteOnly);
+    QFile(buildTree + "/tallomar/tallomar").open(QIODevice::WriteOnly);
+
+    for (const QString& folder : {downloads, buildTree, QString()}) {
+        makeOffer(folder);
+        EXPECT_FALSE(offer->offerMoveToApplications()) << folder.toStdString();
+    }
+
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(QFileInfo::exists(home + "/Applications"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/Trash"));
+    EXPECT_TRUE(QFileInfo::exists(downloads + "/factura.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(buildTree + "/CMakeCache.txt"));
 }
 
 TEST_F(MoveOfferFixture, AcceptingInstallsStartsTheCopyTrashesThisOneAndQuits)

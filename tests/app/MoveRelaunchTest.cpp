@@ -1,3 +1,5 @@
+#include "support/AppFolderManifest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,7 @@ TEST(MoveRelaunch, AcceptedMoveStartsTheInstalledCopyAndTheOldFolderGoesToTheTra
     for (const QString& folder : {downloaded, installed}) {
         ASSERT_TRUE(QDir().mkpath(folder + "/bin"));
         ASSERT_TRUE(QFile::copy(TALLOMAR_MOVE_PROBE, folder + "/bin/" + program));
+        ASSERT_TRUE(testsupport::writeManifest(folder));
     }
     QFile(installed + "/only-in-old").open(QIODevice::WriteOnly);
 

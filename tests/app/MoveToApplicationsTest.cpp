@@ -48,7 +48,7 @@ struct InstallFixture : ::testing::Test {
 
 } // namespace
 
-TEST(MoveToApplicationsOffer, IsMadeOnlyOutsideInstalledAndDevelopmentFolders)
+TEST(MoveToApplicationsOffer, IsMadeOnlyOutsideInstalledSystemSharedAndDevelopmentFolders)
 {
     const QString home = "/home/ana";
     const std::vector<std::pair<QString, bool>> rows{
@@ -70,6 +70,17 @@ TEST(MoveToApplicationsOffer, IsMadeOnlyOutsideInstalledAndDevelopmentFolders)
         {"/home/ana/src/.build/debug/tallomar", false},
         {"/home/ana/builds/tallomar", true},
         {"/home/ana/distribution/tallomar", true},
+        // System and shared folders, whatever they hold.
+        {"/usr", false},
+        {"/usr/local", false},
+        {"/usr/lib/tallomar", false},
+        {"/usr/local/tallomar", false},
+        {"/usrs/tallomar", true},
+        {"/home/ana/.local", false},
+        {"/home/ana/.local/", false},
+        {"/home/ana", false},
+        {"/home/ana/", false},
+        {"/", false},
     };
     for (const auto& [path, offered] : rows)
         EXPECT_EQ(MoveToApplications::shouldOffer(path, home), offered) << path.toStdString();

@@ -59,8 +59,11 @@ TEST(UpdateArchive, PacksAndUnpacksAFolder)
     const QString packed = archive::pack("app", "app.tar");
     QDir::setCurrent(working);
     ASSERT_EQ(packed, "");
-    const QString out = dir.filePath("out");
-    ASSERT_EQ(archive::unpack(dir.filePath("app.tar"), out), "");
+    ASSERT_EQ(archive::unpack(dir.filePath("app.tar"), dir.filePath("out")), "");
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"app"})
+        << "the folder itself, nothing beside it";
+    const QString out = dir.filePath("out/app");
 
     EXPECT_TRUE(QFileInfo(out + "/run").isExecutable());
     EXPECT_FALSE(QFileInfo(out + "/lib/deep/data.bin").isExecutable());

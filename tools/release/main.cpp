@@ -1,9 +1,10 @@
 // Makes a signed release: the application folder packed into an archive, and the feed entry
 // that announces it. Also makes the key pair that signs releases.
+#include "platform/AppFolder.h"
+#include "platform/AtomicWrite.h"
 #include "platform/UpdateArchive.h"
 #include "platform/UpdateRelease.h"
 #include "platform/UpdateSignature.h"
-#include "platform/AtomicWrite.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -56,7 +57,8 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Packs an application folder into a signed release archive and writes its feed entry (feed.json).");
+        "Packs an installed application folder, under its own name, into a signed release archive and "
+        "writes its feed entry (feed.json).");
     parser.addHelpOption();
     parser.addOption({"new-key", "Make a key pair: the secret key goes to <file>, the public key is printed.", "file"});
     parser.addOption({"app-folder", "The application folder to release.", "folder"});
@@ -71,10 +73,14 @@ int main(int argc, char** argv)
     if (parser.isSet("new-key"))
         return makeKeyPair(parser.value("new-key"));
 
-    const QString appFolder = parser.value("app-folder");
+    const QString appFolder = QDir::cleanPath(QFileInfo(parser.value("app-folder")).absoluteFilePath());
     const QString version = parser.value("version");
-    if (appFolder.isEmpty() || !QFileInfo(appFolder).isDir())
+    if (parser.value("app-folder").isEmpty() || !QFileInfo(appFolder).isDir())
         return fail("--app-folder must name a folder");
+    // Only what an install made: the installed program acts on nothing else.
+    if (!platform::app_folder::isWhole(appFolder, "tallomar"))
+        return fail("--app-folder must be a folder made by cmake --install, holding exactly what its "
+                    + QString(platform::app_folder::manifestName) + " lists");
     if (!platform::UpdateRelease::parseVersion(version))
         return fail("--version must be dotted numbers, e.g. 1.2.0");
     const QByteArray secretKey = readSecretKey(parser.value("secret-key"));

@@ -3,6 +3,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "platform/sim/RecordingUpdateWindows.h"
+#include "support/AppFolderManifest.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/UpdateBackend.h"
 
@@ -59,6 +60,7 @@ TEST(ReleaseRoad, ToolReleaseIsInstalledAndATamperedOneRefused)
     EXPECT_TRUE(runTool({"--new-key", root.filePath("release.key")}).startsWith("failed")); // never overwritten
 
     writeFile(root.filePath("build/tallomar/bin/tallomar"), "version two");
+    ASSERT_TRUE(testsupport::writeManifest(root.filePath("build/tallomar")));
     const QString released = runTool({"--app-folder", root.filePath("build/tallomar"), "--version", "2.0.0",
                                       "--secret-key", root.filePath("release.key"), "--url-base",
                                       server.baseUrl().toString() + "/updates", "--notes", "Más rápido",
@@ -67,13 +69,14 @@ TEST(ReleaseRoad, ToolReleaseIsInstalledAndATamperedOneRefused)
 
     const QString appFolder = root.filePath("installed/tallomar");
     writeFile(appFolder + "/bin/tallomar", "version one");
+    ASSERT_TRUE(testsupport::writeManifest(appFolder));
     platform::Defaults defaults(root.filePath("defaults.json"));
     platform::sim::ManualClock clock;
     platform::sim::ManualScheduler scheduler(clock);
     platform::sim::RecordingUpdateWindows windows;
     platform::native::UpdateFramework framework(
         {"1.0.0", QUrl(server.baseUrl().toString() + "/updates/feed.json"),
-         QByteArray::fromBase64(keyMatch.captured(1).toLatin1()), root.filePath("cache"), appFolder, "bin/tallomar"},
+         QByteArray::fromBase64(keyMatch.captured(1).toLatin1()), root.filePath("cache"), appFolder, "bin/tallomar", "tallomar"},
         defaults, clock, scheduler, windows);
     QStringList launched;
     framework.launch = [&](const QString& program) {

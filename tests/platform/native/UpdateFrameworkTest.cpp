@@ -5,6 +5,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "platform/sim/RecordingUpdateWindows.h"
+#include "support/AppFolderManifest.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/UpdateBackend.h"
 
@@ -65,14 +66,18 @@ struct FrameworkFixture : ::testing::Test {
         ASSERT_TRUE(server.listen());
         writeFile(appFolder + "/bin/tallomar", "old program", true);
         writeFile(appFolder + "/VERSION", "1.0.0");
+        ASSERT_TRUE(testsupport::writeManifest(appFolder));
     }
 
     // Packs a release folder and serves it with its feed; `edit` changes the feed entry.
-    UpdateRelease publish(const QString& version, const std::function<void(UpdateRelease&)>& edit = {})
+    UpdateRelease publish(const QString& version, const std::function<void(UpdateRelease&)>& edit = {},
+                          bool whole = true)
     {
-        const QString folder = root.filePath("release-" + version);
+        const QString folder = root.filePath("release-" + version + "/tallomar");
         writeFile(folder + "/bin/tallomar", "new program", true);
         writeFile(folder + "/VERSION", version.toUtf8());
+        if (whole)
+            EXPECT_TRUE(testsupport::writeManifest(folder));
         const QString archive = root.filePath("release-" + version + ".tar");
         EXPECT_EQ(platform::update_archive::pack(folder, archive), "");
         UpdateRelease release;
@@ -91,7 +96,7 @@ struct FrameworkFixture : ::testing::Test {
     std::unique_ptr<UpdateFramework> make(QByteArray key, qint64 maxDownload = qint64(1) << 20)
     {
         UpdateFramework::Settings settings{"1.0.0", QUrl(server.baseUrl().toString() + "/updates/feed.json"), key,
-                                           cacheFolder, appFolder, "bin/tallomar", maxDownload};
+                                           cacheFolder, appFolder, "bin/tallomar", "tallomar", maxDownload};
         auto framework = std::make_unique<UpdateFramework>(settings, defaults, clock, scheduler, windows);
         framework->launch = [this](const QString& program) {
             launched << program;
@@ -134,7 +139,7 @@ TEST_F(FrameworkFixture, AutomaticDownloadIsVerifiedStagedAndInstalledWhenAsked)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !installActions.empty() || !windows.shown.empty(); }, 5000));
     ASSERT_TRUE(windows.shown.empty()) << windows.shown[0].text.toStdString();
     ASSERT_TRUE(framework->staged());
-    EXPECT_EQ(readAll(framework->stagingFolder() + "/VERSION"), "2.0.0");
+    EXPECT_EQ(readAll(framework->stagedFolder() + "/VERSION"), "2.0.0");
     EXPECT_TRUE(QDir(cacheFolder).isEmpty()); // the archive is not kept
     EXPECT_EQ(readAll(appFolder + "/VERSION"), "1.0.0");
 
@@ -143,9 +148,44 @@ TEST_F(FrameworkFixture, AutomaticDownloadIsVerifiedStagedAndInstalledWhenAsked)
     EXPECT_EQ(launched, QStringList{appFolder + "/bin/tallomar"});
     EXPECT_EQ(quits, 1);
     // The replaced folder is kept until the new program starts its own framework.
-    EXPECT_EQ(readAll(framework->stagingFolder() + "/VERSION"), "1.0.0");
+    EXPECT_EQ(readAll(framework->stagedFolder() + "/VERSION"), "1.0.0");
     make()->start();
     EXPECT_FALSE(QFileInfo::exists(framework->stagingFolder()));
+}
+
+// The user's quit ends the application: the update takes its place and nothing starts.
+TEST_F(FrameworkFixture, QuittingInstallsAStagedUpdateWithoutStartingIt)
+{
+    publish("2.0.0");
+    auto framework = make();
+    framework->setAutomaticallyDownloadsUpdates(true);
+    framework->start();
+    scheduler.runDue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framework->staged().has_value(); }, 5000));
+
+    framework->installOnQuit();
+
+    EXPECT_EQ(readAll(appFolder + "/VERSION"), "2.0.0");
+    EXPECT_TRUE(launched.isEmpty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(framework->staged());
+}
+
+// Only a whole application folder replaces one, and only a whole one is replaced.
+TEST_F(FrameworkFixture, NothingIsInstalledFromOrIntoAFolderThatIsNotWhole)
+{
+    for (const bool releaseWhole : {false, true}) {
+        SCOPED_TRACE(releaseWhole ? "the installed folder holds a file of the user's" : "the release lists nothing");
+        windows.shown.clear();
+        publish("2.0.0", {}, releaseWhole);
+        if (releaseWhole)
+            writeFile(appFolder + "/notas.txt", "mine");
+        auto framework = make();
+        checkAndInstall(*framework);
+        ASSERT_TRUE(shown(2));
+        EXPECT_EQ(windows.shown[1].kind, Kind::error);
+        EXPECT_TRUE(nothingInstalled(*framework));
+    }
 }
 
 TEST_F(FrameworkFixture, RefusesBadReleasesAndInstallsNothing)

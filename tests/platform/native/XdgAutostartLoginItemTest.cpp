@@ -116,3 +116,49 @@ TEST_F(AutostartFolder, AFolderThatCannotBeWrittenFailsTheRegistration)
     EXPECT_TRUE(failure->contains("autostart/tallomar.desktop"));
     EXPECT_EQ(item.status(), Status::notRegistered);
 }
+
+// A copy moved or updated into another folder takes over the entry that started the old one;
+// an entry the user switched off, or one not in the form we write, is left as it is.
+TEST_F(AutostartFolder, FollowingTheProgramRewritesOnlyAnEnabledEntryOfOurs)
+{
+    struct Row {
+        const char* what;
+        QString from, to; // a change to the entry written for the old copy
+        bool followed;
+    };
+    const QString oldExec = "Exec=\"" + home.filePath("old") + "/run me\"";
+    const std::vector<Row> rows{
+        {"ours, for the old copy", {}, {}, true},
+        {"switched off", "X-GNOME-Autostart-enabled=true", "X-GNOME-Autostart-enabled=false", false},
+        {"hidden", "Terminal=false", "Hidden=true", false},
+        {"another program", oldExec, "Exec=\"/usr/bin/otro\"", false},
+        {"with arguments", oldExec, oldExec + " --oculto", false},
+        {"another name", "Name=tallomar", "Name=Otro", false},
+    };
+    const QString newProgram = makeProgram("new");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        XdgAutostartLoginItem old(environment, makeProgram("old"), "tallomar");
+        ASSERT_EQ(old.registerItem(), std::nullopt);
+        QFile::remove(home.filePath("old/run me")); // gone to the trash
+        if (!row.from.isEmpty())
+            rewrite(old.path(), row.from, row.to);
+        QFile entry(old.path());
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        const QByteArray before = entry.readAll();
+        entry.close();
+
+        XdgAutostartLoginItem item(environment, newProgram, "tallomar");
+        EXPECT_EQ(item.followProgram(), std::nullopt);
+
+        EXPECT_EQ(item.status() == Status::enabled, row.followed);
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        EXPECT_EQ(entry.readAll() == before, !row.followed);
+    }
+
+    // No entry (the user turned it off here): none is made.
+    XdgAutostartLoginItem item(environment, newProgram, "tallomar");
+    ASSERT_EQ(item.unregisterItem(), std::nullopt);
+    EXPECT_EQ(item.followProgram(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(item.path()));
+}

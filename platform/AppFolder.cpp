@@ -1,0 +1,95 @@
+#include "platform/AppFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace platform::app_folder {
+
+namespace {
+
+constexpr qint64 maxManifestBytes = 1 << 20;
+
+bool isPlainRelativePath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith('/') || path.endsWith('/'))
+        return false;
+    for (const QString& segment : path.split('/'))
+        if (segment.isEmpty() || segment == "." || segment == "..")
+            return false;
+    return true;
+}
+
+// The files the manifest lists, when it names `application`; none otherwise.
+std::optional<QSet<QString>> listedFiles(const QString& folder, const QString& application)
+{
+    QFile file(QDir(folder).filePath(manifestName));
+    if (!QFileInfo(file.fileName()).isFile() || file.size() > maxManifestBytes || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto manifest = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!manifest.is_object())
+        return std::nullopt;
+    const auto name = manifest.find("application");
+    const auto version = manifest.find("version");
+    const auto files = manifest.find("files");
+    if (name == manifest.end() || !name->is_string() || QString::fromStdString(name->get<std::string>()) != application
+        || version == manifest.end() || !version->is_string() || version->get<std::string>().empty()
+        || files == manifest.end() || !files->is_array())
+        return std::nullopt;
+    QSet<QString> listed{manifestName};
+    for (const auto& entry : *files) {
+        if (!entry.is_string())
+            return std::nullopt;
+        const QString path = QString::fromStdString(entry.get<std::string>());
+        if (!isPlainRelativePath(path))
+            return std::nullopt;
+        listed.insert(path);
+    }
+    return listed;
+}
+
+} // namespace
+
+QString containing(const QString& programPath, const QString& application)
+{
+    const QFileInfo program(programPath);
+    if (!program.isAbsolute() || program.dir().dirName() != "bin")
+        return {};
+    const QString folder = QDir::cleanPath(program.absolutePath() + "/..");
+    return isWhole(folder, application) ? folder : QString();
+}
+
+bool isWhole(const QString& folder, const QString& application)
+{
+    if (!QFileInfo(folder).isAbsolute())
+        return false;
+    const auto listed = listedFiles(folder, application);
+    if (!listed)
+        return false;
+    QSet<QString> folders;
+    for (const QString& path : *listed)
+        for (qsizetype slash = path.indexOf('/'); slash > 0; slash = path.indexOf('/', slash + 1))
+            folders.insert(path.left(slash));
+
+    const QDir root(folder);
+    // Links are listed, never followed, and count as something of anyone else's.
+    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    qsizetype filesFound = 0;
+    while (walk.hasNext()) {
+        const QString path = root.relativeFilePath(walk.next());
+        const QFileInfo entry = walk.fileInfo();
+        if (entry.isSymLink())
+            return false;
+        if (entry.isDir() ? !folders.contains(path) : !(entry.isFile() && listed->contains(path)))
+            return false;
+        filesFound += entry.isFile();
+    }
+    return filesFound == listed->size();
+}
+
+} // namespace platform::app_folder

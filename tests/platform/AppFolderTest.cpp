@@ -1,0 +1,89 @@
+#include "platform/AppFolder.h"
+#include "support/AppFolderManifest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace app_folder = platform::app_folder;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+// Only a folder that holds exactly what its manifest lists is ours; whatever surrounds a
+// program (a downloads folder, a build tree, ~/.local) is not.
+TEST(AppFolder, IsRecognisedOnlyWhenItHoldsExactlyWhatItsManifestLists)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const QString& folder)> change;
+        bool ours;
+    };
+    const std::vector<Row> rows{
+        {"as installed", [](const QString&) {}, true},
+        {"a file of the user's beside ours", [](const QString& f) { writeFile(f + "/factura.pdf"); }, false},
+        {"a folder of someone else's", [](const QString& f) { QDir().mkpath(f + "/lib"); }, false},
+        {"a hidden file", [](const QString& f) { writeFile(f + "/resources/.notes"); }, false},
+        {"a listed file missing", [](const QString& f) { QFile::remove(f + "/resources/face.pdf"); }, false},
+        {"a link in place of a file",
+         [](const QString& f) {
+             QFile::remove(f + "/resources/face.pdf");
+             QFile::link("/etc/hostname", f + "/resources/face.pdf");
+         },
+         false},
+        {"no manifest", [](const QString& f) { QFile::remove(f + "/manifest.json"); }, false},
+        {"another application's", [](const QString& f) { testsupport::writeManifest(f, "otra"); }, false},
+        {"a manifest that is not JSON", [](const QString& f) { writeFile(f + "/manifest.json", "{\"application\":"); },
+         false},
+        {"a listed path leaving the folder",
+         [](const QString& f) {
+             writeFile(f + "/manifest.json",
+                       R"({"application":"tallomar","version":"1.0.0","files":["bin/tallomar","../x"]})");
+         },
+         false},
+        {"no version",
+         [](const QString& f) {
+             writeFile(f + "/manifest.json", R"({"application":"tallomar","files":["bin/tallomar"]})");
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir root;
+        const QString folder = root.filePath("Descargas/tallomar");
+        writeFile(folder + "/bin/tallomar");
+        writeFile(folder + "/resources/face.pdf");
+        ASSERT_TRUE(testsupport::writeManifest(folder));
+        row.change(folder);
+        EXPECT_EQ(app_folder::isWhole(folder, "tallomar"), row.ours);
+        EXPECT_EQ(app_folder::containing(folder + "/bin/tallomar", "tallomar"), row.ours ? folder : QString());
+    }
+}
+
+TEST(AppFolder, AProgramOutsideBinOrTheFolderAroundIsNotInOne)
+{
+    QTemporaryDir root;
+    // The build tree: the program in a folder of its own, a whole folder's manifest beside it.
+    const QString build = root.filePath("out");
+    writeFile(build + "/tallomar/tallomar");
+    ASSERT_TRUE(testsupport::writeManifest(build));
+    EXPECT_EQ(app_folder::containing(build + "/tallomar/tallomar", "tallomar"), QString());
+    // Downloads with the program in bin/ and the user's files around it.
+    const QString downloads = root.filePath("Descargas");
+    writeFile(downloads + "/bin/tallomar");
+    writeFile(downloads + "/factura.pdf");
+    EXPECT_EQ(app_folder::containing(downloads + "/bin/tallomar", "tallomar"), QString());
+    EXPECT_EQ(app_folder::containing("bin/tallomar", "tallomar"), QString());
+    EXPECT_FALSE(app_folder::isWhole(QString(), "tallomar"));
+}
