@@ -42,8 +42,6 @@ private:
     void watch(QScreen* screen);
     // What the server says, read again only after it told of a change.
     const ServerReadings& server() const;
-    // Selects the root's and RandR's events, and takes them from the event loop.
-    void watchRoot() const;
     // Forgets what was read when an arrived event tells of a change to it.
     void takeEvents() const;
 
