@@ -39,7 +39,7 @@ struct Desktop {
     DesktopServices services();
 
     std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
-    X11Displays displays{x};
+    X11Displays displays;
     // On a connection of its own: it keeps the events it selects.
     X11WindowList windowList;
     EwmhVirtualDesktops virtualDesktops{x};

@@ -59,13 +59,9 @@ std::optional<QRect> workArea(xcb_ewmh_connection_t* ewmh, xcb_get_property_cook
     return area;
 }
 
-struct ServerReadings {
-    QHash<QString, quint32> outputIds;
-    std::optional<QRect> workArea;
-};
+} // namespace
 
-// Asked together, as every wait for an answer is a round trip to the server.
-ServerReadings readServer(XConnection& x)
+X11Displays::ServerReadings X11Displays::readServer(XConnection& x)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
@@ -81,9 +77,7 @@ ServerReadings readServer(XConnection& x)
     return readings;
 }
 
-} // namespace
-
-X11Displays::X11Displays(std::shared_ptr<XConnection> x) : x_(std::move(x))
+X11Displays::X11Displays(QByteArray displayName) : x_(std::move(displayName), XConnection::Events::kept)
 {
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);
@@ -110,11 +104,9 @@ std::vector<Display> X11Displays::displays() const
     if (screens.isEmpty())
         return {};
 
-    ServerReadings server;
-    if (x_->connect())
-        server = readServer(*x_);
-    const QHash<QString, quint32>& ids = server.outputIds;
-    const std::optional<QRect>& area = server.workArea;
+    const ServerReadings& readings = server();
+    const QHash<QString, quint32>& ids = readings.outputIds;
+    const std::optional<QRect>& area = readings.workArea;
     const QRectF primaryGeometry = primary->geometry();
     std::vector<Display> result;
     for (const QScreen* screen : screens) {
@@ -128,6 +120,52 @@ std::vector<Display> X11Displays::displays() const
         result.push_back(display);
     }
     return result;
+}
+
+const X11Displays::ServerReadings& X11Displays::server() const
+{
+    static const ServerReadings none;
+    // Its socket is closed when the connection is opened again.
+    if (x_.get() && xcb_connection_has_error(x_.get()))
+        notifier_.reset();
+    if (!x_.connect()) {
+        kept_.reset();
+        return none;
+    }
+    if (x_.openings() != watchedOpening_) {
+        // Nothing is selected on a new connection yet, and what was known may be another server's.
+        notifier_ = x_.watchRoot(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY, [this] { takeEvents(); });
+        watchedOpening_ = x_.openings();
+        kept_.reset();
+    }
+    takeEvents();
+    if (!kept_)
+        kept_ = readServer(x_);
+    return *kept_;
+}
+
+void X11Displays::takeEvents() const
+{
+    xcb_connection_t* c = x_.get();
+    const xcb_query_extension_reply_t* randr = x_.hasExtension(&xcb_randr_id) ? xcb_get_extension_data(c, &xcb_randr_id)
+                                                                              : nullptr;
+    const xcb_ewmh_connection_t* ewmh = x_.ewmh();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        const uint8_t type = event->response_type & 0x7f;
+        bool changes = false;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const xcb_atom_t atom = reinterpret_cast<xcb_property_notify_event_t*>(event)->atom;
+            changes = atom == ewmh->_NET_WORKAREA || atom == ewmh->_NET_CURRENT_DESKTOP;
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            changes = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == x_.root();
+        } else if (randr) {
+            changes = type == randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY
+                || type == randr->first_event + XCB_RANDR_NOTIFY;
+        }
+        if (changes)
+            kept_.reset();
+        std::free(event);
+    }
 }
 
 std::optional<Display> X11Displays::mainDisplay() const

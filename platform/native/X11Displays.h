@@ -1,21 +1,30 @@
 #pragma once
 
 #include "platform/Displays.h"
+#include "platform/native/XConnection.h"
 
+#include <QHash>
+#include <QRect>
+#include <QSocketNotifier>
 #include <memory>
+#include <optional>
 
 class QScreen;
 
 namespace platform::native {
 
-class XConnection;
-
 // Qt's screens, numbered by their RandR output, with the window manager's work area
 // (_NET_WORKAREA of the current desktop) as the visible frame. Linux displays have no notch;
 // the main display is the primary one, and there is no menu bar of the system's own.
+//
+// What the server says (the output ids, the work area) is read once and kept until it reports a
+// change: RandR's screen and output changes, the root resized, or the root's work area or
+// current desktop rewritten. The events that have arrived are taken before each answer, which
+// costs no round trip; a connection of its own keeps them for it.
 class X11Displays final : public Displays {
 public:
-    explicit X11Displays(std::shared_ptr<XConnection> x);
+    // An empty display name takes $DISPLAY.
+    explicit X11Displays(QByteArray displayName = {});
 
     std::vector<Display> displays() const override;
     std::optional<Display> mainDisplay() const override;
@@ -23,9 +32,23 @@ public:
     double statusBarThickness() const override { return 0; }
 
 private:
-    void watch(QScreen* screen);
+    struct ServerReadings {
+        QHash<QString, quint32> outputIds;
+        std::optional<QRect> workArea;
+    };
 
-    std::shared_ptr<XConnection> x_;
+    // Asked together, as every wait for an answer is a round trip to the server.
+    static ServerReadings readServer(XConnection& x);
+    void watch(QScreen* screen);
+    // What the server says, read again only after it told of a change.
+    const ServerReadings& server() const;
+    // Forgets what was read when an arrived event tells of a change to it.
+    void takeEvents() const;
+
+    mutable XConnection x_;
+    mutable std::unique_ptr<QSocketNotifier> notifier_;
+    mutable quint64 watchedOpening_ = 0;
+    mutable std::optional<ServerReadings> kept_;
 };
 
 } // namespace platform::native

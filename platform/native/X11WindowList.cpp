@@ -364,7 +364,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
     }
     if (x_.openings() != watchedOpening_) {
         // Nothing is selected on a new connection yet, and what was known may be another server's.
-        watchRoot();
+        notifier_ = x_.watchRoot(rootEvents, [this] { takeEvents(); });
         watchedOpening_ = x_.openings();
         kept_.reset();
         primary_.reset();
@@ -381,26 +381,6 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         kept_ = read();
     }
     return kept_;
-}
-
-void X11WindowList::watchRoot() const
-{
-    xcb_connection_t* c = x_.get();
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
-        takeEvents();
-        // A closed connection stays readable; it is opened again on the next call.
-        if (xcb_connection_has_error(x_.get()))
-            notifier_->setEnabled(false);
-    });
-    xcb_change_window_attributes(c, x_.root(), XCB_CW_EVENT_MASK, &rootEvents);
-    if (!x_.hasExtension(&xcb_randr_id))
-        return;
-    // The server tells a client only of what the version it announced knows.
-    std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    xcb_randr_select_input(c, x_.root(),
-                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
-                               | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
 }
 
 void X11WindowList::takeEvents() const

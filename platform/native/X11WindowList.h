@@ -36,8 +36,6 @@ public:
     };
 
 private:
-    // Selects what the root tells, and takes the events from the event loop.
-    void watchRoot() const;
     // Notes in changed_ whether an event that arrived tells of a change to the list.
     void takeEvents() const;
     std::optional<std::vector<Window>> read() const;

@@ -1,6 +1,7 @@
 #include "platform/native/XConnection.h"
 
 #include <cstdlib>
+#include <xcb/randr.h>
 
 namespace platform::native {
 
@@ -29,6 +30,28 @@ bool XConnection::hasExtension(xcb_extension_t* extension)
         return false;
     const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
     return data && data->present;
+}
+
+std::unique_ptr<QSocketNotifier> XConnection::watchRoot(uint32_t rootEvents, std::function<void()> takeEvents)
+{
+    xcb_connection_t* c = get();
+    auto notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QSocketNotifier* readable = notifier.get();
+    QObject::connect(readable, &QSocketNotifier::activated, readable, [this, readable, takeEvents = std::move(takeEvents)] {
+        takeEvents();
+        // A closed connection stays readable; it is opened again on the next reading.
+        if (xcb_connection_has_error(connection_))
+            readable->setEnabled(false);
+    });
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
+    if (!hasExtension(&xcb_randr_id))
+        return notifier;
+    // The server tells a client only of what the version it announced knows.
+    std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    xcb_randr_select_input(c, root_,
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
+                               | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    return notifier;
 }
 
 bool XConnection::open()

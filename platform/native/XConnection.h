@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -34,6 +37,10 @@ public:
     int screenNumber() const { return screenNumber_; }
     xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
     bool hasExtension(xcb_extension_t* extension);
+    // For a connection that keeps its events: selects rootEvents on the root window and RandR's
+    // screen, CRTC and output changes, and calls takeEvents from the event loop as events
+    // arrive, for as long as the returned notifier lives and the connection stays open.
+    std::unique_ptr<QSocketNotifier> watchRoot(uint32_t rootEvents, std::function<void()> takeEvents);
 
 private:
     bool open();

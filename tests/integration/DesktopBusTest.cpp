@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -40,9 +41,18 @@ public:
         answers_ = answers;
     }
 
+    // How many questions the session's backend asked logind and the screen saver.
+    int sessionQuestions()
+    {
+        QMutexLocker lock(&mutex_);
+        return sessionQuestions_;
+    }
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         QMutexLocker lock(&mutex_);
+        if (message.path() == sessionPath || message.path() == "/org/freedesktop/ScreenSaver")
+            ++sessionQuestions_;
         QVariant answer;
         if (message.path() == sessionPath && message.member() == "Get" && message.arguments().size() == 2
             && message.arguments()[0].toString() == "org.freedesktop.login1.Session") {
@@ -65,6 +75,7 @@ public:
 private:
     QMutex mutex_;
     Answers answers_;
+    int sessionQuestions_ = 0;
 };
 
 struct DesktopBus : ::testing::Test {
@@ -94,7 +105,8 @@ struct DesktopBus : ::testing::Test {
 
 } // namespace
 
-// The private session bus stands in for the system bus: logind's answers are what count.
+// The private session bus stands in for the system bus: logind's answers are what count. Each
+// case's services come back anew, as after a restart, and are asked again.
 TEST_F(DesktopBus, SessionLockAndConsoleFromLogindElseTheScreenSaver)
 {
     LogindSessionState session(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
@@ -104,6 +116,7 @@ TEST_F(DesktopBus, SessionLockAndConsoleFromLogindElseTheScreenSaver)
         std::optional<bool> locked;
         std::optional<bool> onConsole;
     };
+    // Each case answers otherwise than the one before it, so an answer kept too long shows.
     const std::vector<Case> cases{
         {"locked in the foreground", {true, true, false, {}}, true, true},
         {"unlocked, another session in front", {false, false, true, {}}, false, false},
@@ -111,11 +124,53 @@ TEST_F(DesktopBus, SessionLockAndConsoleFromLogindElseTheScreenSaver)
         {"a hint of the wrong type is no hint", {QString("yes"), 1, false, {}}, false, std::nullopt},
         {"nobody can say", {}, std::nullopt, std::nullopt},
     };
+    using Pair = std::pair<std::optional<bool>, std::optional<bool>>;
     for (const auto& c : cases) {
         services.set(c.answers);
-        EXPECT_EQ(session.isScreenLocked(), c.locked) << c.what;
-        EXPECT_EQ(session.isOnConsole(), c.onConsole) << c.what;
+        for (const QString& name : {login1, screenSaver}) {
+            ASSERT_TRUE(owner.unregisterService(name));
+            ASSERT_TRUE(owner.registerService(name));
+        }
+        const Pair expected{c.locked, c.onConsole};
+        const bool settled = QTest::qWaitFor(
+            [&] { return Pair{session.isScreenLocked(), session.isOnConsole()} == expected; }, 5000);
+        EXPECT_TRUE(settled) << c.what;
     }
+}
+
+// Once answered, the session is not asked again until logind or the screen saver tells of a change.
+TEST_F(DesktopBus, SessionAnswersFollowTheChangeSignals)
+{
+    LogindSessionState session(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    services.set({false, true, false, {}});
+    EXPECT_EQ(session.isScreenLocked(), false);
+    EXPECT_EQ(session.isOnConsole(), true);
+    const int asked = services.sessionQuestions();
+    for (int second = 0; second < 5; ++second) {
+        EXPECT_EQ(session.isScreenLocked(), false);
+        EXPECT_EQ(session.isOnConsole(), true);
+    }
+    EXPECT_EQ(services.sessionQuestions(), asked);
+
+    const auto sessionChanged = [&](const QVariantMap& changed, const QStringList& invalidated) {
+        QDBusMessage signal = QDBusMessage::createSignal(sessionPath, "org.freedesktop.DBus.Properties",
+                                                         "PropertiesChanged");
+        signal << QString("org.freedesktop.login1.Session") << changed << invalidated;
+        ASSERT_TRUE(owner.send(signal));
+    };
+    services.set({true, false, false, {}});
+    sessionChanged({{"LockedHint", true}}, {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.isScreenLocked() == true; }, 5000));
+    EXPECT_EQ(session.isOnConsole(), false);
+
+    // Without a lock hint the screen saver is asked, then heard.
+    services.set({{}, false, false, {}});
+    sessionChanged({}, {"LockedHint"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.isScreenLocked() == false; }, 5000));
+    QDBusMessage activeChanged = QDBusMessage::createSignal("/org/freedesktop/ScreenSaver", screenSaver, "ActiveChanged");
+    activeChanged << true;
+    ASSERT_TRUE(owner.send(activeChanged));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.isScreenLocked() == true; }, 5000)) << "as the signal said";
 }
 
 TEST_F(DesktopBus, UnreachableBusesCannotSay)

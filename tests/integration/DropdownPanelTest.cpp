@@ -86,7 +86,7 @@ protected:
     platform::native::X11WindowList list;
     platform::native::EwmhVirtualDesktops desktops{x};
     platform::native::X11Panels panels{x, list, desktops};
-    platform::native::X11Displays displays{x};
+    platform::native::X11Displays displays;
     platform::native::X11EventMonitors monitors;
     platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
     platform::sim::ManualScheduler scheduler{clock};

@@ -34,7 +34,7 @@ TEST(X11Displays, TheScreenWithItsWorkAreaAndThePointer)
 {
     auto x = std::make_shared<XConnection>();
     ASSERT_NE(x->connect(), nullptr);
-    X11Displays displays(x);
+    X11Displays displays;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const double width = screen.width(), height = screen.height();
 
@@ -47,16 +47,21 @@ TEST(X11Displays, TheScreenWithItsWorkAreaAndThePointer)
     EXPECT_EQ(displays.mainDisplay(), all[0]);
 
     // The work area of the current desktop: a top panel of 20 pixels on desktop 0, of 30 on 1.
+    // What the server said is kept, and each change it reports shows once its event arrived.
+    const auto visibleFrameBecomes = [&](const Rect& frame) {
+        return QTest::qWaitFor([&] { return displays.displays().at(0).visibleFrame == frame; }, 5000);
+    };
     QSignalSpy changed(&displays, &platform::Displays::changed);
     xcb_ewmh_connection_t* ewmh = x->ewmh();
-    setCardinals(*x, ewmh->_NET_CURRENT_DESKTOP, {1});
     setCardinals(*x, ewmh->_NET_WORKAREA, {0, 20, uint32_t(width), uint32_t(height) - 20, 0, 30, uint32_t(width), uint32_t(height) - 30});
-    EXPECT_EQ(displays.displays().at(0).visibleFrame, (Rect{0, 0, width, height - 30}));
+    EXPECT_TRUE(visibleFrameBecomes(Rect{0, 0, width, height - 20}));
+    setCardinals(*x, ewmh->_NET_CURRENT_DESKTOP, {1});
+    EXPECT_TRUE(visibleFrameBecomes(Rect{0, 0, width, height - 30}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 5000));
     xcb_delete_property(x->get(), x->root(), ewmh->_NET_WORKAREA);
     xcb_delete_property(x->get(), x->root(), ewmh->_NET_CURRENT_DESKTOP);
     sync(*x);
-    EXPECT_EQ(displays.displays().at(0).visibleFrame, all[0].frame);
+    EXPECT_TRUE(visibleFrameBecomes(all[0].frame));
 
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "100", "200"}), 0);
     EXPECT_EQ(displays.pointerLocation(), (platform::Point{100, height - 200}));
