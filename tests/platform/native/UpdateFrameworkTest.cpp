@@ -76,8 +76,9 @@ struct FrameworkFixture : ::testing::Test {
         const QString folder = root.filePath("release-" + version + "/tallomar");
         writeFile(folder + "/bin/tallomar", "new program", true);
         writeFile(folder + "/VERSION", version.toUtf8());
-        if (whole)
+        if (whole) {
             EXPECT_TRUE(testsupport::writeManifest(folder));
+        }
         const QString archive = root.filePath("release-" + version + ".tar");
         EXPECT_EQ(platform::update_archive::pack(folder, archive), "");
         UpdateRelease release;
