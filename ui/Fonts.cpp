@@ -162,6 +162,18 @@ QString Fonts::truncated(const QString& text, const Font& font, double width)
     return best < 0 ? ellipsis : cutAt(boundaries[best]);
 }
 
+double Fonts::fittingScale(double naturalWidth, double width, double minimumScale, double slack,
+                           const std::function<double(double scale)>& widthAt)
+{
+    double scale = 1;
+    double used = naturalWidth;
+    for (int step = 0; step < 3 && minimumScale < 1 && used > width + slack && used > 0; ++step) {
+        scale = std::max(minimumScale, scale * width / used);
+        used = widthAt(scale);
+    }
+    return scale;
+}
+
 namespace {
 
 // One line: shrinks towards the minimum scale, then cuts with "…".
@@ -173,9 +185,10 @@ TextLines singleLine(const QString& text, const TextStyle& style, std::optional<
     line.text = QString(text).replace(QChar::LineSeparator, QChar(' '));
     line.width = Fonts::width(line.text, result.font);
     if (width && line.width > *width && style.minimumScale < 1) {
-        double scale = 1;
-        for (int step = 0; step < 3 && line.width > *width && line.width > 0; ++step) {
-            scale = std::max(style.minimumScale, scale * *width / line.width);
+        const double scale = Fonts::fittingScale(line.width, *width, style.minimumScale, 0, [&](double at) {
+            return Fonts::width(line.text, style.font.scaled(at));
+        });
+        if (scale != 1) {
             result.font = style.font.scaled(scale);
             line.width = Fonts::width(line.text, result.font);
         }

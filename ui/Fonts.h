@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     static QString prefix(const QString& text, int count);
     // `text` cut at a character boundary and ended with "…" so that it fits `width`.
     static QString truncated(const QString& text, const Font& font, double width);
+    // The scale, no smaller than `minimumScale`, at which a text `naturalWidth` wide fits `width`
+    // give or take `slack`; `widthAt` measures it at a scale. Advances scale with the size, so
+    // the first step nearly fits and two more settle rounding.
+    static double fittingScale(double naturalWidth, double width, double minimumScale, double slack,
+                               const std::function<double(double scale)>& widthAt);
 
     // One laid-out line with the top of its line box at `topLeft`, in the painter's pen.
     static void draw(QPainter& painter, const TextLines::Line& line, const Font& font, QPointF topLeft);

@@ -349,10 +349,9 @@ private:
         double used = widthOf(runs);
         if (!width || used <= *width + slack)
             return runs;
-        // Advances scale with the size, so the first step nearly fits; two more settle rounding.
-        double scale = 1;
-        for (int step = 0; step < 3 && minimumScale_ < 1 && used > *width + slack && used > 0; ++step) {
-            scale = std::max(minimumScale_, scale * *width / used);
+        const double scale = Fonts::fittingScale(used, *width, minimumScale_, slack,
+                                                 [this](double at) { return widthOf(scaled(at)); });
+        if (scale != 1) {
             runs = scaled(scale);
             used = widthOf(runs);
         }
