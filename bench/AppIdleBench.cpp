@@ -1,8 +1,12 @@
 // The application earning against the stand-in server, a sponsor on screen, beside a bare Qt
 // process with the same three timers (1 s, 0.3 s, 2 s) that repaints one 236 × 30 widget each
 // second: the share of a core each spends, its resident memory and the ratio of their CPU; first
-// with the dropdown closed, then with it open. Runs on $DISPLAY with a window manager and a
-// session bus, and moves the pointer now and then (xdotool) so that the user counts as active.
+// with the dropdown closed, then with it open. A second bare process also moves a hairline along
+// the pill's bottom and right edges one device pixel at a time, at the pace of the sponsor's
+// progress edge over a 60-second impression, repainting only what the hairline gained: the
+// least any process pays for an edge that creeps continuously. Runs on $DISPLAY with a window
+// manager and a session bus, and moves the pointer now and then (xdotool) so that the user
+// counts as active.
 //   bench_AppIdleBench [--seconds 60] [--closed-seconds 1200]
 // The closed span may be longer than the others (memory over twenty minutes, say); the ratios
 // compare CPU per second.
@@ -33,11 +37,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QScreen>
 #include <QTimeZone>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -116,6 +123,21 @@ int runEarningApplication()
 }
 
 class BarePill final : public QWidget {
+public:
+    // The hairline drawn so far, as a share of its length.
+    double edge = 0;
+
+    // The hairline's path: along the bottom from x = 6, round the corner, up the right side.
+    QPainterPath edgePath() const
+    {
+        const QRectF area = QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375);
+        QPainterPath path(QPointF(6, area.bottom()));
+        path.lineTo(area.right() - 6, area.bottom());
+        path.arcTo(QRectF(area.right() - 12, area.bottom() - 12, 12, 12), 270, 90);
+        path.lineTo(area.right(), area.top());
+        return path;
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -125,24 +147,44 @@ protected:
         painter.drawRoundedRect(rect(), 15, 15);
         painter.setPen(Qt::white);
         painter.drawText(rect(), Qt::AlignCenter, QString::number(++frames));
+        if (edge > 0) {
+            const QPainterPath path = edgePath();
+            painter.setPen(QPen(Qt::white, 0.75));
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath drawn(path.pointAtPercent(0));
+            for (double at = 0.01; at < edge; at += 0.01)
+                drawn.lineTo(path.pointAtPercent(at));
+            drawn.lineTo(path.pointAtPercent(edge));
+            painter.drawPath(drawn);
+        }
     }
     int frames = 0;
 };
 
-int runBare()
+int runBare(bool withEdge)
 {
     BarePill pill;
     pill.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     pill.setGeometry(0, 0, 236, 30);
     pill.show();
     QPoint pointer;
-    QTimer second, sampling, detection;
+    QTimer second, sampling, detection, edgeStep;
     QObject::connect(&second, &QTimer::timeout, &pill, [&] { pill.update(); });
     QObject::connect(&sampling, &QTimer::timeout, &pill, [&] { pointer = QCursor::pos(); });
     QObject::connect(&detection, &QTimer::timeout, &pill, [&] { pill.isVisible(); });
     second.start(1000);
     sampling.start(300);
     detection.start(2000);
+    const QPainterPath path = pill.edgePath();
+    const double step = 1 / (path.length() * pill.devicePixelRatioF());
+    QObject::connect(&edgeStep, &QTimer::timeout, &pill, [&] {
+        const double from = pill.edge;
+        pill.edge = from + step > 1 ? 0 : from + step;
+        const QRectF gained = QRectF(path.pointAtPercent(from), path.pointAtPercent(std::max(from, pill.edge))).normalized();
+        pill.update(pill.edge == 0 ? pill.rect() : gained.adjusted(-2, -2, 2, 2).toAlignedRect());
+    });
+    if (withEdge)
+        edgeStep.start(int(std::lround(60000 * step)));
     return QApplication::exec();
 }
 
@@ -225,11 +267,25 @@ double optionValue(const QStringList& arguments, const QString& name, double fal
     return at > 0 && at + 1 < arguments.size() ? arguments[at + 1].toDouble() : fallback;
 }
 
-void printRow(const char* name, double seconds, const Usage& usage, double floorShare)
+void printRow(const char* name, double seconds, const Usage& usage, double floorShare, double edgeFloorShare)
 {
     const double share = usage.cpuSeconds / seconds;
-    std::printf("%-21s %5.0f %7.2f %7.2f%% %7.1f %7.1f %7.2f\n", name, seconds, usage.cpuSeconds, 100 * share,
-                usage.residentMegabytes, usage.peakMegabytes, floorShare > 0 ? share / floorShare : 0.0);
+    const auto ratio = [share](double to) { return to > 0 ? share / to : 0.0; };
+    std::printf("%-21s %5.0f %7.2f %7.2f%% %7.1f %7.1f %7.2f %7.2f\n", name, seconds, usage.cpuSeconds, 100 * share,
+                usage.residentMegabytes, usage.peakMegabytes, ratio(floorShare), ratio(edgeFloorShare));
+}
+
+// A bare process run on its own for the span, after two seconds to settle.
+Usage measureBare(const QStringList& mode, const QProcessEnvironment& environment, double seconds)
+{
+    QProcess bare;
+    bare.setProcessEnvironment(environment);
+    bare.start(QCoreApplication::applicationFilePath(), mode);
+    bare.waitForStarted(10000);
+    runFor(2);
+    const Usage usage = measureSpan(bare.processId(), seconds);
+    stop(bare);
+    return usage;
 }
 
 } // namespace
@@ -239,7 +295,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.contains("--bare"))
-        return runBare();
+        return runBare(false);
+    if (arguments.contains("--bare-edge"))
+        return runBare(true);
     if (arguments.contains("--earning-app"))
         return runEarningApplication();
     const double seconds = optionValue(arguments, "--seconds", 60);
@@ -295,19 +353,16 @@ int main(int argc, char** argv)
     const Usage open = measureSpan(pid, seconds);
     stop(application);
 
-    QProcess bare;
-    bare.setProcessEnvironment(home.environment());
-    bare.start(QCoreApplication::applicationFilePath(), {"--bare"});
-    bare.waitForStarted(10000);
-    runFor(2);
-    const Usage floor = measureSpan(bare.processId(), seconds);
-    stop(bare);
+    const Usage floor = measureBare({"--bare"}, home.environment(), seconds);
+    const Usage edgeFloor = measureBare({"--bare-edge"}, home.environment(), seconds);
 
     const double floorShare = floor.cpuSeconds / seconds;
-    std::printf("earning                   s   CPU s  of core  RSS MB peak MB   ratio\n");
-    printRow("application, closed", closedSeconds, closed, floorShare);
-    printRow("application, open", seconds, open, floorShare);
-    printRow("bare Qt", seconds, floor, floorShare);
+    const double edgeFloorShare = edgeFloor.cpuSeconds / seconds;
+    std::printf("earning                   s   CPU s  of core  RSS MB peak MB   ratio  to edge\n");
+    printRow("application, closed", closedSeconds, closed, floorShare, edgeFloorShare);
+    printRow("application, open", seconds, open, floorShare, edgeFloorShare);
+    printRow("bare Qt", seconds, floor, floorShare, edgeFloorShare);
+    printRow("bare Qt with edge", seconds, edgeFloor, floorShare, edgeFloorShare);
     std::printf("targets: closed ratio at most 1.5, resident under 60 MB, open within a few %% of one core\n");
     return 0;
 }
