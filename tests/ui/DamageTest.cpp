@@ -1,5 +1,6 @@
 #include "ui/Damage.h"
 #include "ui/Layout.h"
+#include "ui/PathBuilder.h"
 #include "ui/View.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,79 @@ TEST(Damage, AClipCutsWhatChangedInside)
     const QRect cut = damage(clipped(0), clipped(60)).boundingRect();
     EXPECT_LE(cut.right(), 40 + 1);
     EXPECT_FALSE(cut.isEmpty());
+}
+
+namespace {
+
+// A hairline progress edge over a card, as the pills draw it: an open path along the bottom,
+// round a corner and up the side, trimmed to a share of its length.
+const QRectF card(0, 0, area.width(), 28);
+
+QPainterPath hook(const QRectF& r)
+{
+    QPainterPath path(QPointF(r.left() + 6, r.bottom() - 0.375));
+    path.lineTo(r.right() - 6, r.bottom() - 0.375);
+    path.arcTo(QRectF(r.right() - 11.625, r.bottom() - 11.625, 11.25, 11.25), 270, 90);
+    path.lineTo(r.right() - 0.375, r.top());
+    return path;
+}
+
+View edgeCard(double from, double to)
+{
+    const ShapeStyle edge{.stroke = Paint(QColor(245, 230, 200)), .strokeStyle = {.width = 0.75}, .trimFrom = from, .trimTo = to};
+    return zstack({fill(QColor(30, 58, 47)), text("Café", TextStyle{.font = {13}, .color = Qt::white}).offset(30, 4),
+                   shape(Shape(&hook), edge)},
+                  Alignment::topLeading())
+        .frame(card.width(), card.height(), Alignment::topLeading())
+        .clip(Shape::roundedRect(6))
+        .frame(area.width(), area.height(), Alignment::topLeading());
+}
+
+int areaOf(const QRegion& region)
+{
+    int sum = 0;
+    for (const QRect& r : region)
+        sum += r.width() * r.height();
+    return sum;
+}
+
+} // namespace
+
+// Every pixel that differs between the two renders lies in the damage, and a step of the end
+// by one device pixel damages a few pixels around it, not the whole edge.
+TEST(Damage, AMovedStrokeEndRepaintsOnlyTheStretchBetweenItsEnds)
+{
+    struct Case {
+        const char* what;
+        double fromBefore, toBefore, fromAfter, toAfter;
+        double scale;
+        bool small;
+    };
+    const double pixel = 1 / (PathBuilder::length(hook(card)) * 2);
+    const std::vector<Case> cases{
+        {"one pixel along the bottom", 0, 0.3, 0, 0.3 + pixel, 2, true},
+        {"one pixel in the corner", 0, 0.9, 0, 0.9 + pixel, 2, true},
+        {"into the corner at scale 1", 0, 0.86, 0, 0.86 + 8 * pixel, 1, true},
+        {"one pixel up the side", 0, 0.97, 0, 0.97 + pixel, 2, true},
+        {"its start, one pixel on", 0.5, 0.8, 0.5 + pixel, 0.8, 2, true},
+        {"back to nothing", 0, 0.7, 0, 0, 2, false},
+        {"both ends at once", 0.1, 0.2, 0.6, 0.95, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const View before = edgeCard(c.fromBefore, c.toBefore), after = edgeCard(c.fromAfter, c.toAfter);
+        const QRegion changed = damage(before, after);
+        const QImage was = render(before, area, c.scale), is = render(after, area, c.scale);
+        int differing = 0;
+        for (int y = 0; y < is.height(); ++y)
+            for (int x = 0; x < is.width(); ++x)
+                if (was.pixel(x, y) != is.pixel(x, y)) {
+                    ++differing;
+                    EXPECT_TRUE(changed.contains(QPoint(int(x / c.scale), int(y / c.scale)))) << x << "," << y;
+                }
+        EXPECT_GT(differing, 0);
+        if (c.small) {
+            EXPECT_LT(areaOf(changed), 100);
+        }
+    }
 }
