@@ -3,6 +3,7 @@
 #include "ui/PathBuilder.h"
 #include "ui/View.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -87,9 +88,9 @@ QPainterPath hook(const QRectF& r)
     return path;
 }
 
-View edgeCard(double from, double to)
+View edgeCard(double from, double to, double width)
 {
-    const ShapeStyle edge{.stroke = Paint(QColor(245, 230, 200)), .strokeStyle = {.width = 0.75}, .trimFrom = from, .trimTo = to};
+    const ShapeStyle edge{.stroke = Paint(QColor(245, 230, 200)), .strokeStyle = {.width = width}, .trimFrom = from, .trimTo = to};
     return zstack({fill(QColor(30, 58, 47)), text("Café", TextStyle{.font = {13}, .color = Qt::white}).offset(30, 4),
                    shape(Shape(&hook), edge)},
                   Alignment::topLeading())
@@ -106,41 +107,76 @@ int areaOf(const QRegion& region)
     return sum;
 }
 
+QImage painted(const Placed& placed, double scale)
+{
+    QImage image((area * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    placed.paint(painter);
+    return image;
+}
+
+// What a translucent host shows after it repaints `damage` over `shown`: each area cleared and
+// painted on its own.
+void repaint(QImage& shown, const Placed& placed, const QRegion& damage)
+{
+    QPainter painter(&shown);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    for (const QRect& rect : damage) {
+        painter.setClipRect(rect);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        placed.paint(painter);
+    }
+}
+
+int differingPixels(const QImage& one, const QImage& other)
+{
+    int count = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            count += one.pixel(x, y) != other.pixel(x, y);
+    return count;
+}
+
 } // namespace
 
-// Every pixel that differs between the two renders lies in the damage, and a step of the end
-// by one device pixel damages a few pixels around it, not the whole edge.
+// Repainting the damage over what was shown shows every pixel of the new render, and a step of
+// the end by one device pixel damages a few pixels around it, not the whole edge.
 TEST(Damage, AMovedStrokeEndRepaintsOnlyTheStretchBetweenItsEnds)
 {
     struct Case {
         const char* what;
         double fromBefore, toBefore, fromAfter, toAfter;
         double scale;
-        bool small;
+        double width = 0.75;
+        bool small = true;
     };
     const double pixel = 1 / (PathBuilder::length(hook(card)) * 2);
     const std::vector<Case> cases{
-        {"one pixel along the bottom", 0, 0.3, 0, 0.3 + pixel, 2, true},
-        {"one pixel in the corner", 0, 0.9, 0, 0.9 + pixel, 2, true},
-        {"into the corner at scale 1", 0, 0.86, 0, 0.86 + 8 * pixel, 1, true},
-        {"one pixel up the side", 0, 0.97, 0, 0.97 + pixel, 2, true},
-        {"its start, one pixel on", 0.5, 0.8, 0.5 + pixel, 0.8, 2, true},
-        {"back to nothing", 0, 0.7, 0, 0, 2, false},
-        {"both ends at once", 0.1, 0.2, 0.6, 0.95, 2, false},
+        {"one pixel along the bottom", 0, 0.3, 0, 0.3 + pixel, 2},
+        {"one pixel in the corner", 0, 0.9, 0, 0.9 + pixel, 2},
+        {"into the corner at scale 1", 0, 0.86, 0, 0.86 + 8 * pixel, 1},
+        {"one pixel up the side", 0, 0.97, 0, 0.97 + pixel, 2},
+        {"its start, one pixel on", 0.5, 0.8, 0.5 + pixel, 0.8, 2},
+        {"a wide line's end in the corner", 0, 0.9, 0, 0.9 + pixel, 2, 3},
+        {"back to nothing", 0, 0.7, 0, 0, 2, 0.75, false},
+        {"both ends at once", 0.1, 0.2, 0.6, 0.95, 2, 0.75, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const View before = edgeCard(c.fromBefore, c.toBefore), after = edgeCard(c.fromAfter, c.toAfter);
-        const QRegion changed = damage(before, after);
-        const QImage was = render(before, area, c.scale), is = render(after, area, c.scale);
-        int differing = 0;
-        for (int y = 0; y < is.height(); ++y)
-            for (int x = 0; x < is.width(); ++x)
-                if (was.pixel(x, y) != is.pixel(x, y)) {
-                    ++differing;
-                    EXPECT_TRUE(changed.contains(QPoint(int(x / c.scale), int(y / c.scale)))) << x << "," << y;
-                }
-        EXPECT_GT(differing, 0);
+        const View was = edgeCard(c.fromBefore, c.toBefore, c.width), is = edgeCard(c.fromAfter, c.toAfter, c.width);
+        Layout first, second;
+        const Placed before = first.place(was, QRectF(QPointF(), area)), after = second.place(is, QRectF(QPointF(), area));
+        const QRegion changed = damageBetween(before, after);
+        QImage shown = painted(before, c.scale);
+        const QImage expected = painted(after, c.scale);
+        ASSERT_GT(differingPixels(shown, expected), 0);
+        repaint(shown, after, changed);
+        EXPECT_EQ(differingPixels(shown, expected), 0);
         if (c.small) {
             EXPECT_LT(areaOf(changed), 100);
         }
