@@ -114,6 +114,8 @@ Layer::Layer(QPainter& target, const QRectF& bounds)
     image_.setDevicePixelRatio(ratio_);
     painter_.begin(&image_);
     painter_.setRenderHints(target.renderHints());
+    // Views wholly outside the layer are passed over, as outside a host's repainted area.
+    painter_.setClipRect(QRectF(QPointF(), QSizeF(pixels_.size()) / ratio_));
     painter_.setWorldTransform(target.worldTransform()
                                * QTransform::fromTranslate(-pixels_.x() / ratio_, -pixels_.y() / ratio_));
 }
