@@ -34,46 +34,72 @@ QImage takeImage(QSize size)
     return QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
-// Where a path covers a layer only partly or not at all, with how much it covers there. Inside
-// the path nothing changes, so clipping to a large rounded shape touches only its edges.
+// The device pixels an area touches, at most as many as a layer holds.
+QRect pixelsOf(const QRectF& area, double ratio)
+{
+    QRect pixels = QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio).toAlignedRect();
+    pixels.setSize(pixels.size().expandedTo(QSize(1, 1)).boundedTo(QSize(8192, 8192)));
+    return pixels;
+}
+
+// Where a path covers its device only partly or not at all, with how much it covers there, in
+// the device's pixels. Inside the path nothing changes, so clipping to a large rounded shape
+// touches only its edges; kept for the whole path, it serves a layer of any part of it.
 class PartialCoverage {
 public:
-    PartialCoverage(const QPainterPath& path, QSize size, double ratio) : alpha_(size, QImage::Format_Alpha8)
+    PartialCoverage(const QPainterPath& path, double ratio)
+        : bounds_(pixelsOf(path.controlPointRect(), ratio)), alpha_(bounds_.size(), QImage::Format_Alpha8),
+          rowRuns_(size_t(bounds_.height()) + 1, 0)
     {
         alpha_.setDevicePixelRatio(ratio);
         alpha_.fill(0);
         QPainter fill(&alpha_);
         fill.setRenderHint(QPainter::Antialiasing);
+        fill.translate(-QPointF(bounds_.topLeft()) / ratio);
         fill.fillPath(path, Qt::black);
         fill.end();
-        for (int y = 0; y < size.height(); ++y) {
+        for (int y = 0; y < alpha_.height(); ++y) {
             const uchar* row = alpha_.constScanLine(y);
-            for (int x = 0; x < size.width();) {
+            for (int x = 0; x < alpha_.width();) {
                 if (row[x] == 255) {
                     ++x;
                     continue;
                 }
                 const int from = x;
-                while (x < size.width() && row[x] != 255)
+                while (x < alpha_.width() && row[x] != 255)
                     ++x;
-                runs_.push_back({y, from, x});
+                runs_.push_back({from, x});
             }
+            rowRuns_[size_t(y) + 1] = runs_.size();
         }
     }
 
-    void applyTo(QImage& image) const
+    // Applies the coverage to `image`, which stands over `pixels` of the device.
+    void applyTo(QImage& image, const QRect& pixels) const
     {
-        for (const Run& run : runs_) {
-            const uchar* alpha = alpha_.constScanLine(run.y);
-            QRgb* pixels = reinterpret_cast<QRgb*>(image.scanLine(run.y));
-            for (int x = run.from; x < run.to; ++x)
-                pixels[x] = alpha[x] == 0 ? 0 : multiplied(pixels[x], alpha[x]);
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const int pathY = pixels.y() + y - bounds_.y();
+            if (pathY < 0 || pathY >= bounds_.height()) {
+                std::fill(row, row + image.width(), 0);
+                continue;
+            }
+            // Left and right of the path's bounds nothing is covered.
+            const int shift = bounds_.x() - pixels.x();
+            std::fill(row, row + std::clamp(shift, 0, image.width()), 0);
+            std::fill(row + std::clamp(shift + bounds_.width(), 0, image.width()), row + image.width(), 0);
+            const uchar* alpha = alpha_.constScanLine(pathY);
+            for (size_t i = rowRuns_[size_t(pathY)]; i < rowRuns_[size_t(pathY) + 1]; ++i) {
+                const int from = std::max(runs_[i].from + shift, 0), to = std::min(runs_[i].to + shift, image.width());
+                for (int x = from; x < to; ++x)
+                    row[x] = alpha[x - shift] == 0 ? 0 : multiplied(row[x], alpha[x - shift]);
+            }
         }
     }
 
 private:
     struct Run {
-        int y, from, to;
+        int from, to;
     };
     // A premultiplied pixel scaled by a / 255, all four channels at once.
     static QRgb multiplied(QRgb pixel, uint a)
@@ -84,8 +110,10 @@ private:
         return QRgb(spread | (spread >> 24));
     }
 
+    QRect bounds_; // the device pixels the path's outline spans
     QImage alpha_;
     std::vector<Run> runs_;
+    std::vector<size_t> rowRuns_; // where each row's runs begin, and the last row's end
 };
 
 void giveBack(QImage image)
@@ -106,9 +134,7 @@ Layer::Layer(QPainter& target, const QRectF& bounds)
     QRectF area = target.worldTransform().mapRect(bounds);
     if (target.hasClipping())
         area &= target.worldTransform().mapRect(target.clipBoundingRect());
-    const QRectF scaled(area.x() * ratio_, area.y() * ratio_, area.width() * ratio_, area.height() * ratio_);
-    pixels_ = scaled.toAlignedRect();
-    pixels_.setSize(pixels_.size().expandedTo(QSize(1, 1)).boundedTo(QSize(8192, 8192)));
+    pixels_ = pixelsOf(area, ratio_);
     image_ = takeImage(pixels_.size());
     image_.fill(Qt::transparent);
     image_.setDevicePixelRatio(ratio_);
@@ -140,22 +166,22 @@ void Layer::combine(Layer& other, QPainter::CompositionMode mode)
 
 void Layer::clipTo(const QPainterPath& path)
 {
-    const QPainterPath inLayer = painter_.worldTransform().map(path);
+    const QPainterPath onTarget = target_.worldTransform().map(path);
     if (painter_.isActive())
         painter_.end();
     QByteArray key;
     {
         QDataStream out(&key, QIODevice::WriteOnly);
-        out << inLayer << image_.size() << ratio_;
+        out << onTarget << ratio_;
     }
     static QCache<QByteArray, PartialCoverage> coverages(32);
     const PartialCoverage* coverage = coverages.object(key);
     if (!coverage) {
-        auto made = std::make_unique<PartialCoverage>(inLayer, image_.size(), ratio_);
+        auto made = std::make_unique<PartialCoverage>(onTarget, ratio_);
         coverage = made.get();
         coverages.insert(key, made.release());
     }
-    coverage->applyTo(image_);
+    coverage->applyTo(image_, pixels_);
 }
 
 QImage Layer::silhouette(const QColor& color, double blur)
