@@ -42,20 +42,19 @@ QRect pixelsOf(const QRectF& area, double ratio)
     return pixels;
 }
 
-// Where a path covers its device only partly or not at all, with how much it covers there, in
-// the device's pixels. Inside the path nothing changes, so clipping to a large rounded shape
-// touches only its edges; kept for the whole path, it serves a layer of any part of it.
+// Where a path covers the pixels of its outline only partly or not at all, with how much it
+// covers there. Inside the path nothing changes, so clipping to a large rounded shape touches
+// only its edges; kept for the whole path, it serves a layer over any part of it.
 class PartialCoverage {
 public:
-    PartialCoverage(const QPainterPath& path, double ratio)
-        : bounds_(pixelsOf(path.controlPointRect(), ratio)), alpha_(bounds_.size(), QImage::Format_Alpha8),
-          rowRuns_(size_t(bounds_.height()) + 1, 0)
+    // `path` with its outline's top-left pixel at the origin.
+    PartialCoverage(const QPainterPath& path, QSize size, double ratio)
+        : alpha_(size, QImage::Format_Alpha8), rowRuns_(size_t(size.height()) + 1, 0)
     {
         alpha_.setDevicePixelRatio(ratio);
         alpha_.fill(0);
         QPainter fill(&alpha_);
         fill.setRenderHint(QPainter::Antialiasing);
-        fill.translate(-QPointF(bounds_.topLeft()) / ratio);
         fill.fillPath(path, Qt::black);
         fill.end();
         for (int y = 0; y < alpha_.height(); ++y) {
@@ -74,20 +73,20 @@ public:
         }
     }
 
-    // Applies the coverage to `image`, which stands over `pixels` of the device.
-    void applyTo(QImage& image, const QRect& pixels) const
+    // Applies the coverage to `image`, whose top-left pixel stands at `corner` of the outline's.
+    void applyTo(QImage& image, QPoint corner) const
     {
+        const int shift = -corner.x();
         for (int y = 0; y < image.height(); ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            const int pathY = pixels.y() + y - bounds_.y();
-            if (pathY < 0 || pathY >= bounds_.height()) {
+            const int pathY = corner.y() + y;
+            if (pathY < 0 || pathY >= alpha_.height()) {
                 std::fill(row, row + image.width(), 0);
                 continue;
             }
-            // Left and right of the path's bounds nothing is covered.
-            const int shift = bounds_.x() - pixels.x();
+            // Left and right of the outline nothing is covered.
             std::fill(row, row + std::clamp(shift, 0, image.width()), 0);
-            std::fill(row + std::clamp(shift + bounds_.width(), 0, image.width()), row + image.width(), 0);
+            std::fill(row + std::clamp(shift + alpha_.width(), 0, image.width()), row + image.width(), 0);
             const uchar* alpha = alpha_.constScanLine(pathY);
             for (size_t i = rowRuns_[size_t(pathY)]; i < rowRuns_[size_t(pathY) + 1]; ++i) {
                 const int from = std::max(runs_[i].from + shift, 0), to = std::min(runs_[i].to + shift, image.width());
@@ -110,7 +109,6 @@ private:
         return QRgb(spread | (spread >> 24));
     }
 
-    QRect bounds_; // the device pixels the path's outline spans
     QImage alpha_;
     std::vector<Run> runs_;
     std::vector<size_t> rowRuns_; // where each row's runs begin, and the last row's end
@@ -140,8 +138,6 @@ Layer::Layer(QPainter& target, const QRectF& bounds)
     image_.setDevicePixelRatio(ratio_);
     painter_.begin(&image_);
     painter_.setRenderHints(target.renderHints());
-    // Views wholly outside the layer are passed over, as outside a host's repainted area.
-    painter_.setClipRect(QRectF(QPointF(), QSizeF(pixels_.size()) / ratio_));
     painter_.setWorldTransform(target.worldTransform()
                                * QTransform::fromTranslate(-pixels_.x() / ratio_, -pixels_.y() / ratio_));
 }
@@ -166,22 +162,26 @@ void Layer::combine(Layer& other, QPainter::CompositionMode mode)
 
 void Layer::clipTo(const QPainterPath& path)
 {
+    // Kept by the path from its outline's top-left pixel, so that a clip moved by whole pixels
+    // finds it again.
     const QPainterPath onTarget = target_.worldTransform().map(path);
+    const QRect outline = pixelsOf(onTarget.controlPointRect(), ratio_);
+    const QPainterPath atOrigin = onTarget.translated(-QPointF(outline.topLeft()) / ratio_);
     if (painter_.isActive())
         painter_.end();
     QByteArray key;
     {
         QDataStream out(&key, QIODevice::WriteOnly);
-        out << onTarget << ratio_;
+        out << atOrigin << outline.size() << ratio_;
     }
     static QCache<QByteArray, PartialCoverage> coverages(32);
     const PartialCoverage* coverage = coverages.object(key);
     if (!coverage) {
-        auto made = std::make_unique<PartialCoverage>(onTarget, ratio_);
+        auto made = std::make_unique<PartialCoverage>(atOrigin, outline.size(), ratio_);
         coverage = made.get();
         coverages.insert(key, made.release());
     }
-    coverage->applyTo(image_, pixels_);
+    coverage->applyTo(image_, pixels_.topLeft() - outline.topLeft());
 }
 
 QImage Layer::silhouette(const QColor& color, double blur)
