@@ -125,19 +125,22 @@ void giveBack(QImage image)
 
 } // namespace
 
-Layer::Layer(QPainter& target, const QRectF& bounds)
+Layer::Layer(QPainter& target, const QRectF& bounds, double beyondClip)
     : target_(target)
 {
     ratio_ = target.device() ? target.device()->devicePixelRatioF() : 1.0;
     QRectF area = target.worldTransform().mapRect(bounds);
     if (target.hasClipping())
-        area &= target.worldTransform().mapRect(target.clipBoundingRect());
+        area &= target.worldTransform().mapRect(
+            target.clipBoundingRect().adjusted(-beyondClip, -beyondClip, beyondClip, beyondClip));
     pixels_ = pixelsOf(area, ratio_);
     image_ = takeImage(pixels_.size());
     image_.fill(Qt::transparent);
     image_.setDevicePixelRatio(ratio_);
     painter_.begin(&image_);
     painter_.setRenderHints(target.renderHints());
+    // Views wholly outside the layer are passed over, as outside a host's repainted area.
+    painter_.setClipRect(QRectF(QPointF(), QSizeF(pixels_.size()) / ratio_));
     painter_.setWorldTransform(target.worldTransform()
                                * QTransform::fromTranslate(-pixels_.x() / ratio_, -pixels_.y() / ratio_));
 }

@@ -182,3 +182,33 @@ TEST(Damage, AMovedStrokeEndRepaintsOnlyTheStretchBetweenItsEnds)
         }
     }
 }
+
+// A host repaints small areas on their own: each must come out as in a whole paint, also where
+// what is drawn there depends on what lies outside (a shadow's blur).
+TEST(Damage, AnAreaRepaintedAloneLooksAsInAWholePaint)
+{
+    const View card = zstack({fill(Qt::white), text("Café", TextStyle{.font = {13}, .color = Qt::black}).offset(8, 4)},
+                             Alignment::topLeading())
+                          .frame(80, 28, Alignment::topLeading());
+    const struct {
+        const char* what;
+        View view;
+    } scenes[]{
+        {"a shadow of content", card.shadow(Qt::black, 4, 0, 2)},
+        {"a shadow inside a group's opacity", card.clip(Shape::roundedRect(6)).shadow(Qt::black, 4, 0, 2).opacity(0.8)},
+        {"content inside a shaped clip", card.clip(Shape::roundedRect(6)).opacity(0.8)},
+    };
+    const QRect areas[]{{20, 36, 6, 4}, {86, 30, 4, 6}, {28, 10, 10, 10}, {0, 0, 3, 3}};
+    for (const auto& scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        const View placedAt = scene.view.offset(10, 10).frame(area.width(), area.height(), Alignment::topLeading());
+        Layout layout;
+        const Placed placed = layout.place(placedAt, QRectF(QPointF(), area));
+        const QImage whole = painted(placed, 2);
+        for (const QRect& rect : areas) {
+            QImage shown = whole;
+            repaint(shown, placed, rect);
+            EXPECT_EQ(differingPixels(shown, whole), 0) << rect.x() << "," << rect.y();
+        }
+    }
+}
