@@ -15,11 +15,11 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -72,8 +72,9 @@ void preparingPulsing(benchmark::State& state)
 }
 BENCHMARK(preparingPulsing)->Unit(benchmark::kMicrosecond);
 
-// Times the events the host handles (its evaluation, its update requests with their paints)
-// and adds up the area its paints cover.
+// The processor time of the events the host handles (its evaluation, its update requests with
+// their paints), which a busy machine disturbs less than the time on the wall, and the area its
+// paints cover.
 class HostWork : public QObject {
 public:
     double seconds = 0;
@@ -90,15 +91,21 @@ public:
         if (handling_)
             return false;
         handling_ = true;
-        QElapsedTimer timer;
-        timer.start();
+        const double start = threadSeconds();
         QCoreApplication::sendEvent(watched, event);
-        seconds += timer.nsecsElapsed() / 1e9;
+        seconds += threadSeconds() - start;
         handling_ = false;
         return true;
     }
 
 private:
+    static double threadSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
+
     bool handling_ = false;
 };
 
