@@ -170,9 +170,12 @@ public:
                 return self.paintChildren(painter);
             }
         }
+        // What lies outside the painted area still casts its shadow into it.
         const double reach = 2 * radius_;
-        Layer group(painter, self.extent().adjusted(-reach - std::abs(offset_.x()), -reach - std::abs(offset_.y()),
-                                                    reach + std::abs(offset_.x()), reach + std::abs(offset_.y())));
+        Layer group(painter,
+                    self.extent().adjusted(-reach - std::abs(offset_.x()), -reach - std::abs(offset_.y()),
+                                           reach + std::abs(offset_.x()), reach + std::abs(offset_.y())),
+                    reach + std::max(std::abs(offset_.x()), std::abs(offset_.y())));
         self.paintChildren(group.painter());
         group.composite(group.silhouette(color_, radius_), offset_);
         group.composite();

@@ -11,7 +11,9 @@ namespace ui {
 // lies beneath. Their images are kept for the next layers of the same size.
 class Layer {
 public:
-    Layer(QPainter& target, const QRectF& bounds);
+    // Only the part within the target's clip is kept, with what lies up to `beyondClip` points
+    // outside it, for effects that carry content further (a shadow's blur and offset).
+    Layer(QPainter& target, const QRectF& bounds, double beyondClip = 0);
     ~Layer();
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;

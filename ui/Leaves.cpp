@@ -115,6 +115,23 @@ public:
     {
         return drawingIn(self.rect) == static_cast<const ShapeNode&>(before).drawingIn(previous.rect);
     }
+    // A stroke alone whose ends moved along the same path draws anew only between its old and new
+    // ends.
+    std::optional<QRectF> changedArea(const Node& before, const Placed& self, const Placed& previous) const override
+    {
+        const auto& other = static_cast<const ShapeNode&>(before);
+        const Drawing& now = drawingIn(self.rect);
+        const Drawing& then = other.drawingIn(previous.rect);
+        if (now.fill || then.fill || !now.pen || now.pen != then.pen || !now.pen->dashPattern().isEmpty()
+            || now.wholeStroke != then.wholeStroke)
+            return std::nullopt;
+        QRectF area;
+        if (style_.trimFrom != other.style_.trimFrom)
+            area |= strokeBetween(now.wholeStroke, *now.pen, style_.trimFrom, other.style_.trimFrom);
+        if (style_.trimTo != other.style_.trimTo)
+            area |= strokeBetween(now.wholeStroke, *now.pen, style_.trimTo, other.style_.trimTo);
+        return area.isNull() ? std::nullopt : std::optional(area);
+    }
     QRectF reach(const Placed& self, const QRectF&) const override { return drawingIn(self.rect).reach(); }
     std::optional<QPainterPath> outline(const Placed& self) const override
     {
@@ -129,6 +146,7 @@ private:
     struct Drawing {
         std::optional<std::pair<QPainterPath, QBrush>> fill;
         QPainterPath strokePath;
+        QPainterPath wholeStroke; // before trimming
         std::optional<QPen> pen;
 
         void paint(QPainter& painter) const
@@ -192,7 +210,8 @@ private:
                 pattern << dash / s.width;
             pen.setDashPattern(pattern);
         }
-        drawing.strokePath = trim(outline_.path(rect.adjusted(inset, inset, -inset, -inset)));
+        drawing.wholeStroke = outline_.path(rect.adjusted(inset, inset, -inset, -inset));
+        drawing.strokePath = trim(drawing.wholeStroke);
         drawing.pen = pen;
         return drawing;
     }
@@ -202,6 +221,18 @@ private:
             return path;
         return PathBuilder::trimmed(path, style_.trimFrom, style_.trimTo);
     }
+    // The ink of a stroke along `path` between two shares of its length, taken a pen's width
+    // further at each end so that a join or a cap there counts.
+    static QRectF strokeBetween(const QPainterPath& path, const QPen& pen, double one, double other)
+    {
+        const double length = PathBuilder::length(path);
+        if (!(length > 0))
+            return {};
+        const double margin = pen.widthF() / length;
+        const QPainterPath stretch = PathBuilder::trimmed(path, std::min(one, other) - margin, std::max(one, other) + margin);
+        return QPainterPathStroker(pen).createStroke(stretch).controlPointRect();
+    }
+
     Shape outline_;
     ShapeStyle style_;
     mutable std::array<std::optional<std::pair<QRectF, Drawing>>, 2> lastDrawings_;

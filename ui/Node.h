@@ -37,6 +37,9 @@ public:
     // the same kind, placed as `previous`) painted, so that a host redraws only what changed.
     // Every node that paints answers for what it draws; the others draw nothing of their own.
     virtual bool paintsAsBefore(const Node& before, const Placed& self, const Placed& previous) const;
+    // Where this node, by itself, paints differently from `before` when it does not paint as
+    // before, if it can tell an area smaller than all it paints (a stroke whose end moved).
+    virtual std::optional<QRectF> changedArea(const Node&, const Placed&, const Placed&) const { return std::nullopt; }
     // The area this node's painting can touch where its children's painting touches `beneath`:
     // a leaf's ink, beyond its rectangle where glyphs or strokes reach out, a shadow's spread,
     // a clip's cut.
