@@ -38,12 +38,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QProcess>
 #include <QScreen>
 #include <QTimeZone>
 #include <QTimer>
 #include <QWidget>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -124,18 +124,30 @@ int runEarningApplication()
 
 class BarePill final : public QWidget {
 public:
-    // The hairline drawn so far, as a share of its length.
-    double edge = 0;
+    // The hairline's points one device pixel apart, along the bottom from x = 6, round the
+    // corner and up the right side, and how many of them are drawn.
+    QPolygonF hairline;
+    int drawn = 0;
 
-    // The hairline's path: along the bottom from x = 6, round the corner, up the right side.
-    QPainterPath edgePath() const
+    void traceHairline()
     {
         const QRectF area = QRectF(rect()).adjusted(0.375, 0.375, -0.375, -0.375);
         QPainterPath path(QPointF(6, area.bottom()));
         path.lineTo(area.right() - 6, area.bottom());
         path.arcTo(QRectF(area.right() - 12, area.bottom() - 12, 12, 12), 270, 90);
         path.lineTo(area.right(), area.top());
-        return path;
+        const int steps = int(std::ceil(path.length() * devicePixelRatioF()));
+        for (int step = 0; step <= steps; ++step)
+            hairline << path.pointAtPercent(double(step) / steps);
+    }
+
+    // Draws one more point of the hairline, or none after the last; repaints what changed.
+    void advance()
+    {
+        drawn = drawn < hairline.size() ? drawn + 1 : 0;
+        if (drawn < 2)
+            return update();
+        update(QRectF(hairline[drawn - 2], hairline[drawn - 1]).normalized().adjusted(-2, -2, 2, 2).toAlignedRect());
     }
 
 protected:
@@ -147,15 +159,9 @@ protected:
         painter.drawRoundedRect(rect(), 15, 15);
         painter.setPen(Qt::white);
         painter.drawText(rect(), Qt::AlignCenter, QString::number(++frames));
-        if (edge > 0) {
-            const QPainterPath path = edgePath();
+        if (drawn > 1) {
             painter.setPen(QPen(Qt::white, 0.75));
-            painter.setBrush(Qt::NoBrush);
-            QPainterPath drawn(path.pointAtPercent(0));
-            for (double at = 0.01; at < edge; at += 0.01)
-                drawn.lineTo(path.pointAtPercent(at));
-            drawn.lineTo(path.pointAtPercent(edge));
-            painter.drawPath(drawn);
+            painter.drawPolyline(hairline.constData(), drawn);
         }
     }
     int frames = 0;
@@ -172,19 +178,13 @@ int runBare(bool withEdge)
     QObject::connect(&second, &QTimer::timeout, &pill, [&] { pill.update(); });
     QObject::connect(&sampling, &QTimer::timeout, &pill, [&] { pointer = QCursor::pos(); });
     QObject::connect(&detection, &QTimer::timeout, &pill, [&] { pill.isVisible(); });
+    QObject::connect(&edgeStep, &QTimer::timeout, &pill, [&] { pill.advance(); });
     second.start(1000);
     sampling.start(300);
     detection.start(2000);
-    const QPainterPath path = pill.edgePath();
-    const double step = 1 / (path.length() * pill.devicePixelRatioF());
-    QObject::connect(&edgeStep, &QTimer::timeout, &pill, [&] {
-        const double from = pill.edge;
-        pill.edge = from + step > 1 ? 0 : from + step;
-        const QRectF gained = QRectF(path.pointAtPercent(from), path.pointAtPercent(std::max(from, pill.edge))).normalized();
-        pill.update(pill.edge == 0 ? pill.rect() : gained.adjusted(-2, -2, 2, 2).toAlignedRect());
-    });
+    pill.traceHairline();
     if (withEdge)
-        edgeStep.start(int(std::lround(60000 * step)));
+        edgeStep.start(int(std::lround(60000.0 / pill.hairline.size())));
     return QApplication::exec();
 }
 
