@@ -11,9 +11,11 @@
 #include "platform/XdgBaseDirectory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <limits>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -82,25 +84,28 @@ QString Defaults::typeName(const Value& value)
     return names[value.index()];
 }
 
+Defaults::Stamp Defaults::stamp() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(filePath_).constData(), &info) != 0)
+        return {};
+    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+            qint64(info.st_mtim.tv_nsec)};
+}
+
 void Defaults::reloadIfChanged() const
 {
-    const QFileInfo info(filePath_);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    const qint64 size = info.exists() ? info.size() : -1;
-    if (modified == loadedModified_ && size == loadedSize_)
-        return;
-    load();
+    if (loaded_ != stamp())
+        load();
 }
 
 bool Defaults::load() const
 {
-    const QFileInfo info(filePath_);
-    loadedModified_ = info.exists() ? info.lastModified() : QDateTime();
-    loadedSize_ = info.exists() ? info.size() : -1;
+    loaded_ = stamp();
     document_ = json::object();
     const StoredFile file = StoredFile::read(filePath_);
     if (file.state == StoredFile::State::unopened)
-        return info.exists();
+        return loaded_->exists;
     std::optional<json> parsed;
     if (file.state == StoredFile::State::read)
         parsed = StoredJson::parse(file.bytes);
@@ -124,7 +129,7 @@ bool Defaults::update(const std::function<bool(json&)>& change)
         return true;
     if (!write(document_)) {
         // The document in memory no longer matches the file: read it again next time.
-        loadedSize_ = -2;
+        loaded_.reset();
         return false;
     }
     return true;
@@ -134,9 +139,7 @@ bool Defaults::write(const json& document) const
 {
     if (!writeAtomically(filePath_, document.dump(2) + "\n"))
         return false;
-    const QFileInfo info(filePath_);
-    loadedModified_ = info.lastModified();
-    loadedSize_ = info.size();
+    loaded_ = stamp();
     return true;
 }
 

@@ -62,11 +62,25 @@ private:
     bool write(const nlohmann::json& document) const;
     template <typename T> std::optional<T> typed(const QString& key) const;
 
+    // What one stat() tells of the file: a rewrite within the same second, even at the same
+    // size, moves the nanoseconds or, through the atomic rename, the inode.
+    struct Stamp {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedSeconds = 0;
+        qint64 modifiedNanoseconds = 0;
+
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp() const;
+
     QString filePath_;
     mutable QMutex mutex_;
     mutable nlohmann::json document_ = nlohmann::json::object();
-    mutable QDateTime loadedModified_;
-    mutable qint64 loadedSize_ = -1;
+    // Empty when the document in memory may differ from the file: read it next time.
+    mutable std::optional<Stamp> loaded_;
 };
 
 } // namespace platform

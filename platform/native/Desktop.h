@@ -40,9 +40,9 @@ struct Desktop {
 
     std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
     X11Displays displays;
-    // On a connection of its own: it keeps the events it selects.
+    // These two on a connection of their own each: they keep the events they select.
     X11WindowList windowList;
-    EwmhVirtualDesktops virtualDesktops{x};
+    EwmhVirtualDesktops virtualDesktops;
     X11Panels panels{x, windowList, virtualDesktops};
     X11EventMonitors eventMonitors;
     PortalAppearance appearance;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include <xcb/randr.h>
@@ -122,15 +123,14 @@ std::vector<Display> X11Displays::displays() const
     return result;
 }
 
-const X11Displays::ServerReadings& X11Displays::server() const
+xcb_connection_t* X11Displays::openConnection() const
 {
-    static const ServerReadings none;
     // Its socket is closed when the connection is opened again.
     if (x_.get() && xcb_connection_has_error(x_.get()))
         notifier_.reset();
     if (!x_.connect()) {
         kept_.reset();
-        return none;
+        return nullptr;
     }
     if (x_.openings() != watchedOpening_) {
         // Nothing is selected on a new connection yet, and what was known may be another server's.
@@ -138,6 +138,14 @@ const X11Displays::ServerReadings& X11Displays::server() const
         watchedOpening_ = x_.openings();
         kept_.reset();
     }
+    return x_.get();
+}
+
+const X11Displays::ServerReadings& X11Displays::server() const
+{
+    static const ServerReadings none;
+    if (!openConnection())
+        return none;
     takeEvents();
     if (!kept_)
         kept_ = readServer(x_);
@@ -176,6 +184,16 @@ std::optional<Display> X11Displays::mainDisplay() const
 
 Point X11Displays::pointerLocation() const
 {
+    // Asked at every sampling step. On this connection the answer does not wait on Qt's event
+    // thread; where Qt scales a screen, its own mapping of the server's pixels is taken.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool unscaled =
+        std::all_of(screens.begin(), screens.end(), [](const QScreen* screen) { return screen->devicePixelRatio() == 1; });
+    if (xcb_connection_t* c = unscaled ? openConnection() : nullptr) {
+        XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, x_.root()), nullptr));
+        if (pointer)
+            return GlobalPoints::fromQt(QPointF(pointer->root_x, pointer->root_y));
+    }
     return GlobalPoints::fromQt(QPointF(QCursor::pos()));
 }
 

@@ -40,6 +40,8 @@ private:
     // Asked together, as every wait for an answer is a round trip to the server.
     static ServerReadings readServer(XConnection& x);
     void watch(QScreen* screen);
+    // Opens the connection and selects the events when needed; null while no server answers.
+    xcb_connection_t* openConnection() const;
     // What the server says, read again only after it told of a change.
     const ServerReadings& server() const;
     // Forgets what was read when an arrived event tells of a change to it.

@@ -113,21 +113,12 @@ bool X11Panel::isVisible() const
 
 bool X11Panel::isOnActiveWorkspace() const
 {
+    const auto own = desktops_.desktopOf(windowNumber());
+    const auto current = desktops_.currentDesktop();
     // Without a window manager that keeps desktops there is only the one.
-    if (!x_->connect())
+    if (!own || !current)
         return true;
-    // Both asked before either answer is awaited: every wait is a round trip, and this is asked
-    // at every sampling step.
-    xcb_ewmh_connection_t* ewmh = x_->ewmh();
-    const xcb_get_property_cookie_t ownCookie = xcb_ewmh_get_wm_desktop(ewmh, windowNumber());
-    const xcb_get_property_cookie_t currentCookie = xcb_ewmh_get_current_desktop(ewmh, x_->screenNumber());
-    uint32_t own = 0;
-    uint32_t current = 0;
-    const bool hasOwn = xcb_ewmh_get_wm_desktop_reply(ewmh, ownCookie, &own, nullptr);
-    const bool hasCurrent = xcb_ewmh_get_current_desktop_reply(ewmh, currentCookie, &current, nullptr);
-    if (!hasOwn || !hasCurrent)
-        return true;
-    return own == VirtualDesktops::allDesktops || own == current;
+    return *own == VirtualDesktops::allDesktops || *own == *current;
 }
 
 bool X11Panel::isUncovered() const

@@ -84,7 +84,7 @@ protected:
     static inline std::unique_ptr<QProcess> windowManager;
     std::shared_ptr<platform::native::XConnection> x = std::make_shared<platform::native::XConnection>();
     platform::native::X11WindowList list;
-    platform::native::EwmhVirtualDesktops desktops{x};
+    platform::native::EwmhVirtualDesktops desktops;
     platform::native::X11Panels panels{x, list, desktops};
     platform::native::X11Displays displays;
     platform::native::X11EventMonitors monitors;

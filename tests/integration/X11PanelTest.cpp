@@ -212,7 +212,7 @@ protected:
     static inline std::unique_ptr<QProcess> windowManager;
     std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
     X11WindowList list;
-    EwmhVirtualDesktops desktops{x};
+    EwmhVirtualDesktops desktops;
 };
 
 TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThroughWhileWatched)

@@ -53,6 +53,19 @@ TEST(Defaults, SeesAChangeWrittenByAnotherProcess)
     EXPECT_EQ(defaults.string("apiBaseURL"), QString("http://127.0.0.1:8080/v1"));
 }
 
+// Rewrites of the same size follow each other within a millisecond.
+TEST(Defaults, SeesEveryRewriteOfTheSameSize)
+{
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath("d.json"));
+    Defaults other(dir.filePath("d.json"));
+    for (int i = 0; i < 20; ++i) {
+        const QString digit = QString::number(i % 10);
+        ASSERT_TRUE(other.set("digit", digit));
+        EXPECT_EQ(defaults.string("digit"), digit) << "rewrite " << i;
+    }
+}
+
 TEST(Defaults, UnreadableFileIsKeptAsideByTheFirstWrite)
 {
     const QByteArray deep = QByteArray("{\"a\":1,\"junk\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
