@@ -203,9 +203,9 @@ void AppDelegate::finishLaunching()
         if (overlay)
             overlay->contentChanged();
     };
-    connect(engine_.get(), &AdEngine::changed, overlay_.get(), redrawPill, Qt::QueuedConnection);
-    connect(auth_.get(), &AuthStore::changed, overlay_.get(), redrawPill, Qt::QueuedConnection);
-    connect(images_.get(), &ImageCache::changed, overlay_.get(), redrawPill, Qt::QueuedConnection);
+    connect(engine_.get(), &AdEngine::changed, overlay_.get(), redrawPill);
+    connect(auth_.get(), &AuthStore::changed, overlay_.get(), redrawPill);
+    connect(images_.get(), &ImageCache::changed, overlay_.get(), redrawPill);
 
     activity_->isBarVisible = [overlay, placement = placement_.get()] {
         if (!overlay)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace tallomar {
 
@@ -277,6 +278,16 @@ void OverlayBarController::renderPlacement()
     refreshContent();
     if (mode_ != old)
         panel_->orderFront();
+}
+
+void OverlayBarController::contentChanged()
+{
+    if (std::exchange(contentRefreshPending_, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        contentRefreshPending_ = false;
+        refreshContent();
+    }, Qt::QueuedConnection);
 }
 
 void OverlayBarController::refreshContent()

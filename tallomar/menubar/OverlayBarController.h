@@ -72,8 +72,10 @@ public:
     QString diagnostic() const;
     SpaceGuideMeasurement guideMeasurement(quint32 displayID) const;
     Mode mode() const { return mode_; }
-    // What the account or the engine shows changed; the pill is drawn again where it stands.
-    void contentChanged() { refreshContent(); }
+    // What the account or the engine shows changed; the pill is drawn again where it stands,
+    // once the current turn of the event loop is over: the engine publishes each field it sets,
+    // and one drawing shows them all.
+    void contentChanged();
 
     // Set by whoever composes the controller, before start().
     std::function<ItemMatch(const std::vector<platform::Rect>& frames, const platform::Rect& screen)> matchItem;
@@ -119,6 +121,7 @@ private:
     platform::TimerHandle modifierTimer_;
     std::vector<QMetaObject::Connection> watchers_;
     bool reservesSpace_ = true;
+    bool contentRefreshPending_ = false;
     Mode mode_ = Mode::hidden;
     std::optional<quint32> displayNumber_;
     QHash<quint32, platform::Rect> lastItemByDisplay_;

@@ -457,5 +457,6 @@ TEST(OverlayBarController, ThePillFollowsItsDisplayAsItIsNowAndTheGivenTimeZone)
     // The display grows: the pill is drawn again at the top centre of the display as it is now.
     overlay.desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 2560, 1440}, 0)});
     overlay.controller.contentChanged();
+    QCoreApplication::processEvents();
     EXPECT_EQ(overlay.panel().frame(), (Rect{1280 - 118, 1440 - 30, 236, 30}));
 }
