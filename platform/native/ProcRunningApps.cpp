@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -123,9 +124,16 @@ std::vector<RunningApps::App> ProcRunningApps::applications() const
         const long long pid = std::strtoll(entry->d_name, &end, 10);
         if (*end || pid <= 0)
             continue;
+        const auto known = known_.find(pid);
+        if (known != known_.end() && known->second.settled && known->second.withoutExecutable
+            && known->second.entry == entry->d_ino) {
+            if (known->second.app)
+                apps.push_back(*known->second.app);
+            seen.insert(known_.extract(known));
+            continue;
+        }
         // Without privileges a process leaves its user only by running a set-user program, which its
         // executable shows.
-        const auto known = known_.find(pid);
         struct stat info {};
         if (known == known_.end() && (::fstatat(procFd, entry->d_name, &info, 0) != 0 || info.st_uid != user))
             continue;
@@ -134,6 +142,8 @@ std::vector<RunningApps::App> ProcRunningApps::applications() const
         const ssize_t length = ::readlinkat(procFd, exeLink.constData(), target, sizeof target);
         Known current;
         current.executable = QByteArray(target, length > 0 ? int(length) : 0);
+        current.entry = entry->d_ino;
+        current.withoutExecutable = length < 0 && errno == ENOENT;
         if (known != known_.end() && known->second.executable == current.executable) {
             current.app = known->second.settled ? std::move(known->second.app) : read(pid);
             current.settled = true;

@@ -3,6 +3,7 @@
 #include "platform/RunningApps.h"
 
 #include <QByteArray>
+#include <sys/types.h>
 #include <unordered_map>
 
 namespace platform::native {
@@ -30,6 +31,10 @@ private:
         QByteArray executable;
         std::optional<App> app;
         bool settled = false;
+        // The process's /proc entry, which a new process under the same number does not share.
+        ino_t entry = 0;
+        // Kernel threads and zombies have no executable, and never gain one.
+        bool withoutExecutable = false;
     };
 
     std::optional<App> read(qint64 pid) const;

@@ -1,4 +1,5 @@
 #include "tallomar/menubar/views/HangingShape.h"
+#include "tallomar/menubar/views/MinuteEdge.h"
 #include "tallomar/menubar/views/SponsorPill.h"
 
 #include "PixelSamples.h"
@@ -160,4 +161,14 @@ TEST(HangingShape, RadiusIsLimitedByWidthAndHeight)
     EXPECT_FALSE(path.contains(QPointF(9.7, 3.7)));
     EXPECT_TRUE(path.contains(QPointF(5, 3.95)));
     EXPECT_TRUE((HangingShape{50, false}.path(rect).contains(QPointF(0.3, 3.7))));
+}
+
+TEST(MinuteEdge, WorkedOutLengthMatchesThePathsOwn)
+{
+    for (const double start : {0.0, 6.0})
+        for (const QRectF rect : {QRectF(0, 0, 236, 30), QRectF(0, 0, 246, 37), QRectF(10, 4, 120, 22)}) {
+            const MinuteEdge edge{start};
+            // Qt measures the corner's curve by approximation; a twentieth of a point is far below a pixel.
+            EXPECT_NEAR(edge.length(rect), edge.path(rect).length(), 0.05) << start << " " << rect.width();
+        }
 }

@@ -11,10 +11,13 @@ namespace tallomar {
 // Trimmed to a share of its length it shows how far an impression has run.
 struct MinuteEdge {
     static constexpr double lineWidth = 0.75;
+    static constexpr double corner = 6;
 
     double start = 6; // where along the bottom it begins
 
     QPainterPath path(const QRectF& rect) const;
+    // The path's length, worked out rather than measured: it is asked every frame.
+    double length(const QRectF& rect) const;
     ui::Shape shape() const;
 };
 

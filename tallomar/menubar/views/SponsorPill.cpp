@@ -37,7 +37,7 @@ ui::View SponsorPill::body(ui::Context& context) const
 
     // The edge moves a few points a second: frames between its device pixels would draw the same.
     const MinuteEdge minuteEdge{attached ? 0.0 : 6.0};
-    const double edgeLength = minuteEdge.path(QRectF(0, 0, width, height)).length();
+    const double edgeLength = minuteEdge.length(QRectF(0, 0, width, height));
     const ui::Animation glide = (context.reduceMotion() ? ui::Animation::linear(0) : ui::Animation::linear(1))
                                     .withVisibleStep(1 / (edgeLength * context.environment().displayScale));
     const double edgeEnd = context.animated<double>("sponsor.edge", shownProgress(progress), glide);

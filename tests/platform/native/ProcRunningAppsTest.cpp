@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::native::ProcRunningApps;
 
@@ -98,4 +100,31 @@ TEST(ProcRunningApps, ALaterLookSeesAProcessThatBecameAnotherProgramAndForgetsOn
     launcher.kill();
     launcher.waitForFinished();
     EXPECT_FALSE(appOf());
+}
+
+TEST(ProcRunningApps, AProcessWithoutAnExecutableKeepsItsNameUntilItIsGone)
+{
+    // A child that ended and was not waited for: its executable link is gone, its name stays.
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    ASSERT_GT(zombie, 0);
+    const auto state = [&] {
+        QFile stat(QString("/proc/%1/stat").arg(zombie));
+        return stat.open(QIODevice::ReadOnly) ? stat.readAll().split(' ').value(2) : QByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state() == "Z"; }));
+    QFile comm("/proc/self/comm");
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+
+    const ProcRunningApps running;
+    const auto listed = [&] {
+        const auto apps = running.applications();
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.pid == zombie && app.name == name; });
+    };
+    for (int look = 0; look < 4; ++look)
+        EXPECT_TRUE(listed()) << look;
+    ::waitpid(zombie, nullptr, 0);
+    EXPECT_FALSE(listed());
 }
