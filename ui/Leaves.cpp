@@ -95,7 +95,10 @@ public:
         if (outline_.isRectangle() && !drawing.pen && drawing.fill && drawing.fill->second.style() == Qt::SolidPattern
             && drawing.fill->second.color().alpha() == 255)
             return painter.fillRect(self.rect, drawing.fill->second);
-        if (!PixelCache::canKeep(painter))
+        // A trimmed stroke is drawn anew at each step of its animation: its pixels would be kept
+        // for a drawing never asked for again.
+        const bool trimmed = style_.trimFrom > 0 || style_.trimTo < 1;
+        if (!PixelCache::canKeep(painter) || trimmed)
             return drawing.paint(painter);
         const QRectF area = drawing.reach();
         const Drawing moved = drawingIn(self.rect.translated(-area.topLeft()));
