@@ -1,5 +1,7 @@
 #include "platform/AppFolder.h"
 
+#include "platform/DesktopEntry.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,8 +26,13 @@ bool isPlainRelativePath(const QString& path)
     return true;
 }
 
-// The files the manifest lists, when it names `application`; none otherwise.
-std::optional<QSet<QString>> listedFiles(const QString& folder, const QString& application)
+struct Manifest {
+    QString version;
+    QSet<QString> files; // the manifest itself among them
+};
+
+// The manifest, when it names `application`; none otherwise.
+std::optional<Manifest> readManifest(const QString& folder, const QString& application)
 {
     QFile file(QDir(folder).filePath(manifestName));
     if (!QFileInfo(file.fileName()).isFile() || file.size() > maxManifestBytes || !file.open(QIODevice::ReadOnly))
@@ -40,16 +47,16 @@ std::optional<QSet<QString>> listedFiles(const QString& folder, const QString& a
         || version == manifest.end() || !version->is_string() || version->get<std::string>().empty()
         || files == manifest.end() || !files->is_array())
         return std::nullopt;
-    QSet<QString> listed{manifestName};
+    Manifest read{QString::fromStdString(version->get<std::string>()), {manifestName}};
     for (const auto& entry : *files) {
         if (!entry.is_string())
             return std::nullopt;
         const QString path = QString::fromStdString(entry.get<std::string>());
         if (!isPlainRelativePath(path))
             return std::nullopt;
-        listed.insert(path);
+        read.files.insert(path);
     }
-    return listed;
+    return read;
 }
 
 } // namespace
@@ -67,11 +74,12 @@ bool isWhole(const QString& folder, const QString& application)
 {
     if (!QFileInfo(folder).isAbsolute())
         return false;
-    const auto listed = listedFiles(folder, application);
-    if (!listed)
+    const auto manifest = readManifest(folder, application);
+    if (!manifest)
         return false;
+    const QSet<QString>& listed = manifest->files;
     QSet<QString> folders;
-    for (const QString& path : *listed)
+    for (const QString& path : listed)
         for (qsizetype slash = path.indexOf('/'); slash > 0; slash = path.indexOf('/', slash + 1))
             folders.insert(path.left(slash));
 
@@ -85,11 +93,27 @@ bool isWhole(const QString& folder, const QString& application)
         const QFileInfo entry = walk.fileInfo();
         if (entry.isSymLink())
             return false;
-        if (entry.isDir() ? !folders.contains(path) : !(entry.isFile() && listed->contains(path)))
+        if (entry.isDir() ? !folders.contains(path) : !(entry.isFile() && listed.contains(path)))
             return false;
         filesFound += entry.isFile();
     }
-    return filesFound == listed->size();
+    return filesFound == listed.size();
+}
+
+QString version(const QString& folder, const QString& application)
+{
+    const auto manifest = readManifest(folder, application);
+    return manifest ? manifest->version : QString();
+}
+
+std::optional<QString> pointDesktopEntry(const QString& folder, const QString& location, const QString& application)
+{
+    const QString entry = QDir(folder).filePath("share/applications/" + application + ".desktop");
+    if (!QFileInfo::exists(entry))
+        return std::nullopt;
+    const QDir at(location);
+    return desktop_entry::pointAt(entry, at.filePath("bin/" + application),
+                                  at.filePath("share/icons/hicolor/scalable/apps/" + application + ".svg"));
 }
 
 } // namespace platform::app_folder

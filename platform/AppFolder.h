@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -18,6 +19,13 @@ QString containing(const QString& programPath, const QString& application);
 // Whether `folder`'s manifest names `application` and the folder holds exactly the files it
 // lists (and the folders on their way): nothing missing, nothing of anyone else's.
 bool isWhole(const QString& folder, const QString& application);
+// The version `folder`'s manifest names, when it is a manifest of `application`'s; else empty.
+QString version(const QString& folder, const QString& application);
+// Points the desktop entry `folder` carries (share/applications/<application>.desktop) at its
+// program and icon as they stand once the folder is at `location`: an entry made where the
+// folder was installed starts nothing after a move or an update. A folder without an entry
+// needs nothing. The reason when the entry could not be written.
+std::optional<QString> pointDesktopEntry(const QString& folder, const QString& location, const QString& application);
 
 } // namespace app_folder
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <unistd.h>
@@ -144,10 +145,12 @@ QString extract(QFile& archive, const Header& header, const QString& root)
     case '0':
     case '\0': {
         QFile out(target);
-        if (QFileInfo(target).isSymLink() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Unbuffered: a full disk fails the write that meets it, not an unchecked close.
+        if (QFileInfo(target).isSymLink() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return "cannot write " + header.path;
         if (!copyBytes(archive, out, header.size))
-            return "truncated entry " + header.path;
+            return out.error() != QFileDevice::NoError ? "cannot write " + header.path + ": " + out.errorString()
+                                                       : "truncated entry " + header.path;
         QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
             | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         if (header.executable)
@@ -262,9 +265,13 @@ QString pack(const QString& folder, const QString& archivePath)
         paths << parent.relativeFilePath(walk.next());
     std::sort(paths.begin(), paths.end());
 
+    // Unbuffered, every write checked and the whole synced before it takes the name: a full disk
+    // must not leave a truncated archive to be signed and published.
     QSaveFile out(archivePath);
-    if (!out.open(QIODevice::WriteOnly))
-        return "cannot write " + archivePath;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return "cannot write " + archivePath + ": " + out.errorString();
+    const auto cannotWrite = [&] { return "cannot write " + archivePath + ": " + out.errorString(); };
+    const auto put = [&](const QByteArray& bytes) { return out.write(bytes) == bytes.size(); };
     for (const QString& path : paths) {
         const QFileInfo info(parent.filePath(path));
         QByteArray header;
@@ -278,18 +285,23 @@ QString pack(const QString& folder, const QString& archivePath)
             return "unsupported file kind: " + path;
         if (header.isEmpty())
             return "path or link too long: " + path;
-        out.write(header);
+        if (!put(header))
+            return cannotWrite();
         if (info.isFile() && !info.isSymLink()) {
             QFile in(info.filePath());
             if (!in.open(QIODevice::ReadOnly))
                 return "cannot read " + path;
             if (!copyBytes(in, out, info.size()))
-                return "cannot copy " + path;
-            out.write(QByteArray((block - info.size() % block) % block, '\0'));
+                return out.error() != QFileDevice::NoError ? cannotWrite() : "cannot copy " + path;
+            if (!put(QByteArray((block - info.size() % block) % block, '\0')))
+                return cannotWrite();
         }
     }
-    out.write(QByteArray(2 * block, '\0'));
-    return out.commit() ? QString() : "cannot write " + archivePath;
+    if (!put(QByteArray(2 * block, '\0')))
+        return cannotWrite();
+    if (::fsync(out.handle()) != 0)
+        return "cannot write " + archivePath + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    return out.commit() ? QString() : cannotWrite();
 }
 
 } // namespace platform::update_archive

@@ -37,6 +37,23 @@ void logLine(const QString& text)
     std::fputs(qPrintable("[actualización] " + text + '\n'), stderr);
 }
 
+// The unpacked release is a whole folder of ours with the program, of the version the feed
+// announces: the feed is not signed, so an older signed archive announced as newer is refused
+// here. Its desktop entry is pointed at the folder it is about to replace.
+QString checkUnpacked(const UpdateFramework::Settings& settings, const UpdateRelease& release, const QString& folder)
+{
+    const QFileInfo program(QDir(folder).filePath(settings.executable));
+    if (!app_folder::isWhole(folder, settings.application))
+        return "no es una carpeta de aplicación completa";
+    if (!(program.isFile() && program.isExecutable()))
+        return "no contiene el programa " + settings.executable;
+    if (const QString packed = app_folder::version(folder, settings.application); packed != release.version)
+        return QString("contiene la versión %1, no la %2 que anuncia la lista de versiones").arg(packed, release.version);
+    if (const auto failure = app_folder::pointDesktopEntry(folder, settings.appFolder, settings.application))
+        return *failure;
+    return {};
+}
+
 } // namespace
 
 UpdateFramework::UpdateFramework(Settings settings, Defaults& defaults, const Clock& clock, Scheduler& scheduler,
@@ -204,7 +221,9 @@ bool UpdateFramework::canInstall()
 void UpdateFramework::downloadAndStage(const UpdateRelease& release, std::function<void()> staged)
 {
     const auto refuse = [this](const QString& why) {
-        windows_.showError("La actualización descargada no es válida y se ha borrado: " + why);
+        const QString message = "La actualización descargada no es válida y se ha borrado: " + why;
+        logLine(message);
+        windows_.showError(message);
     };
     if (!isSecureEndpoint(release.url))
         return refuse("la dirección de descarga no es segura");
@@ -214,7 +233,8 @@ void UpdateFramework::downloadAndStage(const UpdateRelease& release, std::functi
         return windows_.showError("No se pudo crear la carpeta de descargas.");
     const QString path = QDir(settings_.cacheFolder).filePath("update-" + release.version + ".tar");
     auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered, so that a full disk fails the write that meets it.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return windows_.showError("No se pudo escribir la descarga.");
     downloading_ = true;
     fetch(release.url, release.size, *file, [this, file, release, refuse, staged](const QString& error) {
@@ -239,12 +259,8 @@ QString UpdateFramework::stage(const UpdateRelease& release, const QString& arch
     QDir staging(stagingFolder());
     staging.removeRecursively();
     QString error = update_archive::unpack(archive, staging.path());
-    const QString folder = stagedFolder();
-    const QFileInfo program(QDir(folder).filePath(settings_.executable));
-    if (error.isEmpty() && !app_folder::isWhole(folder, settings_.application))
-        error = "no es una carpeta de aplicación completa";
-    else if (error.isEmpty() && !(program.isFile() && program.isExecutable()))
-        error = "no contiene el programa " + settings_.executable;
+    if (error.isEmpty())
+        error = checkUnpacked(settings_, release, stagedFolder());
     if (!error.isEmpty()) {
         staging.removeRecursively();
         return error;
@@ -295,6 +311,7 @@ void UpdateFramework::fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done
     request.setTransferTimeout(60 * 1000);
     QNetworkReply* reply = network_.get(request);
     auto tooLarge = std::make_shared<bool>(false);
+    auto unsaved = std::make_shared<QString>();
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
         if (isSecureEndpoint(target))
             Q_EMIT reply->redirectAllowed();
@@ -308,20 +325,27 @@ void UpdateFramework::fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done
         }
     });
     // The sink is kept alive by `done` until the reply finishes.
-    const auto take = [reply, limit, tooLarge, &sink] {
+    const auto take = [reply, limit, tooLarge, unsaved, &sink] {
         const QByteArray bytes = reply->readAll();
+        if (!unsaved->isEmpty())
+            return;
         if (*tooLarge || sink.size() + bytes.size() > limit) {
             *tooLarge = true;
             reply->abort();
             return;
         }
-        sink.write(bytes);
+        if (sink.write(bytes) != bytes.size()) {
+            *unsaved = "no se pudo guardar la descarga: " + sink.errorString();
+            reply->abort();
+        }
     };
     connect(reply, &QNetworkReply::readyRead, reply, take);
-    connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, take, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, unsaved, take, done = std::move(done)] {
         reply->deleteLater();
         if (!*tooLarge && reply->error() == QNetworkReply::NoError)
             take();
+        if (!unsaved->isEmpty())
+            return done(*unsaved);
         if (*tooLarge)
             return done("supera el tamaño anunciado");
         if (reply->error() != QNetworkReply::NoError)

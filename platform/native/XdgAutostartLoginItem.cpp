@@ -1,6 +1,7 @@
 #include "platform/native/XdgAutostartLoginItem.h"
 
 #include "platform/AtomicWrite.h"
+#include "platform/DesktopEntry.h"
 #include "platform/XdgBaseDirectory.h"
 
 #include <QFile>
@@ -11,41 +12,8 @@ namespace platform::native {
 
 namespace {
 
-// A value as the desktop entry format stores strings: backslash escapes for the backslash
-// and the control characters that would end or bend the line.
-QString escapedValue(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
-// The program as the one argument of an Exec line: always in double quotes, with the four
-// characters that stay special inside them escaped, and "%" doubled so that no field code
-// is read into it.
-QString execArgument(const QString& program)
-{
-    QString quoted = "\"";
-    for (const QChar c : program) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-        if (c == '%')
-            quoted += '%';
-    }
-    return escapedValue(quoted + "\"");
-}
+using desktop_entry::escapedValue;
+using desktop_entry::execArgument;
 
 // The keys of the [Desktop Entry] group, values as stored.
 std::map<QString, QString> desktopEntryKeys(const QByteArray& contents)

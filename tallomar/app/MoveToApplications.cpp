@@ -1,5 +1,7 @@
 #include "tallomar/app/MoveToApplications.h"
 
+#include "platform/AppFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -111,6 +113,10 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
     const QString destination = QDir(target).filePath(QFileInfo(source).fileName());
     const fs::path temporary = toPath(hiddenSibling(target));
     QString failure = copyFolder(toPath(source), temporary);
+    if (failure.isEmpty())
+        failure = platform::app_folder::pointDesktopEntry(QString::fromStdString(temporary.string()), destination,
+                                                          applicationName)
+                      .value_or(QString());
     if (failure.isEmpty()) {
         if (fs::exists(fs::symlink_status(toPath(destination), error)))
             failure = replace(toPath(destination), temporary);

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 using namespace tallomar;
@@ -37,6 +39,19 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// What the desktop's own checker says against the entry; nothing when it accepts it (or is not
+// installed: it comes with desktop-file-utils).
+QString invalidity(const QString& entry)
+{
+    const QString checker = QStandardPaths::findExecutable("desktop-file-validate");
+    return checker.isEmpty() ? QString() : run(checker, {entry});
+}
+
+QString install(const QString& prefix)
+{
+    return run(TALLOMAR_CMAKE, {"--install", TALLOMAR_BUILD_DIR, "--prefix", prefix});
+}
+
 } // namespace
 
 // The road of a new user: this build installed with cmake into a folder of its own, released
@@ -45,10 +60,15 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
 {
     QTemporaryDir root;
     const QString installed = root.filePath("mis apps/tallomar");
-    ASSERT_EQ(run(TALLOMAR_CMAKE, {"--install", TALLOMAR_BUILD_DIR, "--prefix", installed}), "");
+    ASSERT_EQ(install(installed), "");
 
     const QString program = installed + "/bin/tallomar";
     EXPECT_TRUE(QFileInfo(program).isExecutable());
+    // Without its debug information: a program of a few megabytes, not a hundred.
+    QFile programFile(program);
+    ASSERT_TRUE(programFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(programFile.readAll().contains(".debug_info"));
+    EXPECT_LT(QFileInfo(program).size(), 20 << 20);
     EXPECT_EQ(platform::app_folder::containing(program, MoveToApplications::applicationName), installed);
     Assets assets(installed + "/resources");
     for (const Face face : {Face::b1, Face::b2, Face::d1, Face::d9, Face::c1, Face::play, Face::x, Face::c8, Face::b5})
@@ -59,16 +79,20 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
     EXPECT_TRUE(entry.contains("\nExec=\"" + program + "\"\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nIcon=" + installed + "/share/icons/hicolor/scalable/apps/tallomar.svg\n"));
     EXPECT_TRUE(QFileInfo::exists(installed + "/share/icons/hicolor/scalable/apps/tallomar.svg"));
+    EXPECT_EQ(invalidity(installed + "/share/applications/tallomar.desktop"), "");
 
+    // Released under the version its build set.
+    const QString version = platform::app_folder::version(installed, MoveToApplications::applicationName);
+    ASSERT_FALSE(version.isEmpty());
     ASSERT_EQ(run(TALLOMAR_RELEASE_TOOL, {"--new-key", root.filePath("release.key")}), "");
-    ASSERT_EQ(run(TALLOMAR_RELEASE_TOOL, {"--app-folder", installed, "--version", "9.0.0", "--secret-key",
-                                          root.filePath("release.key"), "--out", root.filePath("served")}),
+    ASSERT_EQ(run(TALLOMAR_RELEASE_TOOL, {"--app-folder", installed, "--secret-key", root.filePath("release.key"),
+                                          "--out", root.filePath("served")}),
               "");
     const QString home = root.filePath("home");
     const QString downloads = home + "/Descargas";
     ASSERT_TRUE(QDir().mkpath(downloads));
     QFile(downloads + "/factura.pdf").open(QIODevice::WriteOnly);
-    ASSERT_EQ(run("tar", {"-xf", root.filePath("served/tallomar-9.0.0.tar"), "-C", downloads}), "");
+    ASSERT_EQ(run("tar", {"-xf", root.filePath("served/tallomar-" + version + ".tar"), "-C", downloads}), "");
     EXPECT_EQ(entries(downloads), (QStringList{"factura.pdf", "tallomar"})) << "one folder, nothing spilled";
 
     platform::sim::FakeAlertPresenter alerts;
@@ -85,6 +109,47 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
     offer.quit = [] {};
     EXPECT_TRUE(offer.offerMoveToApplications());
     EXPECT_EQ(started, QStringList{home + "/Applications/tallomar/bin/tallomar"});
-    EXPECT_TRUE(platform::app_folder::isWhole(home + "/Applications/tallomar", MoveToApplications::applicationName));
+    const QString moved = home + "/Applications/tallomar";
+    EXPECT_TRUE(platform::app_folder::isWhole(moved, MoveToApplications::applicationName));
     EXPECT_EQ(entries(downloads), QStringList{"factura.pdf"});
+    // The moved folder's entry starts the moved program, not the one the release was made from.
+    const QString movedEntry = readAll(moved + "/share/applications/tallomar.desktop");
+    EXPECT_TRUE(movedEntry.contains("\nExec=\"" + moved + "/bin/tallomar\"\n")) << movedEntry.toStdString();
+    EXPECT_TRUE(movedEntry.contains("\nIcon=" + moved + "/share/icons/hicolor/scalable/apps/tallomar.svg\n"));
+    EXPECT_EQ(invalidity(moved + "/share/applications/tallomar.desktop"), "");
+}
+
+// The prefix is the application folder: one shared with other programs is refused untouched, and
+// an install over an older one leaves a folder as whole as a fresh install.
+TEST(InstallLayout, ASharedPrefixIsRefusedAndAnOlderInstallIsMadeWholeAgain)
+{
+    QTemporaryDir root;
+    const QString shared = root.filePath("local");
+    ASSERT_TRUE(QDir().mkpath(shared + "/bin"));
+    QFile(shared + "/bin/otro").open(QIODevice::WriteOnly);
+    const QString refused = install(shared);
+    EXPECT_TRUE(refused.simplified().contains("not an install of tallomar")) << refused.toStdString();
+    EXPECT_EQ(entries(shared), QStringList{"bin"});
+    EXPECT_EQ(entries(shared + "/bin"), QStringList{"otro"});
+
+    const QString folder = root.filePath("Applications/tallomar");
+    ASSERT_EQ(install(folder), "");
+    // As an older version left it: files this one no longer has, listed in its manifest.
+    auto manifest = nlohmann::json::parse(readAll(folder + "/manifest.json").toStdString());
+    for (const char* old : {"resources/final-old-notch.pdf", "lib/old/libviejo.so"}) {
+        manifest["files"].push_back(old);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + '/' + old).path()));
+        QFile(folder + '/' + old).open(QIODevice::WriteOnly);
+    }
+    manifest["version"] = "0.0.1";
+    QFile stored(folder + "/manifest.json");
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(QByteArray::fromStdString(manifest.dump()));
+    stored.close();
+    ASSERT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName));
+
+    ASSERT_EQ(install(folder), "");
+    EXPECT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/lib"));
+    EXPECT_NE(platform::app_folder::version(folder, MoveToApplications::applicationName), "0.0.1");
 }

@@ -87,3 +87,33 @@ TEST(AppFolder, AProgramOutsideBinOrTheFolderAroundIsNotInOne)
     EXPECT_EQ(app_folder::containing("bin/tallomar", "tallomar"), QString());
     EXPECT_FALSE(app_folder::isWhole(QString(), "tallomar"));
 }
+
+// The entry is written for where the folder stands (or is about to): its program and icon there,
+// in the format's quoting, and nothing else of it changed.
+TEST(AppFolder, ItsDesktopEntryIsPointedAtTheFolderItStandsIn)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("copia/tallomar");
+    const QString entry = folder + "/share/applications/tallomar.desktop";
+    writeFile(folder + "/bin/tallomar");
+    ASSERT_TRUE(testsupport::writeManifest(folder, "tallomar", "1.2.0"));
+    EXPECT_EQ(app_folder::version(folder, "tallomar"), "1.2.0");
+    EXPECT_EQ(app_folder::version(folder, "otra"), "");
+    EXPECT_EQ(app_folder::pointDesktopEntry(folder, "/home/ana/Applications/tallomar", "tallomar"), std::nullopt)
+        << "a folder without an entry needs nothing";
+
+    writeFile(entry, "[Desktop Entry]\nType=Application\nName=tallomar\nExec=\"/build/x/bin/tallomar\"\n"
+                     "Icon=/build/x/share/icons/hicolor/scalable/apps/tallomar.svg\nCategories=Utility;\n"
+                     "\n[Desktop Action otra]\nExec=/usr/bin/otra\n");
+    ASSERT_TRUE(testsupport::writeManifest(folder, "tallomar", "1.2.0"));
+    const QString location = "/home/ana/Mis \"apps\" $100%/tallomar";
+    EXPECT_EQ(app_folder::pointDesktopEntry(folder, location, "tallomar"), std::nullopt);
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()),
+              "[Desktop Entry]\nType=Application\nName=tallomar\n"
+              "Exec=\"/home/ana/Mis \\\\\"apps\\\\\" \\\\$100%%/tallomar/bin/tallomar\"\n"
+              "Icon=/home/ana/Mis \"apps\" $100%/tallomar/share/icons/hicolor/scalable/apps/tallomar.svg\n"
+              "Categories=Utility;\n\n[Desktop Action otra]\nExec=/usr/bin/otra\n");
+    EXPECT_TRUE(app_folder::isWhole(folder, "tallomar"));
+}

@@ -1,4 +1,5 @@
 #include "platform/UpdateArchive.h"
+#include "support/SmallFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,25 @@ TEST(UpdateArchive, PacksAndUnpacksAFolder)
     EXPECT_EQ(QFile::symLinkTarget(out + "/lib/current"), QFileInfo(out + "/lib/deep/data.bin").absoluteFilePath());
     EXPECT_TRUE(QFileInfo(out + "/empty").isDir());
     EXPECT_TRUE(QFileInfo::exists(out + "/lib/deep/" + QString(90, 'n')));
+}
+
+// A full disk fails the pack or the unpack: a truncated archive is never left to be signed, nor
+// a truncated program to be installed.
+TEST(UpdateArchive, AFullDiskIsAFailureAndLeavesNoArchive)
+{
+    QTemporaryDir dir;
+    testing_support::SmallFileSystem disk(dir.filePath("small"));
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    const QString app = dir.filePath("app");
+    ASSERT_TRUE(QDir().mkpath(app));
+    ASSERT_TRUE(writeFile(app + "/run", "#!/bin/sh\n"));
+    ASSERT_EQ(archive::pack(app, dir.filePath("app.tar")), "");
+    disk.fill();
+
+    EXPECT_TRUE(archive::pack(app, dir.filePath("small/app.tar")).contains("No space left on device"));
+    EXPECT_TRUE(archive::unpack(dir.filePath("app.tar"), dir.filePath("small/out")).contains("No space left on device"));
+    EXPECT_EQ(QDir(dir.filePath("small")).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
 }
 
 TEST(UpdateArchive, RefusesEntriesThatLeaveTheFolder)

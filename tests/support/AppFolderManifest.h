@@ -11,8 +11,9 @@
 namespace testsupport {
 
 // Makes `folder` a whole application folder, as an install would: a manifest naming
-// `application` and every file the folder holds now.
-inline bool writeManifest(const QString& folder, const QString& application = "tallomar")
+// `application`, `version` and every file the folder holds now.
+inline bool writeManifest(const QString& folder, const QString& application = "tallomar",
+                          const QString& version = "1.0.0")
 {
     const QDir root(folder);
     QStringList files;
@@ -22,7 +23,7 @@ inline bool writeManifest(const QString& folder, const QString& application = "t
     nlohmann::json list = nlohmann::json::array();
     for (const QString& file : files)
         list.push_back(file.toStdString());
-    const nlohmann::json manifest{{"application", application.toStdString()}, {"version", "1.0.0"}, {"files", list}};
+    const nlohmann::json manifest{{"application", application.toStdString()}, {"version", version.toStdString()}, {"files", list}};
     QFile out(root.filePath(platform::app_folder::manifestName));
     return out.open(QIODevice::WriteOnly) && out.write(QByteArray::fromStdString(manifest.dump())) > 0;
 }

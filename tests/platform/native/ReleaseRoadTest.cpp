@@ -60,9 +60,8 @@ TEST(ReleaseRoad, ToolReleaseIsInstalledAndATamperedOneRefused)
     EXPECT_TRUE(runTool({"--new-key", root.filePath("release.key")}).startsWith("failed")); // never overwritten
 
     writeFile(root.filePath("build/tallomar/bin/tallomar"), "version two");
-    ASSERT_TRUE(testsupport::writeManifest(root.filePath("build/tallomar")));
-    const QString released = runTool({"--app-folder", root.filePath("build/tallomar"), "--version", "2.0.0",
-                                      "--secret-key", root.filePath("release.key"), "--url-base",
+    ASSERT_TRUE(testsupport::writeManifest(root.filePath("build/tallomar"), "tallomar", "2.0.0"));
+    const QString released = runTool({"--app-folder", root.filePath("build/tallomar"), "--secret-key", root.filePath("release.key"), "--url-base",
                                       server.baseUrl().toString() + "/updates", "--notes", "Más rápido",
                                       "--out", root.filePath("served")});
     ASSERT_FALSE(released.startsWith("failed")) << released.toStdString();

@@ -5,7 +5,10 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "platform/sim/RecordingUpdateWindows.h"
+#include "platform/AppFolder.h"
 #include "support/AppFolderManifest.h"
+#include "support/SmallFileSystem.h"
+#include "support/StderrLines.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/UpdateBackend.h"
 
@@ -57,6 +60,11 @@ struct FrameworkFixture : ::testing::Test {
     bool launchSucceeds = true;
     int quits = 0;
     std::vector<std::function<void()>> installActions;
+    // As the packer's install wrote it: naming the packer's folder.
+    QByteArray packersEntry = "[Desktop Entry]\nType=Application\nName=tallomar\n"
+                              "Exec=\"/home/packer/apps/tallomar/bin/tallomar\"\n"
+                              "Icon=/home/packer/apps/tallomar/share/icons/hicolor/scalable/apps/tallomar.svg\n"
+                              "Terminal=false\nCategories=Utility;\n";
 
     void SetUp() override
     {
@@ -76,8 +84,9 @@ struct FrameworkFixture : ::testing::Test {
         const QString folder = root.filePath("release-" + version + "/tallomar");
         writeFile(folder + "/bin/tallomar", "new program", true);
         writeFile(folder + "/VERSION", version.toUtf8());
+        writeFile(folder + "/share/applications/tallomar.desktop", packersEntry);
         if (whole) {
-            EXPECT_TRUE(testsupport::writeManifest(folder));
+            EXPECT_TRUE(testsupport::writeManifest(folder, "tallomar", version));
         }
         const QString archive = root.filePath("release-" + version + ".tar");
         EXPECT_EQ(platform::update_archive::pack(folder, archive), "");
@@ -170,6 +179,13 @@ TEST_F(FrameworkFixture, QuittingInstallsAStagedUpdateWithoutStartingIt)
     EXPECT_TRUE(launched.isEmpty());
     EXPECT_EQ(quits, 0);
     EXPECT_FALSE(framework->staged());
+    // The folder's desktop entry starts the program where it now stands, not the packer's.
+    const QString entry = appFolder + "/share/applications/tallomar.desktop";
+    EXPECT_EQ(readAll(entry), "[Desktop Entry]\nType=Application\nName=tallomar\n"
+                              "Exec=\"" + appFolder.toUtf8() + "/bin/tallomar\"\n"
+                              "Icon=" + appFolder.toUtf8() + "/share/icons/hicolor/scalable/apps/tallomar.svg\n"
+                              "Terminal=false\nCategories=Utility;\n");
+    EXPECT_TRUE(platform::app_folder::isWhole(appFolder, "tallomar"));
 }
 
 // Only a whole application folder replaces one, and only a whole one is replaced.
@@ -204,6 +220,8 @@ TEST_F(FrameworkFixture, RefusesBadReleasesAndInstallsNothing)
         {"announced larger", "2.0.0", [](UpdateRelease& r) { r.size += 1; }, cap, Kind::error},
         {"served larger than announced", "2.0.0", [](UpdateRelease& r) { r.size -= 1; }, cap, Kind::error},
         {"over the size cap", "2.0.0", {}, 1000, Kind::error},
+        {"an older archive announced as newer", "0.9.5", [](UpdateRelease& r) { r.version = "2.0.0"; }, cap,
+         Kind::error},
         {"equal version", "1.0.0", {}, cap, Kind::upToDate},
         {"older version", "0.9.5", {}, cap, Kind::upToDate},
     };
@@ -221,6 +239,41 @@ TEST_F(FrameworkFixture, RefusesBadReleasesAndInstallsNothing)
         EXPECT_EQ(windows.shown.back().kind, row.shows);
         EXPECT_TRUE(nothingInstalled(*framework));
     }
+}
+
+// The feed is not signed: whoever can change it may announce an older signed archive as newer.
+TEST_F(FrameworkFixture, AnArchiveRelabelledInTheFeedIsRefusedWithOneLine)
+{
+    publish("1.5.0", [](UpdateRelease& r) { r.version = "2.0.0"; });
+    auto framework = make();
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        checkAndInstall(*framework);
+        EXPECT_TRUE(shown(2));
+    });
+    ASSERT_EQ(windows.shown.size(), 2u);
+    EXPECT_EQ(windows.shown[1].kind, Kind::error);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("1.5.0") && lines[0].contains("2.0.0")) << lines[0].toStdString();
+    EXPECT_TRUE(nothingInstalled(*framework));
+}
+
+// The download is checked as it is written: a full disk is told as such, not as a bad archive.
+TEST_F(FrameworkFixture, ADownloadMeetingAFullDiskSaysSo)
+{
+    testing_support::SmallFileSystem disk(root.filePath("small"));
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    cacheFolder = root.filePath("small/updates");
+    ASSERT_TRUE(QDir().mkpath(cacheFolder));
+    disk.fill();
+    publish("2.0.0");
+    auto framework = make();
+    checkAndInstall(*framework);
+    ASSERT_TRUE(shown(2));
+    EXPECT_EQ(windows.shown[1].kind, Kind::error);
+    EXPECT_TRUE(windows.shown[1].text.contains("No space left on device")) << windows.shown[1].text.toStdString();
+    disk.free();
+    EXPECT_TRUE(nothingInstalled(*framework));
 }
 
 TEST_F(FrameworkFixture, TheOldFolderSurvivesAFailedStart)
