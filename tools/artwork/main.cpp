@@ -1,5 +1,6 @@
 // Draws our mascot artwork: one PDF per face and mode, "final-<face>-<mode>.pdf", and the
-// payout notification's "notif-confetti.png".
+// payout notification's "notif-confetti.png". It needs no display, and the same drawing gives
+// the same bytes, so a rerun leaves the tracked files as they are.
 //
 //   tallomar-artwork [output folder, default: the resources folder]
 
@@ -7,7 +8,9 @@
 #include "tallomar/menubar/views/CutFace.h"
 #include "ui/PathBuilder.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,8 +18,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cmath>
+#include <ctime>
 
 using tallomar::Face;
 using tallomar::FaceMode;
@@ -114,9 +119,25 @@ void drawFace(QPainter& painter, Face face, FaceMode mode)
     }
 }
 
+// The PDF writer stamps the time of writing. In UTC it writes the date as "D:YYYYMMDDHHMMSSZ",
+// which a fixed date of the same length replaces without moving the offsets of the
+// cross-reference table.
+bool fixCreationDate(QByteArray& pdf)
+{
+    static const QRegularExpression stamp(QStringLiteral("/CreationDate \\(D:\\d{14}Z\\)"));
+    const QRegularExpressionMatch match = stamp.match(QString::fromLatin1(pdf));
+    if (!match.hasMatch())
+        return false;
+    pdf.replace(match.capturedStart(), match.capturedLength(), "/CreationDate (D:20260302000000Z)");
+    return true;
+}
+
 bool writeFace(const QString& path, Face face, FaceMode mode)
 {
-    QPdfWriter writer(path);
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setCreator(QStringLiteral("tallomar-artwork"));
     writer.setTitle(QFileInfo(path).completeBaseName());
     writer.setPageSize(QPageSize(QSizeF(64, 64), QPageSize::Point, QString(), QPageSize::ExactMatch));
@@ -128,7 +149,10 @@ bool writeFace(const QString& path, Face face, FaceMode mode)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(writer.width() / grid, writer.height() / grid);
     drawFace(painter, face, mode);
-    return painter.end();
+    if (!painter.end() || !fixCreationDate(pdf))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.flush();
 }
 
 bool writeConfetti(const QString& path)
@@ -157,6 +181,10 @@ bool writeConfetti(const QString& path)
 
 int main(int argc, char** argv)
 {
+    // Nothing is shown: drawing needs no display. The writer's dates are in UTC (see fixCreationDate).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TZ", "UTC");
+    tzset();
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(TALLOMAR_RESOURCES));
     QTextStream err(stderr);
