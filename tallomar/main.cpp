@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
                                                cacheHome + "/tallomar/updates", appFolder, executable,
                                                tallomar::MoveToApplications::applicationName},
                                               defaults, clock, scheduler, updateWindows);
+    // Runs once the delegate below is gone with its writers: only then may a new copy start.
+    const auto startInstalledUpdate = qScopeGuard([&updates] { updates.startInstalled(); });
 
     tallomar::AppDelegate delegate({desktop.services(),
                                     clock,
@@ -73,6 +76,7 @@ int main(int argc, char** argv)
                                     resources,
                                     cacheHome + "/tallomar",
                                     [] { QCoreApplication::exit(0); }});
+    updates.quit = [&delegate] { delegate.quit(); };
     // A logout, kill, a service manager or another copy asks by signal; a second one while the
     // quit waits for its requests ends the process at once.
     const platform::native::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });
