@@ -12,6 +12,7 @@
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
 #include "tallomar/app/MoveToApplications.h"
+#include "tallomar/core/Assets.h"
 #include "tallomar/core/UpdaterKeys.h"
 
 #include <QApplication>
@@ -46,12 +47,14 @@ int main(int argc, char** argv)
     platform::native::HttpErrorReporter errors(network, clock, dataHome + "/tallomar/reports");
 
     // The program stands in bin/ of an application folder of ours, or anywhere (a build tree)
-    // with no folder: then nothing is moved, updated or started at login, and the artwork
-    // comes from the source tree.
-    const QString appFolder = platform::app_folder::containing(QCoreApplication::applicationFilePath(),
-                                                               tallomar::MoveToApplications::applicationName);
-    const QString executable = "bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString resources = appFolder.isEmpty() ? QStringLiteral(TALLOMAR_RESOURCES) : appFolder + "/resources";
+    // with no folder: then nothing is moved, updated or started at login. A file someone left in
+    // the folder keeps it ours; whatever moves, replaces or trashes it proves it whole first.
+    // The artwork is read from beside the program, else from the source tree.
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString appFolder = platform::app_folder::named(program, tallomar::MoveToApplications::applicationName);
+    const QString executable = "bin/" + QFileInfo(program).fileName();
+    const QString besideProgram = tallomar::Assets::besideProgram(program);
+    const QString resources = besideProgram.isEmpty() ? QStringLiteral(TALLOMAR_RESOURCES) : besideProgram;
     const tallomar::UpdaterKeys updaterKeys = tallomar::UpdaterKeys::builtIn();
     platform::native::DialogUpdateWindows updateWindows;
     platform::native::UpdateFramework updates({TALLOMAR_VERSION, updaterKeys.feed, updaterKeys.publicKey,
