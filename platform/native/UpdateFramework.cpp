@@ -272,12 +272,13 @@ void UpdateFramework::installAndRestart()
         quit();
 }
 
+// The loop has ended: a window would vanish with the process, so failures are logged.
 void UpdateFramework::installOnQuit()
 {
     if (!staged_)
         return;
     if (!exchangeFolders(stagedFolder(), settings_.appFolder)) {
-        windows_.showError("No se pudo reemplazar la carpeta de la aplicación.");
+        logLine("no se pudo reemplazar la carpeta de la aplicación");
         return;
     }
     staged_.reset();
@@ -296,7 +297,7 @@ void UpdateFramework::startInstalled()
         return;
     if (exchangeFolders(stagedFolder(), settings_.appFolder))
         launch(program);
-    windows_.showError("La versión nueva no pudo arrancar; se mantiene la actual.");
+    logLine("la versión nueva no pudo arrancar; se mantiene la actual");
 }
 
 void UpdateFramework::fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done)

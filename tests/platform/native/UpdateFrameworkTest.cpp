@@ -6,6 +6,7 @@
 #include "platform/sim/ManualScheduler.h"
 #include "platform/sim/RecordingUpdateWindows.h"
 #include "support/AppFolderManifest.h"
+#include "support/StderrLines.h"
 #include "tallomar/app/QuitSequence.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/UpdateBackend.h"
@@ -281,11 +282,11 @@ TEST_F(FrameworkFixture, TheOldFolderSurvivesAFailedStart)
     checkAndInstall(*framework);
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
     framework->installOnQuit();
-    framework->startInstalled();
+    // The process has shut down: a window would vanish with it.
+    const QStringList lines = testsupport::stderrLinesDuring([&] { framework->startInstalled(); });
 
     EXPECT_EQ(started, (QStringList{"2.0.0", "1.0.0"}));
-    ASSERT_TRUE(shown(2));
-    EXPECT_EQ(windows.shown[1].kind, Kind::error);
+    EXPECT_EQ(lines, QStringList{"[actualización] la versión nueva no pudo arrancar; se mantiene la actual"});
     EXPECT_EQ(readAll(appFolder + "/VERSION"), "1.0.0");
     EXPECT_EQ(readAll(appFolder + "/bin/tallomar"), "old program");
 }
