@@ -59,15 +59,26 @@ std::optional<Manifest> readManifest(const QString& folder, const QString& appli
     return read;
 }
 
-} // namespace
-
-QString containing(const QString& programPath, const QString& application)
+QString folderAboveBin(const QString& programPath)
 {
     const QFileInfo program(programPath);
     if (!program.isAbsolute() || program.dir().dirName() != "bin")
         return {};
-    const QString folder = QDir::cleanPath(program.absolutePath() + "/..");
-    return isWhole(folder, application) ? folder : QString();
+    return QDir::cleanPath(program.absolutePath() + "/..");
+}
+
+} // namespace
+
+QString containing(const QString& programPath, const QString& application)
+{
+    const QString folder = folderAboveBin(programPath);
+    return !folder.isEmpty() && isWhole(folder, application) ? folder : QString();
+}
+
+QString named(const QString& programPath, const QString& application)
+{
+    const QString folder = folderAboveBin(programPath);
+    return !folder.isEmpty() && listedFiles(folder, application) ? folder : QString();
 }
 
 bool isWhole(const QString& folder, const QString& application)

@@ -7,8 +7,8 @@ namespace platform {
 
 // The application folder that our install and our release archives make: the program in
 // bin/, its resources, and a manifest that names the application, its version and every file
-// the folder holds. Only a folder that proves itself this way is ever moved, replaced or
-// started from; the folder that merely surrounds a program (a build tree, ~/.local) is not.
+// the folder holds. Only a folder that proves itself whole is ever moved, replaced or trashed;
+// the folder that merely surrounds a program (a build tree, ~/.local) is never taken for ours.
 namespace app_folder {
 
 inline constexpr const char* manifestName = "manifest.json";
@@ -16,6 +16,9 @@ inline constexpr const char* manifestName = "manifest.json";
 // The whole application folder of `application` whose bin/ holds `programPath`; empty when
 // there is none.
 QString containing(const QString& programPath, const QString& application);
+// The application folder whose bin/ holds `programPath` and whose manifest names `application`,
+// whole or not: enough to know the program is an installed copy, never to act on the folder.
+QString named(const QString& programPath, const QString& application);
 // Whether `folder`'s manifest names `application` and the folder holds exactly the files it
 // lists (and the folders on their way): nothing missing, nothing of anyone else's.
 bool isWhole(const QString& folder, const QString& application);

@@ -12,12 +12,14 @@
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
 #include "tallomar/app/MoveToApplications.h"
+#include "tallomar/core/Assets.h"
 #include "tallomar/core/UpdaterKeys.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -45,18 +47,22 @@ int main(int argc, char** argv)
     platform::native::HttpErrorReporter errors(network, clock, dataHome + "/tallomar/reports");
 
     // The program stands in bin/ of an application folder of ours, or anywhere (a build tree)
-    // with no folder: then nothing is moved, updated or started at login, and the artwork
-    // comes from the source tree.
-    const QString appFolder = platform::app_folder::containing(QCoreApplication::applicationFilePath(),
-                                                               tallomar::MoveToApplications::applicationName);
-    const QString executable = "bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString resources = appFolder.isEmpty() ? QStringLiteral(TALLOMAR_RESOURCES) : appFolder + "/resources";
+    // with no folder: then nothing is moved, updated or started at login. A file someone left in
+    // the folder keeps it ours; whatever moves, replaces or trashes it proves it whole first.
+    // The artwork is read from beside the program, else from the source tree.
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString appFolder = platform::app_folder::named(program, tallomar::MoveToApplications::applicationName);
+    const QString executable = "bin/" + QFileInfo(program).fileName();
+    const QString besideProgram = tallomar::Assets::besideProgram(program);
+    const QString resources = besideProgram.isEmpty() ? QStringLiteral(TALLOMAR_RESOURCES) : besideProgram;
     const tallomar::UpdaterKeys updaterKeys = tallomar::UpdaterKeys::builtIn();
     platform::native::DialogUpdateWindows updateWindows;
     platform::native::UpdateFramework updates({TALLOMAR_VERSION, updaterKeys.feed, updaterKeys.publicKey,
                                                cacheHome + "/tallomar/updates", appFolder, executable,
                                                tallomar::MoveToApplications::applicationName},
                                               defaults, clock, scheduler, updateWindows);
+    // Runs once the delegate below is gone with its writers: only then may a new copy start.
+    const auto startInstalledUpdate = qScopeGuard([&updates] { updates.startInstalled(); });
 
     tallomar::AppDelegate delegate({desktop.services(),
                                     clock,
@@ -73,6 +79,7 @@ int main(int argc, char** argv)
                                     resources,
                                     cacheHome + "/tallomar",
                                     [] { QCoreApplication::exit(0); }});
+    updates.quit = [&delegate] { delegate.quit(); };
     // A logout, kill, a service manager or another copy asks by signal; a second one while the
     // quit waits for its requests ends the process at once.
     const platform::native::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });

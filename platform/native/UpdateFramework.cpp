@@ -62,7 +62,6 @@ UpdateFramework::UpdateFramework(Settings settings, Defaults& defaults, const Cl
       windows_(windows)
 {
     launch = [](const QString& program) { return QProcess::startDetached(program, {}); };
-    quit = [] { QCoreApplication::quit(); };
 }
 
 QString UpdateFramework::stagingFolder() const
@@ -184,9 +183,9 @@ void UpdateFramework::answer(const UpdateRelease& release, UpdateChoice choice)
     switch (choice) {
     case UpdateChoice::install:
         if (staged_ && staged_->version == release.version)
-            install(true);
+            installAndRestart();
         else if (!downloading_ && canInstall())
-            downloadAndStage(release, [this] { install(true); });
+            downloadAndStage(release, [this] { installAndRestart(); });
         else if (!downloading_)
             windows_.showError("No se puede instalar ninguna actualización: " + whyNoInstall() + ".");
         break;
@@ -275,33 +274,46 @@ void UpdateFramework::offerInstallOnQuit()
     if (delegate.willInstallOnQuit)
         delegate.willInstallOnQuit([self] {
             if (self)
-                self->install(true);
+                self->installAndRestart();
         });
 }
 
-// The user chose to end the application: the update takes its place, and nothing starts.
-void UpdateFramework::installOnQuit()
+// Never started before the old program has shut down: two copies would write the same files.
+void UpdateFramework::installAndRestart()
 {
-    install(false);
+    if (!staged_ || restartAsked_)
+        return;
+    restartAsked_ = true;
+    if (quit)
+        quit();
 }
 
-void UpdateFramework::install(bool relaunch)
+// The loop has ended: a window would vanish with the process, so failures are logged.
+void UpdateFramework::installOnQuit()
 {
     if (!staged_)
         return;
-    const QString release = stagedFolder();
-    if (!exchangeFolders(release, settings_.appFolder)) {
-        windows_.showError("No se pudo reemplazar la carpeta de la aplicación.");
-        return;
-    }
-    if (relaunch && !launch(QDir(settings_.appFolder).filePath(settings_.executable))) {
-        exchangeFolders(release, settings_.appFolder);
-        windows_.showError("La versión nueva no pudo arrancar; se mantiene la actual.");
+    if (!exchangeFolders(stagedFolder(), settings_.appFolder)) {
+        logLine("no se pudo reemplazar la carpeta de la aplicación");
         return;
     }
     staged_.reset();
-    if (relaunch)
-        quit();
+    if (restartAsked_)
+        replacedKept_ = true;
+    else
+        QDir(stagingFolder()).removeRecursively(); // the new copy stands, and nothing can fail now
+}
+
+void UpdateFramework::startInstalled()
+{
+    if (!std::exchange(restartAsked_, false))
+        return;
+    const QString program = QDir(settings_.appFolder).filePath(settings_.executable);
+    if (launch(program) || !std::exchange(replacedKept_, false))
+        return;
+    if (exchangeFolders(stagedFolder(), settings_.appFolder))
+        launch(program);
+    logLine("la versión nueva no pudo arrancar; se mantiene la actual");
 }
 
 void UpdateFramework::fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done)

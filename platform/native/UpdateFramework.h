@@ -25,11 +25,12 @@ namespace platform::native {
 // user asks, downloads a newer release into the cache folder, and stages it beside the
 // installed application folder only after its Ed25519 signature, its size and its version
 // check out and it unpacks to one whole application folder. A staged update replaces the
-// application folder in one rename, on quit or when the delegate's install action runs; the
-// new program is started only by that action or by the user's "install" in the update window,
-// never by a quit. The old folder is kept until the next start() (in the new program), and put
-// back when the new program cannot start. Nothing is installed into a folder that is not a
-// whole application folder of ours (app_folder).
+// application folder in one rename as the application ends. The delegate's install action and
+// the user's "install" in the update window end it through its own quit and start the new
+// program once it has shut down; a plain quit starts nothing and removes the old folder at
+// once. After a restart the old folder is kept until the new program's start(), and put back
+// when the new program cannot start. Nothing is installed into a folder that is not a whole
+// application folder of ours (app_folder).
 class UpdateFramework final : public QObject, public UpdateController {
 public:
     struct Settings {
@@ -48,7 +49,8 @@ public:
 
     // Starts the installed program; false when it could not start. Defaults to a detached process.
     std::function<bool(const QString& program)> launch;
-    // Ends this process after an install that is not on quit. Defaults to quitting the application.
+    // Asks the application to end through its one quit, for an install that restarts it. Set by
+    // whoever composes the application.
     std::function<void()> quit;
 
     void start() override;
@@ -56,8 +58,12 @@ public:
     void setAutomaticallyDownloadsUpdates(bool on) override;
     void checkForUpdates() override;
 
-    // Installs a staged update without starting it; start() connects it to the application's quit.
+    // Installs a staged update as the application ends; start() connects it to the application's
+    // quit.
     void installOnQuit();
+    // Starts the new program when an install asked to restart. Called once this process has
+    // shut down: its writers stopped, its requests answered or given up.
+    void startInstalled();
     // The release that is verified and unpacked, ready to replace the application folder.
     const std::optional<UpdateRelease>& staged() const { return staged_; }
     // Where a release is unpacked, and where the replaced folder is kept: beside the application.
@@ -77,7 +83,7 @@ private:
     void downloadAndStage(const UpdateRelease& release, std::function<void()> staged);
     QString stage(const UpdateRelease& release, const QString& archive);
     void offerInstallOnQuit();
-    void install(bool relaunch);
+    void installAndRestart();
     void fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done);
     QString whyNoInstall() const;
     bool canInstall();
@@ -93,6 +99,10 @@ private:
     bool userWaiting_ = false;
     bool downloading_ = false;
     bool cannotInstallReported_ = false;
+    bool restartAsked_ = false;
+    // The replaced folder waits in the staging folder, to be put back should the new program
+    // not start.
+    bool replacedKept_ = false;
     std::optional<UpdateRelease> staged_;
 };
 

@@ -55,8 +55,9 @@ bool MoveOffer::offerMoveToApplications()
         return false;
 
     quitOtherInstances();
-    const auto installed =
-        MoveToApplications::install(settings_.appFolder, MoveToApplications::targetFolder(settings_.home));
+    const Trash trash(settings_.dataHome);
+    const auto installed = MoveToApplications::install(
+        settings_.appFolder, MoveToApplications::targetFolder(settings_.home), trash, clock_.now());
     if (installed.path.isEmpty()) {
         showMoveFailure(installed.error);
         return false;
@@ -67,7 +68,7 @@ bool MoveOffer::offerMoveToApplications()
         return false;
     }
     // A folder that cannot be trashed stays behind; the new copy runs all the same.
-    Trash(settings_.dataHome).moveToTrash(settings_.appFolder, clock_.now());
+    trash.moveToTrash(settings_.appFolder, clock_.now());
     if (quit)
         quit();
     return true;

@@ -14,9 +14,10 @@ class RunningApps;
 namespace tallomar {
 
 // The offer, made before launching goes on, to move the running application folder into the
-// user's applications folder: other copies are quit, the folder is installed there, the new
-// copy is started and this folder goes to the trash. Made only for a whole application folder
-// of ours (platform::app_folder). Main thread only.
+// user's applications folder: other copies are quit, the folder is installed there (a copy of
+// ours standing there goes to the trash; anything else of that name stops the move, and the
+// user is told), the new copy is started and this folder goes to the trash. Made only for a
+// whole application folder of ours (platform::app_folder). Main thread only.
 class MoveOffer {
 public:
     struct Settings {

@@ -1,6 +1,7 @@
 #include "tallomar/app/MoveToApplications.h"
 
 #include "platform/AppFolder.h"
+#include "tallomar/app/Trash.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,9 +23,11 @@ QString describe(const char* what, const fs::path& path, const std::error_code& 
                                       QString::fromLocal8Bit(error.message()));
 }
 
-QString hiddenSibling(const QString& folder)
+// Copies in progress stand in a hidden folder of one known name: what a process killed midway
+// leaves is found there.
+QString copyingFolder(const QString& target)
 {
-    return QDir(folder).filePath('.' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    return QDir(target).filePath('.' + QString(MoveToApplications::applicationName) + ".moving");
 }
 
 // Links are copied as links, never followed, so nothing outside the folder is pulled in.
@@ -56,22 +59,20 @@ QString copyFolder(const fs::path& from, const fs::path& to)
     return {};
 }
 
-// Keeps the older copy aside until the new one stands in its place, and puts it back if not.
-QString replace(const fs::path& destination, const fs::path& replacement)
+bool standsThere(const QString& path)
 {
-    const fs::path aside = toPath(hiddenSibling(QString::fromStdString(destination.parent_path().string())));
-    std::error_code error;
-    fs::rename(destination, aside, error);
-    if (error)
-        return describe("No se pudo reemplazar", destination, error);
-    fs::rename(replacement, destination, error);
-    if (error) {
-        std::error_code ignored;
-        fs::rename(aside, destination, ignored);
-        return describe("No se pudo reemplazar", destination, error);
-    }
-    fs::remove_all(aside, error);
-    return {};
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
+}
+
+// Only a whole folder of ours may be replaced: a user's folder of that name is theirs.
+QString whyNotReplaceable(const QString& destination)
+{
+    if (!standsThere(destination)
+        || (!QFileInfo(destination).isSymLink()
+            && platform::app_folder::isWhole(destination, MoveToApplications::applicationName)))
+        return {};
+    return QString("Ya existe «%1» y no es una copia de tallomar; no se ha tocado.").arg(destination);
 }
 
 } // namespace
@@ -97,7 +98,8 @@ QString MoveToApplications::targetFolder(const QString& home)
     return QDir::cleanPath(home + "/Applications");
 }
 
-MoveToApplications::Installed MoveToApplications::install(const QString& appFolder, const QString& targetFolder)
+MoveToApplications::Installed MoveToApplications::install(const QString& appFolder, const QString& targetFolder,
+                                                          const Trash& trash, const QDateTime& now)
 {
     const QString source = QDir::cleanPath(appFolder);
     const QString target = QDir::cleanPath(targetFolder);
@@ -111,23 +113,37 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
         return {{}, describe("No se pudo crear", toPath(target), error)};
 
     const QString destination = QDir(target).filePath(QFileInfo(source).fileName());
-    const fs::path temporary = toPath(hiddenSibling(target));
+    if (const QString refusal = whyNotReplaceable(destination); !refusal.isEmpty())
+        return {{}, refusal};
+
+    const QString copying = copyingFolder(target);
+    fs::create_directories(toPath(copying), error);
+    if (error)
+        return {{}, describe("No se pudo crear", toPath(copying), error)};
+    const fs::path temporary = toPath(QDir(copying).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     QString failure = copyFolder(toPath(source), temporary);
     if (failure.isEmpty())
         failure = platform::app_folder::pointDesktopEntry(QString::fromStdString(temporary.string()), destination,
                                                           applicationName)
                       .value_or(QString());
+    // Asked again: the copy took a while.
+    const bool replacing = failure.isEmpty() && standsThere(destination);
+    if (replacing)
+        failure = whyNotReplaceable(destination);
+    if (replacing && failure.isEmpty())
+        failure = trash.moveToTrash(destination, now);
     if (failure.isEmpty()) {
-        if (fs::exists(fs::symlink_status(toPath(destination), error)))
-            failure = replace(toPath(destination), temporary);
-        else if (fs::rename(temporary, toPath(destination), error); error)
-            failure = describe("No se pudo mover", temporary, error);
+        fs::rename(temporary, toPath(destination), error);
+        if (error)
+            failure = describe("No se pudo mover", temporary, error)
+                      + (replacing ? QString(" (la copia anterior está en la papelera)") : QString());
     }
-    if (!failure.isEmpty()) {
-        std::error_code ignored;
+    std::error_code ignored;
+    if (!failure.isEmpty())
         fs::remove_all(temporary, ignored);
+    fs::remove(toPath(copying), ignored); // only when empty: another move may be copying
+    if (!failure.isEmpty())
         return {{}, failure};
-    }
     return {destination, {}};
 }
 

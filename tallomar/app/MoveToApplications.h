@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace tallomar {
+
+class Trash;
 
 // Where the application folder should live, and the copy that puts it there.
 class MoveToApplications {
@@ -23,10 +26,12 @@ public:
     static bool shouldOffer(const QString& appFolder, const QString& home);
     // The user's own applications folder, where desktop tools keep self-contained applications.
     static QString targetFolder(const QString& home);
-    // Copies `appFolder` into `targetFolder` under its own name, through a hidden temporary
-    // copy so that an older copy there is replaced only once the new one is whole. A failure
-    // leaves no temporary copy behind.
-    static Installed install(const QString& appFolder, const QString& targetFolder);
+    // Copies `appFolder` into `targetFolder` under its own name, through a temporary copy so
+    // that what stands there is replaced only once the new one is whole. Only a whole
+    // application folder of ours is replaced, and it goes to the trash; anything else of that
+    // name stays as it is and nothing is copied. A failure leaves no temporary copy behind.
+    static Installed install(const QString& appFolder, const QString& targetFolder, const Trash& trash,
+                             const QDateTime& now);
 };
 
 } // namespace tallomar

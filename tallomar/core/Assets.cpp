@@ -37,6 +37,15 @@ std::optional<QUrl> Assets::confettiURL() const
     return QUrl::fromLocalFile(file.absoluteFilePath());
 }
 
+QString Assets::besideProgram(const QString& programPath)
+{
+    const QFileInfo program(programPath);
+    if (!program.isAbsolute() || program.dir().dirName() != QStringLiteral("bin"))
+        return {};
+    const QString resources = QDir::cleanPath(program.absolutePath() + QStringLiteral("/../resources"));
+    return QFileInfo(resources).isDir() ? resources : QString();
+}
+
 std::optional<ui::Image> Assets::loadPdf(const QString& path)
 {
     auto document = std::make_shared<QPdfDocument>();

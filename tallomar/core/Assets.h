@@ -25,6 +25,9 @@ public:
     // "notif-confetti.png", looked up on every call.
     std::optional<QUrl> confettiURL() const;
 
+    // resources/ of the folder above the program's bin/, when it is there; empty otherwise. Only
+    // read, so any copy serves: no proof that the folder is whole is asked.
+    static QString besideProgram(const QString& programPath);
     // The first page of a PDF, rendered afresh at each pixel size it is drawn at.
     static std::optional<ui::Image> loadPdf(const QString& path);
 

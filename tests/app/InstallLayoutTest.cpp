@@ -81,6 +81,22 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
     EXPECT_TRUE(QFileInfo::exists(installed + "/share/icons/hicolor/scalable/apps/tallomar.svg"));
     EXPECT_EQ(invalidity(installed + "/share/applications/tallomar.desktop"), "");
 
+    // A file manager's note, a log, a core dump: the folder is no longer whole, so nothing moves or
+    // replaces it, but it is still the installed copy and draws its own faces.
+    for (const QString& stray : {".directory", "nohup.out", "bin/core"}) {
+        SCOPED_TRACE(stray.toStdString());
+        QFile(installed + '/' + stray).open(QIODevice::WriteOnly);
+        EXPECT_EQ(platform::app_folder::containing(program, MoveToApplications::applicationName), QString());
+        EXPECT_EQ(platform::app_folder::named(program, MoveToApplications::applicationName), installed);
+        EXPECT_EQ(Assets::besideProgram(program), installed + "/resources");
+        EXPECT_TRUE(Assets(Assets::besideProgram(program)).face(Face::d1, FaceMode::notch));
+        QFile::remove(installed + '/' + stray);
+    }
+    // A build tree is no installed copy.
+    EXPECT_EQ(Assets::besideProgram(TALLOMAR_BUILD_DIR "/tallomar/tallomar"), QString());
+    EXPECT_EQ(platform::app_folder::named(TALLOMAR_BUILD_DIR "/tallomar/tallomar", MoveToApplications::applicationName),
+              QString());
+
     // Released under the version its build set.
     const QString version = platform::app_folder::version(installed, MoveToApplications::applicationName);
     ASSERT_FALSE(version.isEmpty());

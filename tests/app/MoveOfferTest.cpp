@@ -184,3 +184,33 @@ TEST_F(MoveOfferFixture, FailuresShowTheAlertAndLetLaunchingGoOn)
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(quits, 0);
 }
+
+// A folder of the user's where the copy would go: nothing is quit, copied or trashed, the user
+// is told why, and this copy goes on launching where it is.
+TEST_F(MoveOfferFixture, AUsersFolderWhereTheCopyWouldGoStopsTheMoveAndTheUserIsToldWhy)
+{
+    alerts.answer = "Mover a Aplicaciones";
+    const QString destination = home + "/Applications/tallomar";
+    QDir().mkpath(destination);
+    QFile notes(destination + "/notas.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("mis notas");
+    notes.close();
+
+    EXPECT_FALSE(offer->offerMoveToApplications());
+
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1], (platform::Alert{"No se pudo mover a Aplicaciones",
+                                                "Ya existe «" + destination + "» y no es una copia de tallomar; no se ha tocado.",
+                                                platform::Alert::Style::warning, {{"Aceptar"}}}));
+    EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"notas.txt"});
+    EXPECT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "mis notas");
+    EXPECT_EQ(QDir(home + "/Applications").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"tallomar"});
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/Trash"));
+}

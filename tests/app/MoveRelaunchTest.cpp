@@ -25,8 +25,8 @@ bool hasNote(const QString& home, const QByteArray& line)
 } // namespace
 
 // A copy started from a downloads folder, with an older copy running from the applications
-// folder: the older one is quit and replaced, the new one started from there, the downloaded
-// folder trashed. Real processes; the probe's name is unique so that only its copies are quit.
+// folder: the older one is quit and replaced (into the trash), the new one started from there,
+// the downloaded folder trashed. Real processes; the probe's name is unique so that only its copies are quit.
 TEST(MoveRelaunch, AcceptedMoveStartsTheInstalledCopyAndTheOldFolderGoesToTheTrash)
 {
     QTemporaryDir root;
@@ -34,12 +34,13 @@ TEST(MoveRelaunch, AcceptedMoveStartsTheInstalledCopyAndTheOldFolderGoesToTheTra
     const QString downloaded = home + "/Descargas/tallomar";
     const QString installed = home + "/Applications/tallomar";
     const QString program = "probe-" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    ASSERT_TRUE(QDir().mkpath(installed));
+    QFile(installed + "/only-in-old").open(QIODevice::WriteOnly); // the older copy's own
     for (const QString& folder : {downloaded, installed}) {
         ASSERT_TRUE(QDir().mkpath(folder + "/bin"));
         ASSERT_TRUE(QFile::copy(TALLOMAR_MOVE_PROBE, folder + "/bin/" + program));
         ASSERT_TRUE(testsupport::writeManifest(folder));
     }
-    QFile(installed + "/only-in-old").open(QIODevice::WriteOnly);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
@@ -70,7 +71,9 @@ TEST(MoveRelaunch, AcceptedMoveStartsTheInstalledCopyAndTheOldFolderGoesToTheTra
     EXPECT_FALSE(QFileInfo::exists(downloaded));
     EXPECT_TRUE(QFileInfo(installed + "/bin/" + program).isExecutable());
     EXPECT_FALSE(QFileInfo::exists(installed + "/only-in-old"));
-    EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/Trash/files/tallomar/bin/" + program));
+    // The older copy went first, then the downloaded one.
+    EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/Trash/files/tallomar/only-in-old"));
+    EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/Trash/files/tallomar.2/bin/" + program));
     EXPECT_EQ(QDir(home + "/Applications").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"tallomar"});
 }

@@ -82,7 +82,11 @@ TEST(ReleaseRoad, ToolReleaseIsInstalledAndATamperedOneRefused)
         launched << program;
         return true;
     };
-    framework.quit = [] {};
+    // The application's end, as it comes after "install".
+    framework.quit = [&framework] {
+        framework.installOnQuit();
+        framework.startInstalled();
+    };
     const auto shown = [&](size_t count) { return QTest::qWaitFor([&] { return windows.shown.size() >= count; }, 5000); };
 
     QFile archive(root.filePath("served/tallomar-2.0.0.tar"));

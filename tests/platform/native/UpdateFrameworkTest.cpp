@@ -9,6 +9,7 @@
 #include "support/AppFolderManifest.h"
 #include "support/SmallFileSystem.h"
 #include "support/StderrLines.h"
+#include "tallomar/app/QuitSequence.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/UpdateBackend.h"
 
@@ -153,14 +154,53 @@ TEST_F(FrameworkFixture, AutomaticDownloadIsVerifiedStagedAndInstalledWhenAsked)
     EXPECT_TRUE(QDir(cacheFolder).isEmpty()); // the archive is not kept
     EXPECT_EQ(readAll(appFolder + "/VERSION"), "1.0.0");
 
+    // The action quits the application, which installs the update as it ends and starts it
+    // once it has shut down.
     installActions[0]();
-    EXPECT_EQ(readAll(appFolder + "/VERSION"), "2.0.0");
-    EXPECT_EQ(launched, QStringList{appFolder + "/bin/tallomar"});
     EXPECT_EQ(quits, 1);
+    EXPECT_EQ(readAll(appFolder + "/VERSION"), "1.0.0");
+    framework->installOnQuit();
+    EXPECT_EQ(readAll(appFolder + "/VERSION"), "2.0.0");
+    EXPECT_TRUE(launched.isEmpty());
+    framework->startInstalled();
+    EXPECT_EQ(launched, QStringList{appFolder + "/bin/tallomar"});
     // The replaced folder is kept until the new program starts its own framework.
     EXPECT_EQ(readAll(framework->stagedFolder() + "/VERSION"), "1.0.0");
     make()->start();
     EXPECT_FALSE(QFileInfo::exists(framework->stagingFolder()));
+}
+
+// "Install" ends the application by its one quit: the shut-down and its wait for the requests
+// on their way come first, and the new copy starts only after them.
+TEST_F(FrameworkFixture, InstallingStartsTheNewCopyOnlyAfterTheShutDownAndItsWait)
+{
+    publish("2.0.0");
+    auto framework = make();
+    QStringList order;
+    const double askedAt = clock.monotonicSeconds();
+    double exitedAt = 0;
+    tallomar::QuitSequence quitSequence(
+        scheduler, {[&] { order << "shut down"; }, [] { return true; }, // an upload that never answers
+                    [&] {
+                        order << "exit";
+                        exitedAt = clock.monotonicSeconds();
+                        framework->installOnQuit(); // as the event loop ends
+                    }});
+    framework->quit = [&] { quitSequence.request(); };
+    framework->launch = [&](const QString& program) {
+        order << "start " + readAll(QFileInfo(program).path() + "/../VERSION");
+        return true;
+    };
+
+    checkAndInstall(*framework);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !order.isEmpty(); }, 5000));
+    EXPECT_EQ(order, QStringList{"shut down"});
+    scheduler.advance(tallomar::QuitSequence::waitBoundSeconds);
+    framework->startInstalled(); // once the process's objects are gone
+
+    EXPECT_EQ(order, (QStringList{"shut down", "exit", "start 2.0.0"}));
+    EXPECT_GE(exitedAt - askedAt, tallomar::QuitSequence::waitBoundSeconds);
+    EXPECT_EQ(windows.shown.size(), 1u) << "nothing but the found update was shown";
 }
 
 // The user's quit ends the application: the update takes its place and nothing starts.
@@ -174,6 +214,7 @@ TEST_F(FrameworkFixture, QuittingInstallsAStagedUpdateWithoutStartingIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return framework->staged().has_value(); }, 5000));
 
     framework->installOnQuit();
+    framework->startInstalled();
 
     EXPECT_EQ(readAll(appFolder + "/VERSION"), "2.0.0");
     EXPECT_TRUE(launched.isEmpty());
@@ -186,6 +227,10 @@ TEST_F(FrameworkFixture, QuittingInstallsAStagedUpdateWithoutStartingIt)
                               "Icon=" + appFolder.toUtf8() + "/share/icons/hicolor/scalable/apps/tallomar.svg\n"
                               "Terminal=false\nCategories=Utility;\n");
     EXPECT_TRUE(platform::app_folder::isWhole(appFolder, "tallomar"));
+    // Nothing will start the new copy before the user does: the old one is not kept.
+    EXPECT_FALSE(QFileInfo::exists(framework->stagingFolder()));
+    EXPECT_EQ(QDir(QFileInfo(appFolder).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"tallomar"});
 }
 
 // Only a whole application folder replaces one, and only a whole one is replaced.
@@ -276,22 +321,26 @@ TEST_F(FrameworkFixture, ADownloadMeetingAFullDiskSaysSo)
     EXPECT_TRUE(nothingInstalled(*framework));
 }
 
+// A new program that cannot start gives its place back to the old one, which starts again.
 TEST_F(FrameworkFixture, TheOldFolderSurvivesAFailedStart)
 {
     publish("2.0.0");
     auto framework = make();
-    launchSucceeds = false;
+    QStringList started;
+    framework->launch = [&](const QString& program) {
+        started << readAll(appFolder + "/VERSION");
+        return readAll(program) == "old program";
+    };
     checkAndInstall(*framework);
-    ASSERT_TRUE(shown(2));
-    EXPECT_EQ(windows.shown[1].kind, Kind::error);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+    framework->installOnQuit();
+    // The process has shut down: a window would vanish with it.
+    const QStringList lines = testsupport::stderrLinesDuring([&] { framework->startInstalled(); });
+
+    EXPECT_EQ(started, (QStringList{"2.0.0", "1.0.0"}));
+    EXPECT_EQ(lines, QStringList{"[actualización] la versión nueva no pudo arrancar; se mantiene la actual"});
     EXPECT_EQ(readAll(appFolder + "/VERSION"), "1.0.0");
     EXPECT_EQ(readAll(appFolder + "/bin/tallomar"), "old program");
-    EXPECT_EQ(quits, 0);
-    // Still staged: quitting tries again.
-    launchSucceeds = true;
-    framework->installOnQuit();
-    EXPECT_EQ(readAll(appFolder + "/VERSION"), "2.0.0");
-    EXPECT_EQ(quits, 0);
 }
 
 TEST_F(FrameworkFixture, WithoutAPublicKeyNothingIsDownloaded)
