@@ -78,7 +78,7 @@ QString containing(const QString& programPath, const QString& application)
 QString named(const QString& programPath, const QString& application)
 {
     const QString folder = folderAboveBin(programPath);
-    return !folder.isEmpty() && listedFiles(folder, application) ? folder : QString();
+    return !folder.isEmpty() && readManifest(folder, application) ? folder : QString();
 }
 
 bool isWhole(const QString& folder, const QString& application)

@@ -83,7 +83,7 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
 
     // A file manager's note, a log, a core dump: the folder is no longer whole, so nothing moves or
     // replaces it, but it is still the installed copy and draws its own faces.
-    for (const QString& stray : {".directory", "nohup.out", "bin/core"}) {
+    for (const QString stray : {".directory", "nohup.out", "bin/core"}) {
         SCOPED_TRACE(stray.toStdString());
         QFile(installed + '/' + stray).open(QIODevice::WriteOnly);
         EXPECT_EQ(platform::app_folder::containing(program, MoveToApplications::applicationName), QString());
