@@ -299,7 +299,8 @@ TEST(PopoverView, RendersTheWholeDropdown)
         painter.end();
         EXPECT_EQ(w.host.width(), 360);
         const auto texts = testing_support::placedTexts(w.host.placed());
-        EXPECT_TRUE(testing_support::textsInside(texts, w.host.placed().rect.adjusted(6, 6, -6, -6)));
+        // The column's 6 points and at least the strips' 10 and 8 within them.
+        EXPECT_TRUE(testing_support::textsInside(texts, w.host.placed().rect.adjusted(6 + 10, 6, -6 - 8, -6)));
         for (const auto& text : texts) {
             if (!text.text.startsWith(QStringLiteral("US$"))) {
                 EXPECT_TRUE(testing_support::uncut(text));
