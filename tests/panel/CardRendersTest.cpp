@@ -12,8 +12,6 @@
 #include "tallomar/panel/SponsorDescription.h"
 #include "tallomar/panel/UpdateConsentCard.h"
 
-#include "ui/Fonts.h"
-
 #include "CardFixture.h"
 #include "support/DrawnSheet.h"
 
@@ -163,6 +161,7 @@ TEST_F(CardRenders, StatusCards)
     const struct {
         const char* file;
         DarkCard card;
+        Lines lines = Lines::whole;
     } cards[] = {
         {"card-status-compact.png",
          {Face::b5, "Sin sponsors por ahora", {"Vuelve a mirar en unos minutos."}, 92, {{"Reanudar", Style::yellow, Action::resume}}, true}},
@@ -175,12 +174,12 @@ TEST_F(CardRenders, StatusCards)
           230,
           {{"Abriendo…", Style::white12, Action::reopenBrowser, false}, {"Cancelar", Style::plain, Action::cancelConnect}}}},
         {"card-status-long-title.png",
-         {Face::x, "Un título demasiado largo para una sola línea de la tarjeta", {}, 170, {{"Conectar", Style::yellow, Action::connect}}}},
+         {Face::x, "Un título demasiado largo para una sola línea de la tarjeta", {}, 170, {{"Conectar", Style::yellow, Action::connect}}},
+         Lines::fitted},
     };
     for (const auto& entry : cards) {
         show([&](ui::Context&) { return DarkCardView{entry.card, {}, &assets}.body(); });
-        const bool longTitle = ui::Fonts::width(entry.card.title, {22, ui::Weight::semibold, -0.22}) > 348 - 32;
-        check(entry.file, entry.card.height, longTitle ? Lines::fitted : Lines::whole, Theme::card(), {344, entry.card.height / 2});
+        check(entry.file, entry.card.height, entry.lines, Theme::card(), {344, entry.card.height / 2});
     }
 }
 

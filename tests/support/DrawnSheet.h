@@ -10,7 +10,6 @@
 #include <QRectF>
 #include <QString>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <vector>
 
 namespace testing_support {
