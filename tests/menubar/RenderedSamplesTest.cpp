@@ -1,43 +1,34 @@
-// Renders every face glyph, the artwork and a composed sample view to PNG files in
-// <build>/tests/renders, to be looked at.
+// Every face glyph, the artwork, a composed sample view and every pill state, drawn and checked
+// for what a reader of their sheets would look for; scripts/render writes the sheets.
 
 #include "tallomar/core/Assets.h"
 #include "tallomar/core/Theme.h"
 #include "tallomar/menubar/views/CutFace.h"
 #include "tallomar/menubar/views/MenuBarView.h"
 
+#include "ui/Fonts.h"
 #include "ui/Layout.h"
 #include "ui/PathBuilder.h"
 
+#include "PixelSamples.h"
 #include "SampleAd.h"
 #include "ViewFrames.h"
+#include "support/DrawnSheet.h"
 #include "support/HangingShape.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace tallomar;
 using namespace ui;
 using testing_support::hanging;
+using testing_support::keepSheet;
+using testing_support::PlacedText;
+using testing_support::placedTexts;
+using testing_support::textsInside;
 
 namespace {
 
 const Face faces[] = {Face::b1, Face::b2, Face::d1, Face::d9, Face::c1, Face::play, Face::x, Face::c8, Face::b5};
-
-QDir rendersFolder()
-{
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("renders"));
-    folder.cd(QStringLiteral("renders"));
-    return folder;
-}
-
-void save(const QImage& image, const QString& name)
-{
-    const QString path = rendersFolder().filePath(name);
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
-}
 
 qsizetype countOf(const QImage& image, QRgb colour)
 {
@@ -174,7 +165,7 @@ TEST(RenderedSamples, EveryFaceGlyph)
     for (Face face : faces) {
         const View glyph = zstack({fill(QColor(ground)), CutFace(face).body(Qt::white).frame(22, 20)});
         const QImage picture = render(glyph, {22, 20}, 8).convertToFormat(QImage::Format_RGB32);
-        save(picture, QStringLiteral("face-%1.png").arg(rawValue(face)));
+        keepSheet(picture, QStringLiteral("face-%1.png").arg(rawValue(face)));
         // Inked in white, with the ground showing through the visor.
         EXPECT_GT(countOf(picture, qRgb(255, 255, 255)), 0) << rawValue(face).toStdString();
         EXPECT_GT(countOf(picture, ground), 0) << rawValue(face).toStdString();
@@ -197,7 +188,7 @@ TEST(RenderedSamples, ArtworkAndComposedView)
     const QImage artwork = render(vstack(rows, 8).padding(8).background(fill(Theme::warn())),
                                   {8 + 9 * 48 + 8 * 8 + 8, 8 + 4 * 48 + 3 * 8 + 8}, 2)
                                .convertToFormat(QImage::Format_RGB32);
-    save(artwork, QStringLiteral("artwork.png"));
+    keepSheet(artwork, QStringLiteral("artwork.png"));
     // Every tile shows a picture over the ground, in its own place.
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 9; ++column) {
@@ -215,7 +206,7 @@ TEST(RenderedSamples, ArtworkAndComposedView)
     Layout layout;
     const QSizeF size = layout.size(sample, Proposal::ideal());
     const QImage picture = render(sample, size, 3).convertToFormat(QImage::Format_RGB32);
-    save(picture, QStringLiteral("sample.png"));
+    keepSheet(picture, QStringLiteral("sample.png"));
     EXPECT_EQ(picture.pixel(3, 3), Theme::panel().rgb());
     EXPECT_GT(countOf(picture, Theme::warn().rgb()), 0) << "the yellow pill";
     EXPECT_GT(countOf(picture, Theme::card().rgb()), 0) << "the card";
@@ -255,6 +246,9 @@ View pillRows(Context& context, Assets& assets, const PillState& state)
 
 } // namespace
 
+// Each pill as each host shows it, in both colour schemes, checked for what the sheet shows a
+// reader: the pill's size, its texts on their lines and inside it, its fill and ink, and the
+// clip of its hanging corners.
 TEST(RenderedSamples, EveryPillState)
 {
     Assets assets(TALLOMAR_RESOURCES);
@@ -263,26 +257,82 @@ TEST(RenderedSamples, EveryPillState)
     const Ad longName = sampleAd("Panadería y Repostería Artesanal de la Abuela Rosa",
                                  "Pan de masa madre, horneado cada mañana con harina de molino de piedra",
                                  {.accent = "#C77DFF", .background = "#3B2F5C"});
-    const std::pair<const char*, PillState> states[] = {
-        {"sponsor", PillState::sponsor(coffee, 0.62)},
-        {"sponsor-long", PillState::sponsor(longName, 0.97)},
-        {"gray", PillState::gray(Face::c1, "Sin actividad", QStringLiteral("5 min"), false)},
-        {"gray-centered", PillState::gray(Face::x, "Sin conexión", std::nullopt, true)},
-        {"yellow", PillState::yellow(Face::play, "Conecta esta Mac", false)},
-        {"yellow-centered", PillState::yellow(Face::d1, "Reanudar", true)},
-        {"instruction", PillState::instruction()},
-        {"preparing", PillState::preparing()},
+    // The fill at the pill's top right, clear of texts, glyphs and the edge; none for the clear
+    // pills, which are transparent there.
+    const struct {
+        const char* name;
+        PillState state;
+        std::optional<QColor> fill;
+    } states[] = {
+        {"sponsor", PillState::sponsor(coffee, 0.62), QColor("#1E3A2F")},
+        {"sponsor-long", PillState::sponsor(longName, 0.97), QColor("#3B2F5C")},
+        {"gray", PillState::gray(Face::c1, "Sin actividad", QStringLiteral("5 min"), false), std::nullopt},
+        {"gray-centered", PillState::gray(Face::x, "Sin conexión", std::nullopt, true), std::nullopt},
+        {"yellow", PillState::yellow(Face::play, "Conecta esta Mac", false), Theme::warn()},
+        {"yellow-centered", PillState::yellow(Face::d1, "Reanudar", true), Theme::warn()},
+        {"instruction", PillState::instruction(), Theme::warn()},
+        {"preparing", PillState::preparing(), std::nullopt},
     };
-    for (const auto& [name, state] : states) {
+    for (const auto& entry : states) {
+        const bool sponsor = entry.state.kind() == PillState::Kind::sponsor;
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            for (const Placement& placement : placements) {
+                SCOPED_TRACE(std::string(entry.name) + ", " + placement.name + (scheme == ColorScheme::dark ? ", dark" : ", light"));
+                ViewFrames frames;
+                frames.environment = {.colorScheme = scheme, .displayScale = 2};
+                const View view = frames.evaluate([&](Context& context) {
+                    return MenuBarView{entry.state, placement.height, placement.attached, placement.hasNotch, &assets}.body(context);
+                });
+                const double h = placement.height;
+                const double left = placement.attached ? MenuBarView::strip : 0; // where the pill starts
+                Layout layout;
+                const Placed placed = layout.place(view, QRectF(0, 0, left + MenuBarView::pillWidth, h));
+                EXPECT_EQ(layout.size(view, Proposal::ideal()), QSizeF(left + MenuBarView::pillWidth, h));
+                const QImage picture = render(view, placed.rect.size(), 2);
+
+                // Every text inside the pill and on one line; a sponsor's name and tagline in
+                // their column, fitted to its 190 points.
+                const auto texts = placedTexts(placed);
+                EXPECT_FALSE(texts.empty());
+                EXPECT_TRUE(textsInside(texts, QRectF(left, sponsor ? -h : 0, MenuBarView::pillWidth, sponsor ? 3 * h : h)));
+                for (const PlacedText& text : texts)
+                    EXPECT_TRUE(testing_support::wholeOnOneLine(text));
+                if (const auto* shown = entry.state.asSponsor()) {
+                    const double column = left + (placement.attached ? 38 : 35);
+                    EXPECT_TRUE(textsInside({testing_support::textIn(texts, Fonts::prefix(shown->ad.sponsorName, 26)),
+                                             testing_support::textIn(texts, Fonts::prefix(shown->ad.tagline, 38))},
+                                            QRectF(column, -h, 190, 3 * h)));
+                }
+
+                const double right = left + MenuBarView::pillWidth;
+                if (entry.fill) {
+                    EXPECT_TRUE(closeColors(colorAt(picture, right - 8, 1), *entry.fill));
+                } else {
+                    EXPECT_LE(colorAt(picture, right - 8, 1).alpha(), 1) << "clear";
+                }
+                if (placement.attached) {
+                    EXPECT_TRUE(closeColors(colorAt(picture, 5, h / 2), Qt::black)) << "the strip to the notch";
+                }
+                EXPECT_EQ(colorAt(picture, right - 0.25, h - 0.25).alpha(), 0) << "the rounded bottom-right corner";
+                if (!placement.attached && entry.fill) {
+                    EXPECT_EQ(colorAt(picture, 0.25, h - 0.25).alpha(), 0) << "the rounded bottom-left corner";
+                }
+                if (!entry.fill) {
+                    // The clear pill's glyph, 22 points from 9 points in, in the bar's ink.
+                    const QImage glyph = picture.copy(QRectF(2 * (left + 9), 0, 2 * 22, 2 * h).toRect());
+                    EXPECT_GT(countOf(glyph.convertToFormat(QImage::Format_ARGB32), MenuBarView::barInk(scheme).rgba()), 20);
+                }
+            }
+        }
         std::vector<View> halves;
         for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             ViewFrames frames;
             frames.environment = {.colorScheme = scheme, .displayScale = 2};
-            halves.push_back(frames.evaluate([&](Context& context) { return pillRows(context, assets, state); }));
+            halves.push_back(frames.evaluate([&](Context& context) { return pillRows(context, assets, entry.state); }));
         }
         const View sheet = vstack(halves, 6).padding(8).background(fill(QColor("#8A8F99")));
         Layout layout;
         const QSizeF size = layout.size(sheet, Proposal::ideal());
-        save(render(sheet, size, 2), QStringLiteral("pill-%1.png").arg(name));
+        keepSheet(render(sheet, size, 2), QStringLiteral("pill-%1.png").arg(entry.name));
     }
 }

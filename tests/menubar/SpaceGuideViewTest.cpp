@@ -5,9 +5,8 @@
 
 #include "GuideTexts.h"
 #include "PixelSamples.h"
+#include "support/DrawnSheet.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QPainter>
 
 using namespace tallomar;
@@ -62,17 +61,15 @@ struct Drawn {
     QColor atRow(double x, double y) const { return colorAt(picture, 14 + x, bar().y() - 12 - 36 + y); }
 };
 
-void save(const QImage& picture, const char* name)
+// The guide on a dark margin, as it stands on a desktop.
+QImage sheetOf(const QImage& picture)
 {
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("renders"));
     QImage sheet(picture.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
     sheet.fill(QColor("#2B2F3A"));
     QImage plain = picture;
     plain.setDevicePixelRatio(1);
     QPainter(&sheet).drawImage(24, 24, plain);
-    const QString path = folder.filePath(QStringLiteral("renders/") + QString::fromLatin1(name));
-    ASSERT_TRUE(sheet.save(path)) << path.toStdString();
+    return sheet;
 }
 
 } // namespace
@@ -156,6 +153,8 @@ TEST(SpaceGuideView, CloseButtonFinishes)
     EXPECT_EQ(closes, 1);
 }
 
+// Each step's sheet, checked for its width, its texts whole inside the padding, the
+// panel's colour and rounded corners, and the miniature bar cut at its 186 points.
 TEST(SpaceGuideView, Renders)
 {
     const struct {
@@ -169,6 +168,20 @@ TEST(SpaceGuideView, Renders)
         {"guide-unmeasured.png", GuideStep::unmeasured(), false},
         {"guide-fits.png", GuideStep::fits(), true},
     };
-    for (const auto& entry : steps)
-        save(Drawn(SpaceGuideView{entry.step, entry.arrowOnLeft, {}, appIcon()}).picture, entry.file);
+    for (const auto& entry : steps) {
+        SCOPED_TRACE(entry.file);
+        const Drawn drawn(SpaceGuideView{entry.step, entry.arrowOnLeft, {}, appIcon()});
+        const QRectF whole = drawn.placed.rect;
+        EXPECT_EQ(whole.width(), 214);
+        const auto texts = testing_support::placedTexts(drawn.placed);
+        EXPECT_TRUE(testing_support::textsInside(texts, whole.adjusted(14, 14, -14, -14)));
+        for (const auto& text : texts)
+            EXPECT_TRUE(testing_support::uncut(text));
+        EXPECT_TRUE(closeColors(colorAt(drawn.picture, 7, whole.height() / 2), Theme::panel()));
+        EXPECT_EQ(colorAt(drawn.picture, 0.25, 0.25).alpha(), 0) << "rounded corner";
+        EXPECT_EQ(colorAt(drawn.picture, whole.width() - 0.25, whole.height() - 0.25).alpha(), 0) << "rounded corner";
+        EXPECT_TRUE(closeColors(drawn.atBar(7, 15), Qt::black)) << "notch";
+        EXPECT_TRUE(closeColors(drawn.atBar(186 + 2, 15), Theme::panel())) << "the drawing ends at 186";
+        testing_support::keepSheet(sheetOf(drawn.picture), QString::fromLatin1(entry.file));
+    }
 }

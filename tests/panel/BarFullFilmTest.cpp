@@ -7,8 +7,9 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 
+#include "support/DrawnSheet.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -187,13 +188,12 @@ TEST_F(FilmFixture, AsksForFramesOnlyWhileShownAndStartsOverWhenShownAgain)
 }
 
 // For each kind, the picture at the end of every phase and the still final picture, in a grid of
-// five by two at scale 2, to be looked at.
+// five by two at scale 2: the film moves and ends on the still picture.
 TEST_F(FilmFixture, RendersEachKindsFrames)
 {
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("renders"));
     const std::pair<BarFullKind, const char*> kinds[] = {{BarFullKind::b1, "b1"}, {BarFullKind::b1b, "b1b"}, {BarFullKind::b2, "b2"}};
     for (const auto& [kind, name] : kinds) {
+        SCOPED_TRACE(name);
         std::vector<QImage> frames;
         reduceMotion.set(false);
         show(kind);
@@ -206,8 +206,12 @@ TEST_F(FilmFixture, RendersEachKindsFrames)
         host.setBody({});
         reduceMotion.set(true);
         show(kind);
-        frames.push_back(picture());
+        const QImage still = picture();
         host.setBody({});
+
+        EXPECT_NE(frames.front(), frames.back()) << "the film moves";
+        EXPECT_EQ(frames.back(), still) << "and ends on the still picture";
+        frames.push_back(still);
 
         const int gap = int(8 * scale), width = frames[0].width(), height = frames[0].height();
         QImage sheet(5 * width + 6 * gap, 2 * height + 3 * gap, QImage::Format_ARGB32_Premultiplied);
@@ -216,7 +220,6 @@ TEST_F(FilmFixture, RendersEachKindsFrames)
         for (size_t i = 0; i < frames.size(); ++i)
             painter.drawImage(QPoint(gap + int(i % 5) * (width + gap), gap + int(i / 5) * (height + gap)), frames[i]);
         painter.end();
-        const QString path = folder.filePath(QStringLiteral("renders/barfull-film-%1.png").arg(QLatin1String(name)));
-        EXPECT_TRUE(sheet.save(path)) << path.toStdString();
+        testing_support::keepSheet(sheet, QStringLiteral("barfull-film-%1.png").arg(QLatin1String(name)));
     }
 }

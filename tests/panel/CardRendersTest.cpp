@@ -1,6 +1,8 @@
-// Draws every card kind and layout at scale 2 into <build>/tests/renders, to be looked at.
+// Every card kind and layout, drawn and checked for what a reader of its sheet would look for;
+// scripts/render writes the sheets.
 
 #include "tallomar/core/Assets.h"
+#include "tallomar/core/Color.h"
 #include "tallomar/core/Theme.h"
 #include "tallomar/menubar/ImageCache.h"
 #include "tallomar/panel/BarFullCard.h"
@@ -11,9 +13,9 @@
 #include "tallomar/panel/UpdateConsentCard.h"
 
 #include "CardFixture.h"
+#include "support/DrawnSheet.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QHash>
 #include <QLinearGradient>
 
@@ -111,18 +113,44 @@ struct CardRenders : CardFixture {
         return SponsorLayout::make(ad.media, size, SponsorDescription::text(ad));
     }
 
-    // On the panel's colour, with a margin, as the dropdown shows it.
-    void save(const QString& name)
+    // How the card's texts may stand: each on one whole line, on one line that may shrink or be
+    // cut to fit, or wrapped within the card.
+    enum class Lines { whole, fitted, wrapped };
+
+    // What a reader looks for in the card shown: its size (a height of 0 for one that follows
+    // its content), every text inside it and on its lines, its ground at `groundAt`, and its
+    // rounded corners cut. Then its sheet, on the panel's colour with a margin, as the dropdown
+    // shows it.
+    void check(const QString& name, double height, Lines lines, const QColor& ground, QPointF groundAt)
     {
-        QImage card = picture(2);
-        card.setDevicePixelRatio(1);
-        QImage sheet(card.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
+        SCOPED_TRACE(name.toStdString());
+        const QRectF card = host.placed().rect;
+        EXPECT_EQ(card.width(), 348);
+        if (height > 0) {
+            EXPECT_EQ(card.height(), height);
+        }
+        const auto texts = testing_support::placedTexts(host.placed());
+        EXPECT_FALSE(texts.empty());
+        EXPECT_TRUE(testing_support::textsInside(texts, card));
+        for (const auto& text : texts) {
+            if (lines != Lines::wrapped) {
+                EXPECT_TRUE(testing_support::unwrapped(text));
+            }
+            if (lines == Lines::whole) {
+                EXPECT_TRUE(testing_support::wholeOnOneLine(text));
+            }
+        }
+        const QImage drawn = picture(2);
+        EXPECT_TRUE(closeColors(colorAt(drawn, groundAt.x(), groundAt.y()), ground, 10));
+        for (const QPointF corner : {card.topLeft() + QPointF(0.25, 0.25), card.bottomRight() - QPointF(0.25, 0.25)})
+            EXPECT_EQ(colorAt(drawn, corner.x(), corner.y()).alpha(), 0) << "a rounded corner";
+
+        QImage plain = drawn;
+        plain.setDevicePixelRatio(1);
+        QImage sheet(plain.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
         sheet.fill(Theme::panel());
-        QPainter(&sheet).drawImage(24, 24, card);
-        QDir folder(QCoreApplication::applicationDirPath());
-        folder.mkpath(QStringLiteral("renders"));
-        const QString path = folder.filePath(QStringLiteral("renders/") + name);
-        ASSERT_TRUE(sheet.save(path)) << path.toStdString();
+        QPainter(&sheet).drawImage(24, 24, plain);
+        testing_support::keepSheet(sheet, name);
     }
 };
 
@@ -133,6 +161,7 @@ TEST_F(CardRenders, StatusCards)
     const struct {
         const char* file;
         DarkCard card;
+        Lines lines = Lines::whole;
     } cards[] = {
         {"card-status-compact.png",
          {Face::b5, "Sin sponsors por ahora", {"Vuelve a mirar en unos minutos."}, 92, {{"Reanudar", Style::yellow, Action::resume}}, true}},
@@ -145,18 +174,19 @@ TEST_F(CardRenders, StatusCards)
           230,
           {{"Abriendo…", Style::white12, Action::reopenBrowser, false}, {"Cancelar", Style::plain, Action::cancelConnect}}}},
         {"card-status-long-title.png",
-         {Face::x, "Un título demasiado largo para una sola línea de la tarjeta", {}, 170, {{"Conectar", Style::yellow, Action::connect}}}},
+         {Face::x, "Un título demasiado largo para una sola línea de la tarjeta", {}, 170, {{"Conectar", Style::yellow, Action::connect}}},
+         Lines::fitted},
     };
     for (const auto& entry : cards) {
         show([&](ui::Context&) { return DarkCardView{entry.card, {}, &assets}.body(); });
-        save(entry.file);
+        check(entry.file, entry.card.height, entry.lines, Theme::card(), {344, entry.card.height / 2});
     }
 }
 
 TEST_F(CardRenders, UpdateConsentCard)
 {
     show([&](ui::Context&) { return UpdateConsentCard{}.body(); });
-    save("card-update-consent.png");
+    check("card-update-consent.png", 0, Lines::whole, Theme::card(), {344, host.placed().rect.height() / 2});
 }
 
 TEST_F(CardRenders, SponsorCards)
@@ -201,7 +231,10 @@ TEST_F(CardRenders, SponsorCards)
     for (const auto& entry : cards) {
         const SponsorLayout layout = entry.layout.value_or(layoutOf(entry.ad));
         show([&](ui::Context& context) { return SponsorCard{entry.ad, 0.4, layout, {}, &images}.body(context); });
-        save(entry.file);
+        // The split card stands its text surface and picture on a 36-point visit strip, 8 below.
+        const double height = layout.kind() == SponsorLayout::Kind::full ? 0 : layout.height() + 44;
+        const QPointF surface = layout.kind() == SponsorLayout::Kind::full ? QPointF(344, host.placed().rect.height() / 2) : QPointF(165, 60);
+        check(entry.file, height, Lines::wrapped, colorFromHex(*entry.ad.windowBgHex), surface);
     }
 }
 
@@ -212,8 +245,9 @@ TEST_F(CardRenders, BarFullAndPreparingCards)
     reduceMotion.set(true);
     for (const auto& [kind, name] : kinds) {
         show([&](ui::Context& context) { return BarFullCard{kind, [] {}, &assets}.body(context); });
-        save(QStringLiteral("card-barfull-%1.png").arg(QLatin1String(name)));
+        check(QStringLiteral("card-barfull-%1.png").arg(QLatin1String(name)), 0, Lines::wrapped, Theme::warn(),
+              {344, host.placed().rect.height() / 2});
     }
     show([&](ui::Context& context) { return PreparingCard{&assets}.body(context); });
-    save(QStringLiteral("card-preparing.png"));
+    check(QStringLiteral("card-preparing.png"), 0, Lines::whole, Theme::card(), {344, host.placed().rect.height() / 2});
 }

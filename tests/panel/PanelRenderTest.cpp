@@ -1,5 +1,5 @@
-// Renders the earnings block and the action bar at scale 2 into <build>/tests/renders, to be
-// looked at.
+// The earnings block and the action bar, drawn in a panel and checked for what a reader of
+// their sheets would look for; scripts/render writes the sheets.
 
 #include "tallomar/core/Assets.h"
 #include "tallomar/core/Theme.h"
@@ -13,28 +13,16 @@
 
 #include "ui/Layout.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "menubar/PixelSamples.h"
+#include "support/DrawnSheet.h"
+
 #include <gtest/gtest.h>
 
 using namespace tallomar;
 using namespace ui;
+using testing_support::DrawnView;
 
 namespace {
-
-constexpr double scale = 2;
-
-void save(const View& view, const QString& name)
-{
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("renders"));
-    Layout layout;
-    const QSizeF size = layout.size(view, Proposal::ideal());
-    const QImage picture = render(view, size, scale);
-    EXPECT_EQ(picture.size(), (size * scale).toSize());
-    const QString path = folder.filePath(QStringLiteral("renders/") + name);
-    EXPECT_TRUE(picture.save(path)) << path.toStdString();
-}
 
 View caption(const QString& content)
 {
@@ -83,24 +71,51 @@ View panel(std::vector<View> blocks)
     return vstack(std::move(blocks), 0).padding(Insets{6, 6, 8, 6}).frame(360, std::nullopt).background(fill(Theme::panel()));
 }
 
+// What a reader looks for in a panel's sheet: 360 wide on the panel's colour, every text inside
+// the room its strip or section leaves (at least 10 in from the panel's 348-point column) and on
+// one line, whole unless it is one of the `fitted` texts, which may shrink or be cut to fit.
+// Then the sheet.
+void checkPanel(const DrawnView& drawn, const QStringList& fitted, const QString& name)
+{
+    const QRectF whole = drawn.placed.rect;
+    EXPECT_EQ(whole.width(), 360);
+    EXPECT_TRUE(closeColors(colorAt(drawn.picture, 3, 3), Theme::panel()));
+    EXPECT_TRUE(testing_support::textsInside(drawn.texts, whole.adjusted(6 + 10, 6, -6 - 8, -8)));
+    for (const auto& text : drawn.texts) {
+        EXPECT_TRUE(testing_support::unwrapped(text));
+        if (!fitted.contains(text.text)) {
+            EXPECT_TRUE(testing_support::wholeOnOneLine(text));
+        }
+    }
+    testing_support::keepSheet(drawn.picture, name);
+}
+
 } // namespace
 
 TEST(PanelRender, EarningsBlock)
 {
     Assets assets(TALLOMAR_RESOURCES);
     const QTimeZone zone("America/Mexico_City");
-    const View strip = ExpiryStripView{{QStringLiteral("Tu sesión en esta Mac vence en 3 días."), false}, [] {}, assets}.body();
-    const View opening = ExpiryStripView{{QStringLiteral("Tu sesión en esta Mac vence mañana por la mañana temprano."), true}, [] {}, assets}.body();
-    save(panel({strip, balance(3.4567, PayoutState::remaining(6.5433), assets, ReconnectRow::waiting),
-                week({0.42, 0.8, 0.15, 0, 1.2, 0.64, 0.9}, zone), opening,
-                balance(0.5, PayoutState::remaining(9.5), assets, ReconnectRow::failed), week({0.3, 1.1, -0.2, 0.5, 0.2, 0.7, 1.6}, zone),
-                balance(10, PayoutState::reachedOff(), assets, std::nullopt), week({0, 0, 0, 0, 0, 0, 0}, zone),
-                balance(12.5, PayoutState::reachedOn(), assets, std::nullopt), week({0.7}, zone)}),
-         QStringLiteral("panel-earnings.png"));
+    const QString soon = QStringLiteral("Tu sesión en esta Mac vence en 3 días.");
+    const QString early = QStringLiteral("Tu sesión en esta Mac vence mañana por la mañana temprano.");
+    const View strip = ExpiryStripView{{soon, false}, [] {}, assets}.body();
+    const View opening = ExpiryStripView{{early, true}, [] {}, assets}.body();
+    for (const View& each : {strip, opening}) {
+        const DrawnView drawn(each);
+        EXPECT_EQ(drawn.placed.rect.size(), QSizeF(348, 40));
+        EXPECT_TRUE(closeColors(colorAt(drawn.picture, 344, 4), Theme::warn()));
+    }
+    checkPanel(DrawnView(panel({strip, balance(3.4567, PayoutState::remaining(6.5433), assets, ReconnectRow::waiting),
+                                week({0.42, 0.8, 0.15, 0, 1.2, 0.64, 0.9}, zone), opening,
+                                balance(0.5, PayoutState::remaining(9.5), assets, ReconnectRow::failed),
+                                week({0.3, 1.1, -0.2, 0.5, 0.2, 0.7, 1.6}, zone), balance(10, PayoutState::reachedOff(), assets, std::nullopt),
+                                week({0, 0, 0, 0, 0, 0, 0}, zone), balance(12.5, PayoutState::reachedOn(), assets, std::nullopt),
+                                week({0.7}, zone)})),
+               {soon, early}, QStringLiteral("panel-earnings.png"));
 }
 
 TEST(PanelRender, ActionBar)
 {
-    save(panel({ActionBar{true, [] {}, [] {}, [] {}}.body(), ActionBar{false, [] {}, [] {}, [] {}}.body()}),
-         QStringLiteral("panel-action-bar.png"));
+    checkPanel(DrawnView(panel({ActionBar{true, [] {}, [] {}, [] {}}.body(), ActionBar{false, [] {}, [] {}, [] {}}.body()})), {},
+               QStringLiteral("panel-action-bar.png"));
 }

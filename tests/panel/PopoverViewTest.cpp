@@ -3,7 +3,8 @@
 #include "ui/Fonts.h"
 #include "ui/Node.h"
 
-#include <QDir>
+#include "support/DrawnSheet.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -250,7 +251,8 @@ TEST(PopoverView, ALargeBalanceShrinksBesideThePayoutRow)
     }
 }
 
-// Saved into <w.build>/tests/renders to be looked at.
+// The whole dropdown in several states: 360 wide, every text inside it and whole (the balance
+// alone may shrink to fit its line). scripts/render writes the sheets.
 TEST(PopoverView, RendersTheWholeDropdown)
 {
     struct Row {
@@ -281,8 +283,6 @@ TEST(PopoverView, RendersTheWholeDropdown)
              t.world.earnings->applyBalance(12'345'670'000);
          }},
     };
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("renders"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         PopoverWorld w;
@@ -297,8 +297,16 @@ TEST(PopoverView, RendersTheWholeDropdown)
         painter.setRenderHint(QPainter::Antialiasing);
         w.host.placed().paint(painter);
         painter.end();
-        EXPECT_EQ(w.host.width(), PopoverView::width);
-        EXPECT_TRUE(picture.save(folder.filePath(QStringLiteral("renders/") + row.file)));
+        EXPECT_EQ(w.host.width(), 360);
+        const auto texts = testing_support::placedTexts(w.host.placed());
+        // The column's 6 points and at least the strips' 10 and 8 within them.
+        EXPECT_TRUE(testing_support::textsInside(texts, w.host.placed().rect.adjusted(6 + 10, 6, -6 - 8, -6)));
+        for (const auto& text : texts) {
+            if (!text.text.startsWith(QStringLiteral("US$"))) {
+                EXPECT_TRUE(testing_support::uncut(text));
+            }
+        }
+        testing_support::keepSheet(picture, QString::fromLatin1(row.file));
     }
 }
 

@@ -1,12 +1,13 @@
-// Renders the settings window's content at scale 2 into <build>/tests/renders, to be looked at.
+// The settings window's content, drawn and checked for what a reader of its sheet would look
+// for; scripts/render writes the sheet.
 
 #include "tallomar/panel/AsCurrency.h"
 #include "tallomar/panel/SettingsContent.h"
+#include "tallomar/core/Theme.h"
 
-#include "ui/Layout.h"
+#include "menubar/PixelSamples.h"
+#include "support/DrawnSheet.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace tallomar;
@@ -28,12 +29,14 @@ TEST(SettingsRender, SignedInWithAnEmail)
         .onEditInterests = [] {},
         .onDisable = [] {},
     };
-    const ui::View view = content.body();
-    ui::Layout layout;
-    const QSizeF size = layout.size(view, ui::Proposal::ideal());
-    EXPECT_EQ(size.width(), SettingsContent::width);
-    const QImage picture = ui::render(view, size, 2);
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("renders"));
-    EXPECT_TRUE(picture.save(folder.filePath(QStringLiteral("renders/settings.png"))));
+    const testing_support::DrawnView drawn(content.body());
+    const QRectF whole = drawn.placed.rect;
+    EXPECT_EQ(whole.width(), 420);
+    EXPECT_TRUE(closeColors(colorAt(drawn.picture, 3, 3), Theme::panel()));
+    EXPECT_TRUE(testing_support::textsInside(drawn.texts, whole.adjusted(22, 22, -22, -22)));
+    for (const auto& text : drawn.texts)
+        EXPECT_TRUE(testing_support::uncut(text));
+    for (const QString& shown : {QStringLiteral("lucia@example.com"), QStringLiteral("tallomar 1.4.0"), QStringLiteral("Apagar tallomar")})
+        EXPECT_TRUE(testing_support::wholeOnOneLine(testing_support::textIn(drawn.texts, shown)));
+    testing_support::keepSheet(drawn.picture, QStringLiteral("settings.png"));
 }
