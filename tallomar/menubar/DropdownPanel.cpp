@@ -50,12 +50,11 @@ platform::Rect DropdownPanel::frameFor(const platform::Rect& anchor, QSizeF size
     // Wider than the room: the right-hand bound wins.
     if (x > visible->maxX() - size.width() - screenMargin)
         x = visible->maxX() - size.width() - screenMargin;
-    // An anchor in a panel along the edge leaves the panel's strip free.
-    const double top = std::min(anchor.minY() - gap, visible->maxY());
+    // Above an icon low in a bottom panel, the panel's strip is left free.
     const double above = std::max(anchor.maxY() + gap, visible->minY());
-    double y = top - size.height();
+    double y = below;
     if (y < visible->minY()) {
-        const double roomBelow = top - visible->minY();
+        const double roomBelow = anchor.minY() - gap - visible->minY();
         const double roomAbove = visible->maxY() - above;
         if (above + size.height() <= visible->maxY())
             y = above;
