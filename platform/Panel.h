@@ -22,8 +22,12 @@ public:
     // Shown on every workspace rather than on the one it was ordered in on.
     virtual void setOnAllWorkspaces(bool all) = 0;
     virtual void setHasShadow(bool shadow) = 0;
+    // The frame last asked for.
     virtual Rect frame() const = 0;
     virtual void setFrame(const Rect& frame) = 0;
+    // Where the window really is while ordered in: a window manager may have placed it elsewhere
+    // than asked. The asked frame while ordered out or where it cannot be read.
+    virtual Rect mappedFrame() const = 0;
     // In front of its level, without activating the application.
     virtual void orderFront() = 0;
     virtual void orderOut() = 0;

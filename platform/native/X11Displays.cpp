@@ -72,6 +72,7 @@ X11Displays::ServerReadings X11Displays::readServer(XConnection& x)
     const xcb_get_property_cookie_t desktop = xcb_ewmh_get_current_desktop(ewmh, x.screenNumber());
     const xcb_get_property_cookie_t areas = xcb_ewmh_get_workarea(ewmh, x.screenNumber());
     ServerReadings readings;
+    readings.root = x.root();
     if (resources)
         readings.outputIds = outputIds(c, *resources);
     readings.workArea = workArea(ewmh, desktop, areas);
@@ -106,19 +107,27 @@ std::vector<Display> X11Displays::displays() const
         return {};
 
     const ServerReadings& readings = server();
-    const QHash<QString, quint32>& ids = readings.outputIds;
     const std::optional<QRect>& area = readings.workArea;
     const QRectF primaryGeometry = primary->geometry();
+    const auto describe = [&](const QRect& geometry, std::optional<quint32> number, double scale) {
+        Display display;
+        display.number = number;
+        display.frame = GlobalPoints::fromQt(geometry, primaryGeometry);
+        const QRect visible = area ? geometry & *area : geometry;
+        display.visibleFrame = GlobalPoints::fromQt(visible.isEmpty() ? geometry : visible, primaryGeometry);
+        display.scale = scale;
+        return display;
+    };
+    // A server that answers without RandR.
+    if (!readings.outputIds && readings.root != XCB_NONE)
+        return {describe(primary->virtualGeometry(), readings.root, primary->devicePixelRatio())};
     std::vector<Display> result;
     for (const QScreen* screen : screens) {
-        Display display;
-        if (const auto id = ids.find(screen->name()); id != ids.end())
-            display.number = *id;
-        display.frame = GlobalPoints::fromQt(screen->geometry(), primaryGeometry);
-        const QRect visible = area ? screen->geometry() & *area : screen->geometry();
-        display.visibleFrame = GlobalPoints::fromQt(visible.isEmpty() ? screen->geometry() : visible, primaryGeometry);
-        display.scale = screen->devicePixelRatio();
-        result.push_back(display);
+        std::optional<quint32> number;
+        if (readings.outputIds)
+            if (const auto id = readings.outputIds->find(screen->name()); id != readings.outputIds->end())
+                number = *id;
+        result.push_back(describe(screen->geometry(), number, screen->devicePixelRatio()));
     }
     return result;
 }

@@ -15,7 +15,8 @@ namespace platform::native {
 
 // Qt's screens, numbered by their RandR output, with the window manager's work area
 // (_NET_WORKAREA of the current desktop) as the visible frame. Linux displays have no notch;
-// the main display is the primary one, and there is no menu bar of the system's own.
+// the main display is the primary one, and there is no menu bar of the system's own. A server
+// without RandR has no outputs: its X screen is the one display, numbered by its root window.
 //
 // What the server says (the output ids, the work area) is read once and kept until it reports a
 // change: RandR's screen and output changes, the root resized, or the root's work area or
@@ -33,7 +34,9 @@ public:
 
 private:
     struct ServerReadings {
-        QHash<QString, quint32> outputIds;
+        // Nothing without RandR.
+        std::optional<QHash<QString, quint32>> outputIds;
+        xcb_window_t root = XCB_NONE;
         std::optional<QRect> workArea;
     };
 

@@ -2,6 +2,7 @@
 
 #include "platform/VirtualDesktops.h"
 #include "platform/WindowList.h"
+#include "platform/native/CompositorWatch.h"
 #include "platform/native/GlobalPoints.h"
 #include "platform/native/XConnection.h"
 #include "platform/native/XcbReply.h"
@@ -31,8 +32,9 @@ void sync(xcb_connection_t* c)
 
 } // namespace
 
-X11Panel::X11Panel(std::shared_ptr<XConnection> x, const WindowList& windows, const VirtualDesktops& desktops)
-    : x_(std::move(x)), windows_(windows), desktops_(desktops),
+X11Panel::X11Panel(std::shared_ptr<XConnection> x, std::shared_ptr<CompositorWatch> compositor,
+                   const WindowList& windows, const VirtualDesktops& desktops)
+    : x_(std::move(x)), compositor_(std::move(compositor)), windows_(windows), desktops_(desktops),
       window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                                                      | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint))
 {
@@ -44,6 +46,10 @@ X11Panel::X11Panel(std::shared_ptr<XConnection> x, const WindowList& windows, co
     // The X window exists from here on, so its hints can be set before it is first mapped.
     window_->winId();
     refuseFocus();
+    QObject::connect(compositor_.get(), &CompositorWatch::changed, window_.get(), [this] {
+        if (isVisible())
+            fitShape(true);
+    });
 }
 
 X11Panel::~X11Panel() = default;
@@ -83,6 +89,26 @@ void X11Panel::setFrame(const Rect& frame)
     window_->setGeometry(GlobalPoints::toQt(frame).toAlignedRect());
     if (window_->isVisible())
         fitShape(false);
+}
+
+// Asked of the server: Qt keeps the geometry it asked for until the window manager says
+// otherwise, and one that turns a request down need not say so.
+Rect X11Panel::mappedFrame() const
+{
+    xcb_connection_t* c = isVisible() && window_->devicePixelRatioF() == 1 ? x_->connect() : nullptr;
+    if (!c)
+        return frame();
+    const xcb_window_t window = windowNumber();
+    const auto attributesCookie = xcb_get_window_attributes(c, window);
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto positionCookie = xcb_translate_coordinates(c, window, x_->root(), 0, 0);
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
+    // Until the window manager has shown it, it is nowhere yet but where it was asked to be.
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !geometry || !position)
+        return frame();
+    return GlobalPoints::fromQt(QRectF(position->dst_x, position->dst_y, geometry->width, geometry->height));
 }
 
 void X11Panel::orderFront()
@@ -202,15 +228,15 @@ void X11Panel::applyInputShape()
     sync(c);
 }
 
-void X11Panel::fitShape(bool shown)
+void X11Panel::fitShape(bool again)
 {
     const QSize size = window_->size();
-    if (!shown && size == shapeDecidedFor_)
+    if (!again && size == shapeDecidedFor_)
         return;
     shapeDecidedFor_ = size;
     QLayoutItem* item = window_->layout()->itemAt(0);
     QWidget* content = item ? item->widget() : nullptr;
-    if (!content || compositorRuns()) {
+    if (!content || compositor_->runs()) {
         if (cut_)
             window_->clearMask();
         cut_ = false;
@@ -223,18 +249,6 @@ void X11Panel::fitShape(bool shown)
     content->render(&picture, {}, {}, QWidget::DrawChildren);
     window_->setMask(QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither))));
     cut_ = true;
-}
-
-// A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs.
-bool X11Panel::compositorRuns() const
-{
-    xcb_connection_t* c = x_->connect();
-    if (!c)
-        return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x_->screenNumber());
-    XcbReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, internAtom(c, name.constData())), nullptr));
-    return owner && owner->owner != XCB_NONE;
 }
 
 void X11Panel::requestDesktop(quint32 desktop)

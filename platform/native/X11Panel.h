@@ -12,6 +12,7 @@ class WindowList;
 
 namespace platform::native {
 
+class CompositorWatch;
 class XConnection;
 
 // A frameless Qt window that asks the window manager to keep it above others, out of the
@@ -20,10 +21,12 @@ class XConnection;
 // empty input shape. Whether it is uncovered is measured from the window list's stacking;
 // shadows are the compositor's, so the wish for one is only kept. Without a compositing
 // manager the transparent parts of a window show black, so the window is then cut to what its
-// content paints, whenever it is shown or changes its size.
+// content paints, whenever it is shown or changes its size, and at once when a compositing
+// manager starts or stops while it is shown.
 class X11Panel final : public Panel {
 public:
-    X11Panel(std::shared_ptr<XConnection> x, const WindowList& windows, const VirtualDesktops& desktops);
+    X11Panel(std::shared_ptr<XConnection> x, std::shared_ptr<CompositorWatch> compositor, const WindowList& windows,
+             const VirtualDesktops& desktops);
     ~X11Panel() override;
 
     void setContent(QWidget* content) override;
@@ -33,6 +36,7 @@ public:
     void setHasShadow(bool shadow) override { hasShadow_ = shadow; }
     Rect frame() const override;
     void setFrame(const Rect& frame) override;
+    Rect mappedFrame() const override;
     void orderFront() override;
     void orderOut() override;
     void setIgnoresMouseEvents(bool ignores) override;
@@ -49,11 +53,12 @@ private:
     void setStateBeforeMapping();
     void applyInputShape();
     void requestDesktop(quint32 desktop);
-    // Asks whether a compositor runs only when just shown or resized.
-    void fitShape(bool shown);
-    bool compositorRuns() const;
+    // Decides again when just shown or when the compositor came or went; otherwise only when
+    // resized.
+    void fitShape(bool again);
 
     std::shared_ptr<XConnection> x_;
+    std::shared_ptr<CompositorWatch> compositor_;
     const WindowList& windows_;
     const VirtualDesktops& desktops_;
     std::unique_ptr<QWidget> window_;

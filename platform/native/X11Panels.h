@@ -2,6 +2,8 @@
 
 #include "platform/Panels.h"
 
+#include <memory>
+
 namespace platform {
 class VirtualDesktops;
 class WindowList;
@@ -9,8 +11,10 @@ class WindowList;
 
 namespace platform::native {
 
+class CompositorWatch;
 class XConnection;
 
+// Panels on the display of `x`, sharing one watch of the compositing manager.
 class X11Panels final : public Panels {
 public:
     X11Panels(std::shared_ptr<XConnection> x, const WindowList& windows, const VirtualDesktops& desktops);
@@ -19,6 +23,7 @@ public:
 
 private:
     std::shared_ptr<XConnection> x_;
+    std::shared_ptr<CompositorWatch> compositor_;
     const WindowList& windows_;
     const VirtualDesktops& desktops_;
 };

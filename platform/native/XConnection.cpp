@@ -32,10 +32,9 @@ bool XConnection::hasExtension(xcb_extension_t* extension)
     return data && data->present;
 }
 
-std::unique_ptr<QSocketNotifier> XConnection::watchRoot(uint32_t rootEvents, std::function<void()> takeEvents)
+std::unique_ptr<QSocketNotifier> XConnection::watchEvents(std::function<void()> takeEvents)
 {
-    xcb_connection_t* c = get();
-    auto notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    auto notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(get()), QSocketNotifier::Read);
     QSocketNotifier* readable = notifier.get();
     QObject::connect(readable, &QSocketNotifier::activated, readable, [this, readable, takeEvents = std::move(takeEvents)] {
         takeEvents();
@@ -43,6 +42,13 @@ std::unique_ptr<QSocketNotifier> XConnection::watchRoot(uint32_t rootEvents, std
         if (xcb_connection_has_error(connection_))
             readable->setEnabled(false);
     });
+    return notifier;
+}
+
+std::unique_ptr<QSocketNotifier> XConnection::watchRoot(uint32_t rootEvents, std::function<void()> takeEvents)
+{
+    xcb_connection_t* c = get();
+    auto notifier = watchEvents(std::move(takeEvents));
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
     if (!hasExtension(&xcb_randr_id))
         return notifier;

@@ -37,10 +37,13 @@ public:
     int screenNumber() const { return screenNumber_; }
     xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
     bool hasExtension(xcb_extension_t* extension);
-    // For a connection that keeps its events: selects rootEvents on the root window and RandR's
-    // screen, CRTC and output changes, and calls takeEvents from the event loop as events
+    // For a connection that keeps its events: calls takeEvents from the event loop as events
     // arrive, for as long as the returned notifier lives and the connection stays open.
+    std::unique_ptr<QSocketNotifier> watchEvents(std::function<void()> takeEvents);
+    // The same, once rootEvents are selected on the root window, and RandR's screen, CRTC and
+    // output changes.
     std::unique_ptr<QSocketNotifier> watchRoot(uint32_t rootEvents, std::function<void()> takeEvents);
+    const QByteArray& displayName() const { return displayName_; }
 
 private:
     bool open();

@@ -23,6 +23,13 @@ void SimPanel::orderFront()
     ++frontOrders_;
 }
 
+Rect SimPanel::mappedFrame() const
+{
+    if (!visible_)
+        return frame_;
+    return Rect{frame_.x, frame_.y + windowManagerShiftY, frame_.width, frame_.height};
+}
+
 bool SimPanel::isOnActiveWorkspace() const
 {
     return onAllWorkspaces_ || (workspace_ && workspace_ == desktops_.currentDesktop());

@@ -25,6 +25,7 @@ public:
     void setHasShadow(bool shadow) override { hasShadow_ = shadow; }
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame) override { frame_ = frame; }
+    Rect mappedFrame() const override;
     void orderFront() override;
     void orderOut() override { visible_ = false; }
     void setIgnoresMouseEvents(bool ignores) override { ignoresMouseEvents_ = ignores; }
@@ -41,6 +42,8 @@ public:
     int frontOrders() const { return frontOrders_; }
 
     bool covered = false;
+    // Moves the panel when ordered in, as a window manager that keeps windows out of a strip does.
+    double windowManagerShiftY = 0;
 
 private:
     const SimVirtualDesktops& desktops_;

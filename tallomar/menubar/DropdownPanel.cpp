@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace tallomar {
@@ -28,13 +29,39 @@ DropdownPanel::DropdownPanel(platform::Panels& panels, const platform::Displays&
     panel_->setHasShadow(true);
     panel_->setContent(content_);
     content_->installEventFilter(this);
-    content_->onFittingSizeChanged = [this](QSizeF) { holdTop(); };
+    content_->onFittingSizeChanged = [this](QSizeF) { holdEdge(); };
 }
 
 DropdownPanel::~DropdownPanel()
 {
     stopWatching();
     content_->onFittingSizeChanged = nullptr;
+}
+
+platform::Rect DropdownPanel::frameFor(const platform::Rect& anchor, QSizeF size,
+                                      const std::optional<platform::Rect>& visible)
+{
+    double x = anchor.minX() + anchor.width / 2 - size.width() / 2;
+    const double below = anchor.minY() - gap - size.height();
+    if (!visible)
+        return {x, below, size.width(), size.height()};
+    if (x <= visible->minX() + screenMargin)
+        x = visible->minX() + screenMargin;
+    // Wider than the room: the right-hand bound wins.
+    if (x > visible->maxX() - size.width() - screenMargin)
+        x = visible->maxX() - size.width() - screenMargin;
+    // Above an icon low in a bottom panel, the panel's strip is left free.
+    const double above = std::max(anchor.maxY() + gap, visible->minY());
+    double y = below;
+    if (y < visible->minY()) {
+        const double roomBelow = anchor.minY() - gap - visible->minY();
+        const double roomAbove = visible->maxY() - above;
+        if (above + size.height() <= visible->maxY())
+            y = above;
+        else if (roomAbove > roomBelow)
+            y = visible->maxY() - size.height();
+    }
+    return {x, y, size.width(), size.height()};
 }
 
 void DropdownPanel::present(const platform::Rect& anchor)
@@ -50,18 +77,15 @@ void DropdownPanel::present(const platform::Rect& anchor)
     if (!display)
         display = displays_.mainDisplay();
 
-    const QSizeF size = content_->fittingSize();
-    double x = anchor.minX() + anchor.width / 2 - size.width() / 2;
-    if (display) {
-        const platform::Rect& visible = display->visibleFrame;
-        if (x <= visible.minX() + screenMargin)
-            x = visible.minX() + screenMargin;
-        // Wider than the room: the right-hand bound wins.
-        if (x > visible.maxX() - size.width() - screenMargin)
-            x = visible.maxX() - size.width() - screenMargin;
-    }
-    anchorTop_ = anchor.minY() - gap;
-    panel_->setFrame({x, *anchorTop_ - size.height(), size.width(), size.height()});
+    const platform::Rect frame =
+        frameFor(anchor, content_->fittingSize(), display ? std::optional(display->visibleFrame) : std::nullopt);
+    anchorTop_.reset();
+    anchorBottom_.reset();
+    if (frame.minY() >= anchor.maxY())
+        anchorBottom_ = frame.minY();
+    else
+        anchorTop_ = frame.maxY();
+    panel_->setFrame(frame);
     panel_->orderFront();
     // The server grants the keyboard only to a mapped window: ask again once it is.
     if (QWindow* window = content_->window()->windowHandle())
@@ -76,19 +100,21 @@ void DropdownPanel::dismiss()
     content_->releaseKeyboard();
     panel_->orderOut();
     anchorTop_.reset();
+    anchorBottom_.reset();
 }
 
-// Grows and shrinks downwards, keeping its width; a content of no height yet, or a change of
-// half a point or less, leaves the frame as it is.
-void DropdownPanel::holdTop()
+// Grows and shrinks away from the anchor, keeping its width; a content of no height yet, or a
+// change of half a point or less, leaves the frame as it is.
+void DropdownPanel::holdEdge()
 {
-    if (!anchorTop_ || !panel_->isVisible())
+    if (!isOpen() || !panel_->isVisible())
         return;
     const platform::Rect frame = panel_->frame();
     const double height = content_->fittingSize().height();
     if (height <= 1 || std::abs(frame.height - height) <= 0.5)
         return;
-    panel_->setFrame({frame.x, *anchorTop_ - height, frame.width, height});
+    const double y = anchorTop_ ? *anchorTop_ - height : *anchorBottom_;
+    panel_->setFrame({frame.x, y, frame.width, height});
 }
 
 void DropdownPanel::watchForDismissal()

@@ -3,6 +3,7 @@
 #include "platform/Rect.h"
 
 #include <QObject>
+#include <QSizeF>
 #include <memory>
 #include <optional>
 
@@ -20,9 +21,10 @@ class Host;
 namespace tallomar {
 
 // The window the dropdown opens in, below the pill: sized to its content, centred under an
-// anchor and kept inside the display, its top edge held while the content changes height. It
-// closes itself on a press elsewhere, when another application becomes active and on Escape;
-// while open it holds the keyboard, as a menu does.
+// anchor and kept inside the display, its top edge held while the content changes height. Where
+// it does not fit below (an anchor in a bottom panel) it opens above the anchor and holds its
+// bottom edge instead. It closes itself on a press elsewhere, when another application becomes
+// active and on Escape; while open it holds the keyboard, as a menu does.
 class DropdownPanel final : public QObject {
     Q_OBJECT
 public:
@@ -34,13 +36,21 @@ public:
                   ui::Host* content, QObject* parent = nullptr);
     ~DropdownPanel() override;
 
+    // Where a panel of `size` opens for `anchor`: below it where that lies inside `visible`, else
+    // above it where that does, else on the side with more room; never across the sides of
+    // `visible`. Without a visible frame, below it.
+    static platform::Rect frameFor(const platform::Rect& anchor, QSizeF size,
+                                   const std::optional<platform::Rect>& visible);
+
     // `anchor` in global coordinates; an open panel is placed again.
     void present(const platform::Rect& anchor);
     void dismiss();
 
-    bool isOpen() const { return anchorTop_.has_value(); }
-    // The y of the top edge while open.
+    bool isOpen() const { return anchorTop_ || anchorBottom_; }
+    // The y of the top edge while open below the anchor.
     const std::optional<double>& anchorTop() const { return anchorTop_; }
+    // The y of the bottom edge while open above the anchor.
+    const std::optional<double>& anchorBottom() const { return anchorBottom_; }
     const platform::Panel& window() const { return *panel_; }
     ui::Host& content() const { return *content_; }
 
@@ -52,7 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void holdTop();
+    void holdEdge();
     void watchForDismissal();
     void stopWatching();
 
@@ -61,6 +71,7 @@ private:
     platform::EventMonitors& monitors_;
     ui::Host* content_;
     std::optional<double> anchorTop_;
+    std::optional<double> anchorBottom_;
     QMetaObject::Connection clickMonitor_;
     QMetaObject::Connection resignObserver_;
 };

@@ -314,15 +314,18 @@ void OverlayBarController::refreshContent()
     root_->notchHeight = mode_ == Mode::notch ? std::optional(display.topSafeAreaInset) : std::nullopt;
     root_->floatingHeight = std::max(barHeight, 30.0);
     root_->attached = !intervening;
-    root_->drawsBar = services_.desktop.displays.statusBarThickness() <= 0;
+    const bool hasMenuBar = services_.desktop.displays.statusBarThickness() > 0;
+    root_->drawsBar = !hasMenuBar;
     root_->render();
 
     const QSizeF size = root_->fittingSize();
     if (size.width() <= 1)
         return;
+    // A menu bar is the pill's own strip; a desktop's panels are not ours to cover.
+    const Rect& area = mode_ == Mode::notch || hasMenuBar ? display.frame : display.visibleFrame;
     const double x = mode_ == Mode::notch ? anchorX - (root_->attached ? attachStrip : 0)
-                                          : display.frame.minX() + display.frame.width / 2 - size.width() / 2;
-    panel_->setFrame(Rect{x, display.frame.maxY() - size.height(), size.width(), size.height()});
+                                          : area.minX() + area.width / 2 - size.width() / 2;
+    panel_->setFrame(Rect{x, area.maxY() - size.height(), size.width(), size.height()});
 }
 
 void OverlayBarController::refreshNativeInputOnActiveScreen()
@@ -357,7 +360,7 @@ bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen,
     if (!panel_->isVisible() || !panel_->isOnActiveWorkspace())
         return false;
     const bool uncovered = windows ? panel_->isUncoveredAmong(*windows) : panel_->isUncovered();
-    return uncovered && intersects(screen.frame, panel_->frame());
+    return uncovered && intersects(screen.frame, panel_->mappedFrame());
 }
 
 void OverlayBarController::setPassThrough(bool on)
@@ -378,20 +381,22 @@ void OverlayBarController::followModifierKeys()
     panel_->setIgnoresMouseEvents(services_.desktop.eventMonitors.modifiersHeld().command);
 }
 
-double OverlayBarController::pillVisibleWidth() const
+double OverlayBarController::pillVisibleWidth(const Rect& pill) const
 {
     const double strip = services_.placementState.placement() == PillPlacement::interveningIcon ? 0 : attachStrip;
-    return std::max(0.0, panel_->frame().width - strip);
+    return std::max(0.0, pill.width - strip);
 }
 
+// Where the pill really is: the window manager may have put it elsewhere than asked.
 Rect OverlayBarController::anchorScreenRect() const
 {
+    const Rect frame = panel_->mappedFrame();
     const std::optional<platform::Display> shown = mode_ == Mode::notch ? display() : std::nullopt;
     if (!shown)
-        return panel_->frame();
+        return frame;
     const double strip = services_.placementState.placement() == PillPlacement::interveningIcon ? 0 : attachStrip;
     const double inset = shown->topSafeAreaInset;
-    return Rect{panel_->frame().minX() + strip, shown->frame.maxY() - inset, pillVisibleWidth(), inset};
+    return Rect{frame.minX() + strip, shown->frame.maxY() - inset, pillVisibleWidth(frame), inset};
 }
 
 QString OverlayBarController::diagnostic() const

@@ -111,7 +111,8 @@ private:
     bool screenSurfaceVisible(const platform::Display& screen, const Windows& windows) const;
     void setPassThrough(bool on);
     void followModifierKeys();
-    double pillVisibleWidth() const;
+    // `pill` is the panel's frame.
+    double pillVisibleWidth(const platform::Rect& pill) const;
     void writeDiagnosticIfChanged();
 
     Services services_;

@@ -2,6 +2,7 @@
 #include "WindowManager.h"
 #include "platform/native/X11WindowList.h"
 #include "support/AppHome.h"
+#include "support/PrivateXServer.h"
 #include "tools/standin/AccountBackend.h"
 #include "tools/standin/EventsBackend.h"
 #include "tools/standin/Server.h"
@@ -198,6 +199,32 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
     // The dropdown holds the keyboard; Control-Q there ends the application the normal way.
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
     expectItWaitsForTheUploadThenExits();
+}
+
+// A server without RandR has no outputs to number: its X screen is the one display, and the
+// pill shows at its top.
+TEST_F(ApplicationOnX11, WithoutRandRThePillShowsAtTheTopOfTheScreen)
+{
+    PrivateXServer bare(QSize(1280, 800), {"-extension", "RANDR"});
+    ASSERT_TRUE(bare.isRunning());
+    QProcessEnvironment environment = home.environment();
+    environment.insert("DISPLAY", QString::fromLatin1(bare.displayName()));
+    environment.remove("XAUTHORITY");
+    app.setProcessEnvironment(environment);
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(app.waitForStarted(waitMs));
+
+    platform::native::X11WindowList bareWindows(bare.displayName());
+    const auto pillShown = [&] {
+        for (const auto& window : bareWindows.windows().value_or(std::vector<platform::WindowList::Window>{}))
+            if (window.ownerPid == app.processId() && window.isOnScreen && window.bounds && window.bounds->height <= 40
+                && std::abs(window.bounds->x + window.bounds->width / 2 - 640) <= 1 && window.bounds->maxY() == 800)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(pillShown, waitMs));
+    app.terminate();
+    EXPECT_TRUE(exitsWithin(waitMs));
 }
 
 TEST_F(ApplicationOnX11, QuitsOnSignalsAsOnControlQ)

@@ -1,3 +1,4 @@
+#include "DockWindow.h"
 #include "WindowManager.h"
 #include "Xdotool.h"
 #include "platform/native/EwmhVirtualDesktops.h"
@@ -116,6 +117,28 @@ TEST_F(DropdownPanelTest, OpensCentredUnderTheAnchorKeptInsideTheDisplay)
         EXPECT_EQ(panel->window().frame(), (Rect{c.minX, top - 6 - 200, 300, 200}));
     }
     EXPECT_EQ(presents.count(), 3) << "once per opening, also of an open panel";
+}
+
+// Opened from an icon in a panel along the bottom, it lies wholly on the screen, above the icon.
+TEST_F(DropdownPanelTest, FromABottomPanelItOpensAboveTheIconInsideTheVisibleFrame)
+{
+    const Rect screen = displays.displays().front().frame;
+    std::optional<DockWindow> bottomPanel(std::in_place, DockWindow::Edge::bottom, 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible().minY() == screen.minY() + 40; }, waitMs));
+    const Rect icon{screen.maxX() - 60, screen.minY() + 8, 24, 24};
+    panel->present(icon);
+    ASSERT_TRUE(shown());
+    const Rect area = visible();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const Rect frame = panel->window().mappedFrame();
+        return frame.minY() >= icon.maxY() && frame.minY() >= area.minY() && frame.maxY() <= area.maxY()
+            && frame.minX() >= area.minX() && frame.maxX() <= area.maxX();
+    }, waitMs)) << "at y " << panel->window().mappedFrame().y << " height " << panel->window().mappedFrame().height
+                 << " in " << area.minY() << "…" << area.maxY();
+    EXPECT_EQ(panel->window().frame(), (Rect{area.maxX() - 8 - 300, area.minY(), 300, 200}));
+    panel->dismiss();
+    bottomPanel.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visible() == screen; }, waitMs));
 }
 
 TEST_F(DropdownPanelTest, TopStaysPutWhileTheContentGrows)

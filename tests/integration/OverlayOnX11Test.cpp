@@ -1,7 +1,9 @@
+#include "DockWindow.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
 #include "Xdotool.h"
 #include "platform/native/Desktop.h"
+#include "platform/native/XcbReply.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "support/StderrLines.h"
@@ -11,6 +13,7 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -96,7 +99,7 @@ TEST_F(OverlayOnX11, TheFloatingPillEarnsOnlyWhileTheXServerShowsIt)
     EXPECT_EQ(controller.mode(), OverlayBarController::Mode::floating);
     const Rect screen = display();
     const Rect pill{screen.minX() + screen.width / 2 - 118, screen.maxY() - 30, 236, 30};
-    EXPECT_EQ(controller.anchorScreenRect(), pill);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.anchorScreenRect() == pill; }, waitMs));
     ASSERT_TRUE(answersUntil(true));
 
     // Another program's window raised over the pill stops the seconds on the very next step;
@@ -146,4 +149,59 @@ TEST_F(OverlayOnX11, FastModeWritesTheStateOfThePill)
                              .arg(int(screen.maxY() - 30));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.back(), "[píldora] state=normal eligible=true ítem=missing píldora=floating rect=" + rect);
+}
+
+namespace {
+
+// Where the X server has a window now, y up; read on a connection of the test's own, so that
+// nothing of the application's is brought up to date by it.
+std::optional<Rect> serverFrame(xcb_window_t window)
+{
+    using platform::native::XcbReply;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> position(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, screen->root, 0, 0), nullptr));
+    std::optional<Rect> frame;
+    if (geometry && position)
+        frame = Rect{double(position->dst_x), double(screen->height_in_pixels - position->dst_y - geometry->height),
+                     double(geometry->width), double(geometry->height)};
+    xcb_disconnect(c);
+    return frame;
+}
+
+} // namespace
+
+// A panel of the desktop's along the top keeps its strip: the pill stands below it, and what is
+// anchored on the pill follows where the window manager really has it, from the moment it is
+// there, whatever the application last asked for.
+TEST_F(OverlayOnX11, UnderATopPanelThePillStandsBelowItWhereverTheWindowManagerPutsIt)
+{
+    const Rect screen = display();
+    auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == screen.maxY() - 28; },
+                                waitMs))
+        << "the window manager keeps the panel's strip out of the work area";
+    settle();
+    ASSERT_EQ(controller.mode(), OverlayBarController::Mode::floating);
+    const Rect pill{screen.minX() + screen.width / 2 - 118, screen.maxY() - 28 - 30, 236, 30};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.anchorScreenRect() == pill; }, waitMs));
+    ASSERT_TRUE(answersUntil(true));
+    const auto windows = desktop.windowList.windows().value_or(Windows{});
+    const auto listed = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.bounds == pill; });
+    ASSERT_NE(listed, windows.end()) << "the X server has the pill where it was asked";
+
+    // Moved by the window manager: the pill's place is the server's as soon as the server has it.
+    const xcb_window_t window = listed->number;
+    ASSERT_TRUE(xdotool({"windowmove", QString::number(window), QString::number(int(pill.minX()) + 40), "100"}));
+    const Rect moved{pill.minX() + 40, screen.maxY() - 100 - 30, 236, 30};
+    for (int tries = 0; tries < 100 && serverFrame(window) != moved; ++tries)
+        QThread::msleep(50);
+    ASSERT_EQ(serverFrame(window), moved);
+    EXPECT_EQ(controller.anchorScreenRect(), moved);
+
+    // The other suites' pill stands at the top again.
+    panel.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
 }

@@ -1,5 +1,6 @@
 #include "WindowManager.h"
 #include "Xdotool.h"
+#include "platform/native/CompositorWatch.h"
 #include "platform/native/EwmhVirtualDesktops.h"
 #include "platform/native/X11EventMonitors.h"
 #include "platform/native/X11Panel.h"
@@ -197,7 +198,7 @@ protected:
 
     std::unique_ptr<X11Panel> makePanel(const QRect& x11, PressCounter** content = nullptr)
     {
-        auto panel = std::make_unique<X11Panel>(x, list, desktops);
+        auto panel = std::make_unique<X11Panel>(x, compositor, list, desktops);
         auto* counter = new PressCounter;
         counter->setAutoFillBackground(true);
         counter->setPalette(QPalette(Qt::darkRed));
@@ -211,6 +212,7 @@ protected:
 
     static inline std::unique_ptr<QProcess> windowManager;
     std::shared_ptr<XConnection> x = std::make_shared<XConnection>();
+    std::shared_ptr<CompositorWatch> compositor = std::make_shared<CompositorWatch>();
     X11WindowList list;
     EwmhVirtualDesktops desktops;
 };
@@ -305,7 +307,7 @@ TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
 
 TEST_F(X11PanelTest, ShownOnEveryWorkspaceFromTheStart)
 {
-    auto panel = std::make_unique<X11Panel>(x, list, desktops);
+    auto panel = std::make_unique<X11Panel>(x, compositor, list, desktops);
     panel->setOnAllWorkspaces(true);
     panel->setFrame(pointsOf(QRect(10, 500, 100, 30)));
     panel->orderFront();
@@ -317,10 +319,12 @@ TEST_F(X11PanelTest, ShownOnEveryWorkspaceFromTheStart)
 }
 
 // Without a compositing manager the transparent corners of a panel would show black: the
-// window is cut to what its content paints, at each size; with one, it is left whole.
+// window is cut to what its content paints, at each size; with one, it is left whole. A
+// compositing manager that starts or stops while the panel is shown has it made whole or cut
+// at once, with nothing else asked of the panel.
 TEST_F(X11PanelTest, WithoutACompositorThePanelIsCutToItsContent)
 {
-    X11Panel panel(x, list, desktops);
+    X11Panel panel(x, compositor, list, desktops);
     panel.setContent(new RoundedPlate);
     panel.setFrame(pointsOf(QRect(300, 300, 200, 120)));
     panel.orderFront();
@@ -337,7 +341,11 @@ TEST_F(X11PanelTest, WithoutACompositorThePanelIsCutToItsContent)
     panel.setFrame(pointsOf(QRect(300, 300, 260, 160)));
     EXPECT_TRUE(cut({{258, 158}}, {{230, 80}, {100, 158}}));
 
-    CompositorSelection compositor;
-    panel.setFrame(pointsOf(QRect(300, 300, 200, 120)));
-    EXPECT_TRUE(cut({}, {{1, 1}, {198, 118}}));
+    {
+        CompositorSelection manager;
+        EXPECT_TRUE(cut({}, {{1, 1}, {258, 158}})) << "a compositor started";
+        panel.setFrame(pointsOf(QRect(300, 300, 200, 120)));
+        EXPECT_TRUE(cut({}, {{1, 1}, {198, 118}}));
+    }
+    EXPECT_TRUE(cut({{1, 1}, {198, 118}}, {{100, 60}})) << "the compositor stopped";
 }

@@ -1,6 +1,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimDisplays.h"
 #include "tallomar/menubar/DropdownPanel.h"
 #include "ui/Host.h"
 
@@ -52,4 +53,66 @@ TEST(DropdownPanel, FollowsTheContentHeightDownwardsKeepingItsWidth)
     host->refresh();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(panel.window().frame(), (Rect{568, top - 151.2, 300, 151.2})) << "a closed panel stays as it was";
+}
+
+// Below the anchor where that lies inside the visible frame; above it where only that does (a
+// tray icon in a bottom panel); never across a side of the frame.
+TEST(DropdownPanel, OpensWhereItFitsInsideTheVisibleFrame)
+{
+    using tallomar::DropdownPanel;
+    // A 1920 × 1080 display with a 40-point panel along the bottom, its icons within it.
+    const Rect visible{0, 40, 1920, 1040};
+    const QSizeF size(300, 400);
+    struct Case {
+        const char* what;
+        Rect anchor;
+        std::optional<Rect> visible;
+        Rect frame;
+    };
+    const Case cases[] = {
+        {"a pill at the top", {842, 1050, 236, 30}, visible, {810, 1050 - 6 - 400, 300, 400}},
+        {"an icon in a bottom panel", {1000, 12, 24, 24}, visible, {862, 12 + 24 + 6, 300, 400}},
+        {"an icon low in a bottom panel", {1000, 2, 24, 24}, visible, {862, 40, 300, 400}},
+        {"an icon in the bottom-right corner", {1890, 12, 24, 24}, visible, {1920 - 8 - 300, 42, 300, 400}},
+        {"an icon in the bottom-left corner", {4, 12, 24, 24}, visible, {8, 42, 300, 400}},
+        {"an icon in a top panel", {1000, 1050, 24, 24}, Rect{0, 0, 1920, 1040}, {862, 1044 - 400, 300, 400}},
+        {"just fits below", {842, 40 + 400 + 6, 236, 30}, visible, {810, 40, 300, 400}},
+        {"fits on neither side, more room below", {842, 300, 236, 30}, Rect{0, 40, 1920, 380}, {810, -106, 300, 400}},
+        {"fits on neither side, more room above", {842, 60, 236, 30}, Rect{0, 40, 1920, 380}, {810, 20, 300, 400}},
+        {"no display to keep inside", {1000, 8, 24, 24}, std::nullopt, {862, 8 - 6 - 400, 300, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DropdownPanel::frameFor(c.anchor, size, c.visible), c.frame);
+    }
+}
+
+// Opened above a tray icon, it keeps its bottom edge over the icon while the content changes.
+TEST(DropdownPanel, OpenedAboveTheAnchorItHoldsItsBottomEdge)
+{
+    platform::sim::SimDesktop desktop;
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    platform::Display display = platform::sim::SimDisplays::external(2, Rect{0, 0, 1920, 1080}, 0);
+    display.visibleFrame = Rect{0, 40, 1920, 1040};
+    desktop.displays.setDisplays({display});
+    QSizeF content(300, 200);
+    auto* host = new ui::Host(clock, scheduler, desktop.reduceMotion);
+    host->setBody([&](ui::Context&) { return ui::fill(ui::Paint(Qt::darkBlue)).frame(content.width(), content.height()); });
+    tallomar::DropdownPanel panel(desktop.panels, desktop.displays, desktop.eventMonitors, host);
+    const Rect icon{1000, 8, 24, 24};
+    panel.present(icon);
+    host->show();
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_FALSE(panel.anchorTop());
+    EXPECT_EQ(panel.anchorBottom(), 40);
+    EXPECT_EQ(panel.window().frame(), (Rect{862, 40, 300, 200}));
+
+    content = {300, 320};
+    host->refresh();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(panel.window().frame(), (Rect{862, 40, 300, 320}));
+
+    panel.dismiss();
+    EXPECT_FALSE(panel.isOpen() || panel.anchorBottom());
 }

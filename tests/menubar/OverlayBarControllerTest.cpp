@@ -402,6 +402,29 @@ TEST(OverlayBarController, WithoutAMenuBarOnlyAFullScreenWindowHidesThePill)
     EXPECT_EQ(overlay.controller.mode(), Mode::floating);
 }
 
+// A desktop's panel along the top is not the pill's to cover: the pill stands below it, and
+// what is anchored on the pill (the dropdown, the diagnostic, the visibility test) follows
+// where the window manager really put it.
+TEST(OverlayBarController, UnderATopPanelThePillStandsBelowItWhereTheWindowManagerPutsIt)
+{
+    LinuxOverlay overlay;
+    overlay.desktop.displays.setDisplays({SimDisplays::external(2, LinuxOverlay::frame, 28)});
+    overlay.start();
+    overlay.samples(2);
+    ASSERT_EQ(overlay.controller.mode(), Mode::floating);
+    EXPECT_EQ(overlay.panel().frame(), (Rect{960 - 118, 1080 - 28 - 30, 236, 30}));
+    EXPECT_EQ(overlay.controller.anchorScreenRect(), overlay.panel().frame());
+
+    overlay.panel().windowManagerShiftY = -27;
+    EXPECT_EQ(overlay.controller.anchorScreenRect(), (Rect{960 - 118, 1080 - 28 - 30 - 27, 236, 30}));
+    overlay.accountingAnswer();
+    EXPECT_TRUE(overlay.accountingAnswer());
+    // Put off its display altogether, it is not seen there.
+    overlay.panel().windowManagerShiftY = 2000;
+    overlay.accountingAnswer();
+    EXPECT_FALSE(overlay.accountingAnswer());
+}
+
 // Over any wallpaper the pill stands on a strip of menu bar of its own: its picture is opaque,
 // the same over a dark and a light wallpaper, and its inks keep their contrast.
 TEST(OverlayBarController, WithoutAMenuBarThePillBringsItsStripOfOne)

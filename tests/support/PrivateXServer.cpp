@@ -13,12 +13,14 @@ void endWithParent(QProcess& process)
 }
 } // namespace
 
-PrivateXServer::PrivateXServer(QSize size) : size_(size)
+PrivateXServer::PrivateXServer(QSize size, const QStringList& serverArguments) : size_(size)
 {
     endWithParent(server_);
     // Xvfb picks a free display itself and writes its number once it accepts clients.
-    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(size.width()).arg(size.height()),
-                           "-nolisten", "tcp", "-noreset"});
+    server_.start("Xvfb", QStringList{"-displayfd", "1", "-screen", "0",
+                                      QString("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten", "tcp",
+                                      "-noreset"}
+                              + serverArguments);
     QByteArray number;
     const QDeadlineTimer deadline(10000);
     while (!number.contains('\n') && !deadline.hasExpired() && server_.state() != QProcess::NotRunning) {

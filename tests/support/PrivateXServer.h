@@ -12,7 +12,8 @@
 // end with it.
 class PrivateXServer {
 public:
-    explicit PrivateXServer(QSize size = QSize(1280, 800));
+    // `serverArguments` go to Xvfb after the others (`-extension RANDR` turns RandR off).
+    explicit PrivateXServer(QSize size = QSize(1280, 800), const QStringList& serverArguments = {});
     ~PrivateXServer();
 
     bool isRunning() const { return !display_.isEmpty(); }
