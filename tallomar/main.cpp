@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QThread>
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
                                                                tallomar::MoveToApplications::applicationName);
     const QString executable = "bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QString resources = appFolder.isEmpty() ? QStringLiteral(TALLOMAR_RESOURCES) : appFolder + "/resources";
+    QApplication::setWindowIcon(
+        QIcon(appFolder.isEmpty() ? QStringLiteral(TALLOMAR_ICON) : appFolder + "/" TALLOMAR_INSTALLED_ICON));
     const tallomar::UpdaterKeys updaterKeys = tallomar::UpdaterKeys::builtIn();
     platform::native::DialogUpdateWindows updateWindows;
     platform::native::UpdateFramework updates({TALLOMAR_VERSION, updaterKeys.feed, updaterKeys.publicKey,
