@@ -99,6 +99,7 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
     connect(&desktop_.eventMonitors, &platform::EventMonitors::mouseDownOutside, this,
             &StatusItemController::pressedOutside);
     show(PillState::preparing());
+    item_.setMenu(contextMenuRows(pauseMenu()));
     resizeToFit();
 
     auto* content = new ui::Host(services.clock, services.scheduler, desktop_.reduceMotion);
