@@ -1,7 +1,6 @@
 #include "platform/native/DBusMenuExporter.h"
 
 #include <QDBusMetaType>
-#include <QTimer>
 
 namespace platform::native {
 
@@ -120,10 +119,10 @@ void DBusMenuExporter::choose(int id, const QString& eventId)
     if (row.item.isSeparator || !row.item.enabled || !row.children.empty())
         return;
     // Reported once the tray has its answer: what the row opens may wait for the user.
-    QTimer::singleShot(0, this, [this, chosen = row.item.id] {
+    QMetaObject::invokeMethod(this, [this, chosen = row.item.id] {
         if (onChosen)
             onChosen(chosen);
-    });
+    }, Qt::QueuedConnection);
 }
 
 bool DBusMenuExporter::AboutToShow(int)

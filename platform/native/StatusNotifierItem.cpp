@@ -6,7 +6,6 @@
 #include <QDBusPendingCall>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QTimer>
 
 namespace platform::native {
 
@@ -103,10 +102,10 @@ DBusToolTip StatusNotifierItem::toolTip() const
 
 void StatusNotifierItem::later(const std::function<void()>& handler)
 {
-    QTimer::singleShot(0, this, [handler] {
+    QMetaObject::invokeMethod(this, [handler] {
         if (handler)
             handler();
-    });
+    }, Qt::QueuedConnection);
 }
 
 void StatusNotifierItem::Activate(int, int)
