@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/MenuItem.h"
 #include "platform/Rect.h"
 
 #include <QImage>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -25,10 +27,14 @@ public:
     virtual bool isEnabled() const = 0;
     virtual void setEnabled(bool enabled) = 0;
     virtual void setImage(const QImage& image) = 0;
+    // The context menu's rows, for a tray that opens menus of its own on a right click; the
+    // id of a row chosen there reaches `onMenuChoice`.
+    virtual void setMenu(const std::vector<MenuItem>& rows) = 0;
     // The frame of the button's window; nothing while it has none or the desktop cannot say.
     virtual std::optional<Rect> buttonFrame() const = 0;
 
     std::function<void(Click)> onClick;
+    std::function<void(const QString& id)> onMenuChoice;
 };
 
 } // namespace platform

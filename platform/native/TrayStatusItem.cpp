@@ -2,27 +2,78 @@
 
 #include "platform/native/QtGlobalCoordinates.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QPainter>
 #include <QPixmap>
 
 namespace platform::native {
 
-TrayStatusItem::TrayStatusItem(QDBusConnection bus)
-    : watcher_("org.kde.StatusNotifierWatcher", bus,
-               QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration)
-    , trayAvailable_(QSystemTrayIcon::isSystemTrayAvailable())
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// The picture scaled to fill a square of `side` pixels, centred, its proportions kept.
+QImage square(const QImage& picture, int side)
 {
-    connect(&icon_, &QSystemTrayIcon::activated, this, &TrayStatusItem::activated);
+    QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    QRect target(QPoint(), picture.size().scaled(side, side, Qt::KeepAspectRatio));
+    target.moveCenter(square.rect().center());
+    QPainter painter(&square);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    return square;
+}
+
+} // namespace
+
+TrayStatusItem::TrayStatusItem(QDBusConnection bus)
+    : bus_(bus)
+    , notifier_(bus)
+    , watcher_(watcherService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration)
+{
+    notifier_.onActivate = [this] { clicked(Click::left); };
+    notifier_.onContextMenu = [this] { clicked(Click::right); };
+    notifier_.menuExporter().onChosen = [this](const QString& id) {
+        if (onMenuChoice)
+            onMenuChoice(id);
+    };
+    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            clicked(Click::left);
+        else if (reason == QSystemTrayIcon::Context)
+            clicked(Click::right);
+    });
     connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &TrayStatusItem::recheckTray);
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &TrayStatusItem::recheckTray);
     // A watcher without a host shows nothing; hosts come and go while it runs.
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-        bus.connect("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                    signal, this, SLOT(recheckTray()));
+        bus_.connect(watcherService, "/StatusNotifierWatcher", watcherService, signal, this, SLOT(recheckTray()));
+    recheckTray();
+}
+
+bool TrayStatusItem::notifierHostRegistered() const
+{
+    if (!bus_.isConnected() || !bus_.interface()->isServiceRegistered(watcherService))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, "/StatusNotifierWatcher",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus_.call(get);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().value<QDBusVariant>().variant().toBool();
 }
 
 void TrayStatusItem::recheckTray()
 {
-    trayAvailable_ = QSystemTrayIcon::isSystemTrayAvailable();
+    notifierHost_ = notifierHostRegistered();
+    embedTray_ = !notifierHost_ && QSystemTrayIcon::isSystemTrayAvailable();
+    show();
+    // A watcher that restarted knows no items: the one on show announces itself again.
+    if (notifierHost_)
+        notifier_.announce();
 }
 
 void TrayStatusItem::setLength(double points)
@@ -42,14 +93,33 @@ void TrayStatusItem::setImage(const QImage& image)
     // The pill is redrawn with every change of the engine; the same face need not travel again.
     if (image != image_ || image.isNull() != image_.isNull()) {
         image_ = image;
-        icon_.setIcon(QIcon(QPixmap::fromImage(image)));
+        std::vector<QImage> pictures;
+        QIcon icon;
+        if (!image.isNull()) {
+            for (const int side : pictureSides) {
+                pictures.push_back(square(image, side));
+                icon.addPixmap(QPixmap::fromImage(pictures.back()));
+            }
+        }
+        notifier_.setPictures(pictures);
+        icon_.setIcon(icon);
     }
     show();
 }
 
+void TrayStatusItem::setMenu(const std::vector<MenuItem>& rows)
+{
+    notifier_.menuExporter().setRows(rows);
+}
+
 void TrayStatusItem::show()
 {
-    icon_.setVisible(visible_ && length_ > 0 && !icon_.icon().isNull());
+    const bool shown = visible_ && length_ > 0 && !image_.isNull();
+    if (shown && notifierHost_)
+        notifier_.publish();
+    else
+        notifier_.withdraw();
+    icon_.setVisible(shown && embedTray_);
 }
 
 std::optional<Rect> TrayStatusItem::buttonFrame() const
@@ -60,14 +130,10 @@ std::optional<Rect> TrayStatusItem::buttonFrame() const
     return fromQtRect(geometry);
 }
 
-void TrayStatusItem::activated(QSystemTrayIcon::ActivationReason reason)
+void TrayStatusItem::clicked(Click click)
 {
-    if (!enabled_ || !onClick)
-        return;
-    if (reason == QSystemTrayIcon::Trigger)
-        onClick(Click::left);
-    else if (reason == QSystemTrayIcon::Context)
-        onClick(Click::right);
+    if (enabled_ && onClick)
+        onClick(click);
 }
 
 } // namespace platform::native

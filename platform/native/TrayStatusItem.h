@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/StatusItem.h"
+#include "platform/native/StatusNotifierItem.h"
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
@@ -16,31 +17,40 @@ namespace platform::native {
 class TrayStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
 public:
+    // The square sizes, in pixels, the face is offered at; a tray picks the one it needs.
+    static constexpr int pictureSides[] = {16, 22, 24, 32, 44, 48, 64};
+
     explicit TrayStatusItem(QDBusConnection bus = QDBusConnection::sessionBus());
 
     double length() const override { return length_; }
     void setLength(double points) override;
-    bool isVisible() const override { return visible_ && trayAvailable_; }
+    bool isVisible() const override { return visible_ && (notifierHost_ || embedTray_); }
     void setVisible(bool visible) override;
     bool isEnabled() const override { return enabled_; }
     void setEnabled(bool enabled) override { enabled_ = enabled; }
     void setImage(const QImage& image) override;
+    void setMenu(const std::vector<MenuItem>& rows) override;
     std::optional<Rect> buttonFrame() const override;
 
 private Q_SLOTS:
     void recheckTray();
 
 private:
+    bool notifierHostRegistered() const;
     void show();
-    void activated(QSystemTrayIcon::ActivationReason reason);
+    void clicked(Click click);
 
+    QDBusConnection bus_;
+    StatusNotifierItem notifier_;
+    // Only where no notifier host is: the XEmbed tray.
     QSystemTrayIcon icon_;
-    // The picture shown now: the tray host is told only of a new one.
+    // The picture shown now: the tray is told only of a new one.
     QImage image_;
     // Asked of the desktop when the watcher comes or goes, not at every question: asking
     // blocks on the bus.
     QDBusServiceWatcher watcher_;
-    bool trayAvailable_ = false;
+    bool notifierHost_ = false;
+    bool embedTray_ = false;
     double length_ = 0;
     bool visible_ = false;
     bool enabled_ = true;

@@ -16,10 +16,12 @@ public:
     bool isEnabled() const override { return enabled_; }
     void setEnabled(bool enabled) override { enabled_ = enabled; }
     void setImage(const QImage& image) override { image_ = image; }
+    void setMenu(const std::vector<MenuItem>& rows) override { menu_ = rows; }
     std::optional<Rect> buttonFrame() const override { return windowFrame_; }
 
     void setWindowFrame(std::optional<Rect> frame) { windowFrame_ = frame; }
     const QImage& image() const { return image_; }
+    const std::vector<MenuItem>& menu() const { return menu_; }
     // A click of the user: it reaches `onClick` only on a visible, enabled item that has a
     // window to click in. True when it did.
     bool click(Click button);
@@ -31,6 +33,7 @@ private:
     bool visible_ = false;
     bool enabled_ = true;
     QImage image_;
+    std::vector<MenuItem> menu_;
     std::optional<Rect> windowFrame_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/Displays.h"
+#include "platform/EventMonitors.h"
 #include "platform/MenuPresenter.h"
 #include "platform/ReduceMotion.h"
 #include "platform/Scheduler.h"
@@ -93,7 +94,12 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
 {
     item_.setVisible(true);
     item_.onClick = [this](platform::StatusItem::Click click) { buttonClicked(click); };
+    item_.onMenuChoice = [this](const QString& chosen) { runMenuChoice(chosen, pauseMenu()); };
+    // Before the dropdown's own watch, which closes it: this one sees it still open.
+    connect(&desktop_.eventMonitors, &platform::EventMonitors::mouseDownOutside, this,
+            &StatusItemController::pressedOutside);
     show(PillState::preparing());
+    item_.setMenu(contextMenuRows(pauseMenu()));
     resizeToFit();
 
     auto* content = new ui::Host(services.clock, services.scheduler, desktop_.reduceMotion);
@@ -112,6 +118,7 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
 StatusItemController::~StatusItemController()
 {
     item_.onClick = nullptr;
+    item_.onMenuChoice = nullptr;
 }
 
 ItemMatch StatusItemController::matchItem(const std::vector<platform::Rect>& frames,
@@ -156,6 +163,7 @@ QString StatusItemController::debugItem() const
 void StatusItemController::render()
 {
     show(PillState::make(currentPresentationInputs(device_, auth_, engine_, placementState_), currentZone_()));
+    item_.setMenu(contextMenuRows(pauseMenu()));
     resizeToFit();
 }
 
@@ -165,13 +173,11 @@ void StatusItemController::show(const PillState& state)
         item_.setImage({});
         return;
     }
-    const bool dark = desktop_.appearance.menuBarScheme() == platform::Appearance::Scheme::dark;
-    const ui::ColorScheme scheme = dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
     // A tray item is a small square without a bar around it: the face stands for the pill.
-    if (desktop_.displays.statusBarThickness() > 0)
-        item_.setImage(pillImage(state, scheme));
-    else
-        item_.setImage(statusItemImage(statusItemFace(state), pillHeight_, MenuBarView::barInk(scheme)));
+    if (desktop_.displays.statusBarThickness() <= 0)
+        return item_.setImage(statusItemImage(statusItemFace(state)));
+    const bool dark = desktop_.appearance.menuBarScheme() == platform::Appearance::Scheme::dark;
+    item_.setImage(pillImage(state, dark ? ui::ColorScheme::dark : ui::ColorScheme::light));
 }
 
 QImage StatusItemController::pillImage(const PillState& state, ui::ColorScheme scheme) const
@@ -221,10 +227,20 @@ void StatusItemController::buttonClicked(platform::StatusItem::Click click)
             onSecondaryClick();
         return;
     }
+    const bool closedByItsPress =
+        pressClosedPanelAt_ && clock_.monotonicSeconds() - *pressClosedPanelAt_ <= pressToClickSeconds;
+    pressClosedPanelAt_.reset();
+    if (closedByItsPress)
+        return;
     // A tray that does not say where its icon stands: the pointer is on it. A point's worth
     // of anchor, so that it falls on a display.
     const platform::Point pointer = desktop_.displays.pointerLocation();
     presentPanel(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}), QStringLiteral("menubar"));
+}
+
+void StatusItemController::pressedOutside()
+{
+    pressClosedPanelAt_ = panel_->isOpen() ? std::optional(clock_.monotonicSeconds()) : std::nullopt;
 }
 
 void StatusItemController::presentPanel(const platform::Rect& anchor, const QString& surface)
@@ -278,9 +294,13 @@ std::optional<platform::Rect> StatusItemController::buttonOnMenuBar() const
     return PillPlacementLogic::isOnMenuBar(*button, screens) ? button : std::nullopt;
 }
 
-void StatusItemController::showContextMenu()
+ClosureMenu StatusItemController::pauseMenu() const
 {
-    const ClosureMenu pauseMenu = PauseMenu::make(engine_, clock_, currentZone_());
+    return PauseMenu::make(engine_, clock_, currentZone_());
+}
+
+std::vector<platform::MenuItem> StatusItemController::contextMenuRows(const ClosureMenu& pauseMenu) const
+{
     std::vector<platform::MenuItem> rows;
     for (const MenuEntry entry :
          ContextMenuModel::make(currentPresentationInputs(device_, auth_, engine_, placementState_))) {
@@ -307,26 +327,39 @@ void StatusItemController::showContextMenu()
             break;
         }
     }
+    return rows;
+}
 
+void StatusItemController::showContextMenu()
+{
+    const ClosureMenu pauseMenu = this->pauseMenu();
     // The menu waits for the user; the controller may be gone when it returns.
     QPointer<StatusItemController> self(this);
     QPointer<AdEngine> engine(&engine_);
-    const std::optional<QString> chosen = desktop_.menus.popUp(rows, std::nullopt);
+    const std::optional<QString> chosen = desktop_.menus.popUp(contextMenuRows(pauseMenu), std::nullopt);
     if (!chosen)
         return;
-    if (*chosen == resumeRow) {
-        if (engine)
-            engine->resume();
+    if (self)
+        return self->runMenuChoice(*chosen, pauseMenu);
+    // Gone while the menu was open: only the engine's rows still mean something.
+    if (*chosen == resumeRow && engine)
+        engine->resume();
+    else
+        pauseMenu.fire(*chosen, pauseOptionPrefix);
+}
+
+void StatusItemController::runMenuChoice(const QString& chosen, const ClosureMenu& pauseMenu)
+{
+    if (pauseMenu.fire(chosen, pauseOptionPrefix))
         return;
-    }
-    if (pauseMenu.fire(*chosen, pauseOptionPrefix) || !self)
-        return;
-    if (*chosen == settingsRow)
-        self->onSettings();
-    else if (*chosen == updatesRow)
-        self->onCheckForUpdates();
-    else if (*chosen == quitRow)
-        self->onDisable();
+    if (chosen == resumeRow)
+        engine_.resume();
+    else if (chosen == settingsRow)
+        onSettings();
+    else if (chosen == updatesRow)
+        onCheckForUpdates();
+    else if (chosen == quitRow)
+        onDisable();
 }
 
 } // namespace tallomar

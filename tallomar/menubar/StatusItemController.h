@@ -6,6 +6,7 @@
 #include "platform/Timer.h"
 #include "tallomar/core/UpdateConsentPrompt.h"
 #include "tallomar/menubar/SponsorImagePrefetch.h"
+#include "tallomar/menubar/model/ClosureMenu.h"
 #include "tallomar/menubar/model/PillState.h"
 #include "tallomar/menubar/placement/ItemMatch.h"
 #include "ui/Environment.h"
@@ -45,6 +46,9 @@ public:
     static constexpr double panelRetrySeconds = 0.25;
     static constexpr int firstItemAnchorAttempt = 12;
     static constexpr int lastPanelAttempt = 40;
+    // A tray hears of a click only after the press that came with it has closed the dropdown
+    // (the tray is another program's window): a click that soon after such a press is that press's.
+    static constexpr double pressToClickSeconds = 1;
 
     // All must outlive the controller.
     struct Services {
@@ -99,6 +103,10 @@ private:
     void resizeToFit();
     void applyInput();
     void buttonClicked(platform::StatusItem::Click click);
+    void pressedOutside();
+    std::vector<platform::MenuItem> contextMenuRows(const ClosureMenu& pauseMenu) const;
+    void runMenuChoice(const QString& chosen, const ClosureMenu& pauseMenu);
+    ClosureMenu pauseMenu() const;
     void trackBarClick(const QString& surface);
     std::optional<platform::Rect> buttonOnMenuBar() const;
     void show(const PillState& state);
@@ -124,6 +132,8 @@ private:
     SponsorImagePrefetch prefetch_;
     std::unique_ptr<DropdownPanel> panel_;
     platform::TimerHandle panelRetry_;
+    // When a press outside last closed the open dropdown; reset by a press that closed nothing.
+    std::optional<double> pressClosedPanelAt_;
     double pillHeight_ = 22;
     bool drawsPill_ = true;
     bool acceptsInput_ = true;

@@ -227,6 +227,35 @@ TEST_F(ApplicationOnX11, WithoutRandRThePillShowsAtTheTopOfTheScreen)
     EXPECT_TRUE(exitsWithin(waitMs));
 }
 
+TEST_F(ApplicationOnX11, ItsTrayItemAndWindowsCarryItsNameIconAndMenu)
+{
+    QStringList registered;
+    QObject receiver;
+    QObject::connect(&tray.watcher, &FakeStatusNotifierWatcher::itemRegistered, &receiver,
+                     [&](const QString& service) { registered.append(service); }, Qt::QueuedConnection);
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(app.waitForStarted(waitMs));
+
+    // Until the pill is placed the tray item stands in for it, named, with the context menu.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !registered.isEmpty(); }, waitMs));
+    EXPECT_EQ(tray.itemProperty(registered.first(), "Title"), QVariant("tallomar"));
+    const auto menu = tray.menuLayout(registered.first());
+    ASSERT_TRUE(menu);
+    QStringList labels;
+    for (const auto& row : menu->children)
+        labels << row.properties.value("label").toString();
+    EXPECT_TRUE(labels.contains("Ajustes…") && labels.contains("Apagar tallomar")) << labels.join('|').toStdString();
+
+    // Its windows carry its icon, for the taskbar and the window manager.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !appWindows().empty(); }, waitMs));
+    for (const auto& window : appWindows()) {
+        QProcess xprop;
+        xprop.start("xprop", {"-id", QString::number(window.number), "_NET_WM_ICON"});
+        ASSERT_TRUE(xprop.waitForFinished(waitMs));
+        EXPECT_TRUE(xprop.readAllStandardOutput().startsWith("_NET_WM_ICON(CARDINAL) = ")) << window.name.toStdString();
+    }
+}
+
 TEST_F(ApplicationOnX11, QuitsOnSignalsAsOnControlQ)
 {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {

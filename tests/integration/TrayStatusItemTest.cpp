@@ -2,12 +2,17 @@
 #include "platform/native/TrayStatusItem.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
+using platform::MenuItem;
 using platform::StatusItem;
+using platform::native::DBusImage;
+using platform::native::DBusMenuLayoutItem;
 using platform::native::TrayStatusItem;
 
 namespace {
@@ -16,20 +21,51 @@ struct Tray : ::testing::Test {
     HostedStatusNotifierWatcher tray;
     QDBusConnection& host = tray.host;
     FakeStatusNotifierWatcher& watcher = tray.watcher;
+    // Heard on this thread, in order.
+    QStringList registered;
+    QObject receiver;
 
-    void SetUp() override { ASSERT_TRUE(tray.start()) << "needs a session bus (scripts/test starts one)"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(tray.start()) << "needs a session bus (scripts/test starts one)";
+        QObject::connect(&watcher, &FakeStatusNotifierWatcher::itemRegistered, &receiver,
+                         [this](const QString& service) { registered.append(service); }, Qt::QueuedConnection);
+    }
 
-    // What the host sends when the user clicks the item on the panel.
+    // On show with a face: the bus name the watcher was told.
+    QString shown(TrayStatusItem& item, const QImage& face)
+    {
+        item.setImage(face);
+        item.setVisible(true);
+        item.setLength(220);
+        if (!QTest::qWaitFor([&] { return !registered.isEmpty(); }, 5000))
+            return {};
+        return registered.last();
+    }
+
+    // What the host sends when the user clicks the item on the panel; answered or not.
     void hostCalls(const QString& item, const QString& method)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(item, "/StatusNotifierItem",
-                                                           "org.kde.StatusNotifierItem", method);
-        call << 10 << 10;
-        // Blocking with the event loop running: the item answers on this thread.
-        const QDBusMessage reply = host.call(call, QDBus::BlockWithGui);
+        const QDBusMessage reply = tray.call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", method, {10, 10});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
+
+    static QImage greenFace()
+    {
+        QImage face(22, 22, QImage::Format_ARGB32);
+        face.fill(Qt::green);
+        return face;
+    }
 };
+
+QStringList labels(const DBusMenuLayoutItem& menu)
+{
+    QStringList found;
+    for (const DBusMenuLayoutItem& row : menu.children)
+        found << (row.properties.value("type") == "separator" ? QStringLiteral("-")
+                                                              : row.properties.value("label").toString());
+    return found;
+}
 
 } // namespace
 
@@ -38,15 +74,8 @@ TEST_F(Tray, TheItemRegistersWithTheWatcherAndReportsTheHostsClicks)
     TrayStatusItem item;
     std::vector<StatusItem::Click> clicks;
     item.onClick = [&](StatusItem::Click click) { clicks.push_back(click); };
-    // Heard on this thread, in order.
-    QStringList registered;
-    QObject receiver;
-    QObject::connect(&watcher, &FakeStatusNotifierWatcher::itemRegistered, &receiver,
-                     [&](const QString& service) { registered.append(service); }, Qt::QueuedConnection);
 
-    QImage face(22, 22, QImage::Format_ARGB32);
-    face.fill(Qt::green);
-    item.setImage(face);
+    item.setImage(greenFace());
     item.setVisible(true);
     EXPECT_TRUE(item.isVisible());
     item.setLength(0);
@@ -57,12 +86,141 @@ TEST_F(Tray, TheItemRegistersWithTheWatcherAndReportsTheHostsClicks)
 
     hostCalls(service, "Activate");
     hostCalls(service, "ContextMenu");
+    QTest::qWait(0);
     item.setEnabled(false);
     hostCalls(service, "Activate");
+    QTest::qWait(0);
     EXPECT_EQ(clicks, (std::vector{StatusItem::Click::left, StatusItem::Click::right}));
     EXPECT_EQ(registered.count(), 1);
+
+    // Without room the item leaves the tray: its name goes from the bus.
+    item.setLength(0);
+    EXPECT_FALSE(host.interface()->isServiceRegistered(service));
+    item.setLength(220);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.count() == 2; }, 5000));
 
     // The desktop's tray goes away: nowhere to be shown.
     ASSERT_TRUE(host.unregisterService(statusNotifierWatcherService));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item.isVisible(); }, 5000));
+}
+
+TEST_F(Tray, EveryClickIsAnsweredBeforeWhatItOpensWaitsForTheUser)
+{
+    TrayStatusItem item;
+    const QString service = shown(item, greenFace());
+    ASSERT_FALSE(service.isEmpty());
+
+    // A click that opens a menu waits in it for the user; the tray must not wait with it.
+    for (const char* method : {"Activate", "ContextMenu"}) {
+        SCOPED_TRACE(method);
+        QDBusPendingCall pending = tray.click(service, method);
+        bool handled = false;
+        bool answeredFirst = false;
+        item.onClick = [&](StatusItem::Click) {
+            handled = true;
+            answeredFirst = QTest::qWaitFor([&] { return pending.isFinished(); }, 2000);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 5000));
+        EXPECT_TRUE(answeredFirst);
+        EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+    }
+}
+
+TEST_F(Tray, TheTrayShowsTheItemsOwnMenuAndReportsTheRowChosen)
+{
+    TrayStatusItem item;
+    item.setMenu({{.id = "pause",
+                   .title = "Pausar",
+                   .submenu = {{.id = "pause.0", .title = "30 minutos"}, {.id = "pause.1", .title = "2 horas"}}},
+                  MenuItem::separator(),
+                  {.id = "settings", .title = "Ajustes…"},
+                  {.id = "off", .title = "Sin_luz", .enabled = false, .checked = true},
+                  {.id = "quit", .title = "Apagar tallomar", .keyEquivalent = "q"}});
+    const QString service = shown(item, greenFace());
+    ASSERT_FALSE(service.isEmpty());
+    EXPECT_EQ(tray.itemProperty(service, "ItemIsMenu"), QVariant(false)) << "a left click is the item's own";
+    EXPECT_EQ(tray.itemProperty(service, "Title"), QVariant(QCoreApplication::applicationName()));
+
+    std::optional<DBusMenuLayoutItem> menu = tray.menuLayout(service);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->id, 0);
+    EXPECT_EQ(labels(*menu), (QStringList{"Pausar", "-", "Ajustes…", "Sin__luz", "Apagar tallomar"}));
+    const DBusMenuLayoutItem& pause = menu->children.at(0);
+    EXPECT_EQ(pause.properties.value("children-display"), "submenu");
+    EXPECT_EQ(labels(pause), (QStringList{"30 minutos", "2 horas"}));
+    const DBusMenuLayoutItem& off = menu->children.at(3);
+    EXPECT_EQ(off.properties.value("enabled"), QVariant(false));
+    EXPECT_EQ(off.properties.value("toggle-type"), "checkmark");
+    EXPECT_EQ(off.properties.value("toggle-state"), 1);
+
+    // A row chosen there comes back by its id, after the tray has its answer: what the row
+    // opens may wait for the user.
+    const QString menuPath = qdbus_cast<QDBusObjectPath>(tray.itemProperty(service, "Menu")).path();
+    const auto event = [&](int id, const QString& what) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "Event");
+        message.setArguments({id, what, QVariant::fromValue(QDBusVariant(0)), 0u});
+        return host.asyncCall(message);
+    };
+    QStringList chosen;
+    bool answeredFirst = false;
+    QDBusPendingCall pending = event(pause.children.at(1).id, "clicked");
+    item.onMenuChoice = [&](const QString& id) {
+        chosen << id;
+        answeredFirst = QTest::qWaitFor([&] { return pending.isFinished(); }, 2000);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, 5000));
+    EXPECT_EQ(chosen, QStringList{"pause.1"});
+    EXPECT_TRUE(answeredFirst);
+    // Hovering, a submenu's own row, a disabled row and an unknown one choose nothing.
+    for (const auto& [id, what] : std::vector<std::pair<int, QString>>{
+             {menu->children.at(2).id, "hovered"}, {pause.id, "clicked"}, {off.id, "clicked"}, {99, "clicked"}}) {
+        pending = event(id, what);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(chosen, QStringList{"pause.1"});
+
+    // New rows reach the tray as a new layout; the same rows again tell it nothing.
+    BusSignalCounter layoutUpdates;
+    ASSERT_TRUE(host.connect(service, menuPath, "com.canonical.dbusmenu", "LayoutUpdated", &layoutUpdates,
+                             SLOT(heard())));
+    item.setMenu({{.id = "settings", .title = "Ajustes…"}});
+    item.setMenu({{.id = "settings", .title = "Ajustes…"}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layoutUpdates.count == 1; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(layoutUpdates.count, 1);
+    menu = tray.menuLayout(service);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(labels(*menu), QStringList{"Ajustes…"});
+}
+
+TEST_F(Tray, TheFaceFillsEveryPictureTheTrayIsOffered)
+{
+    TrayStatusItem item;
+    // A face as the pill gives it: 22 by 20 points at twice the density, opaque to its edges.
+    QImage face(44, 40, QImage::Format_ARGB32_Premultiplied);
+    face.setDevicePixelRatio(2);
+    face.fill(Qt::white);
+    const QString service = shown(item, face);
+    ASSERT_FALSE(service.isEmpty());
+
+    const auto pictures = qdbus_cast<QList<DBusImage>>(tray.itemProperty(service, "IconPixmap"));
+    QList<int> sides;
+    for (const DBusImage& picture : pictures) {
+        sides << picture.width;
+        SCOPED_TRACE(picture.width);
+        ASSERT_EQ(picture.width, picture.height) << "square";
+        const QImage image = picture.toImage();
+        ASSERT_FALSE(image.isNull());
+        QRect inked;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128)
+                    inked |= QRect(x, y, 1, 1);
+        EXPECT_EQ(inked.width(), picture.width) << "the whole width";
+        EXPECT_GE(inked.height(), picture.height * 20 / 22 - 1);
+        EXPECT_LE(std::abs(inked.top() - (picture.height - 1 - inked.bottom())), 1) << "centred";
+    }
+    for (const int side : {16, 22, 44, 64})
+        EXPECT_TRUE(sides.contains(side)) << side;
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using platform::Rect;
@@ -209,6 +210,61 @@ TEST_F(StatusItemControllerTest, RightReleaseAsksForTheMenuLeftReleaseTogglesThe
     EXPECT_EQ(secondary, 1);
 }
 
+TEST_F(StatusItemControllerTest, ATrayClickAfterItsPressClosedTheDropdownLeavesItClosed)
+{
+    // A tray is another program's window: the press on it closes the dropdown as any press
+    // outside does, and the tray tells of the click only after that.
+    controller->setOverlayDrawsPill(false);
+    item.onClick(StatusItem::Click::left);
+    ASSERT_TRUE(panelOpen());
+    desktop.eventMonitors.pressOutside();
+    ASSERT_FALSE(panelOpen());
+    item.onClick(StatusItem::Click::left);
+    EXPECT_FALSE(panelOpen()) << "the second click closes it, as on the pill";
+    EXPECT_EQ(barClicks().size(), 1u);
+
+    // A press elsewhere closes it; a later click on the tray, with its own press, opens it.
+    item.onClick(StatusItem::Click::left);
+    desktop.eventMonitors.pressOutside();
+    world.clock.advance(0.3);
+    desktop.eventMonitors.pressOutside();
+    item.onClick(StatusItem::Click::left);
+    EXPECT_TRUE(panelOpen());
+
+    // A click without a press (from the keyboard) long after a press closed it opens it.
+    desktop.eventMonitors.pressOutside();
+    world.clock.advance(StatusItemController::pressToClickSeconds + 0.1);
+    item.onClick(StatusItem::Click::left);
+    EXPECT_TRUE(panelOpen());
+}
+
+TEST_F(StatusItemControllerTest, TheItemCarriesTheContextMenuForATrayToShowAndRunsItsChoice)
+{
+    controller->setOverlayDrawsPill(false);
+    world.engine->resume();
+    QCoreApplication::processEvents();
+    desktop.menus.choice.reset();
+    controller->showContextMenu();
+    EXPECT_EQ(item.menu(), desktop.menus.shown.back().items) << "the same rows as the pill's menu";
+    int settings = 0, disable = 0;
+    controller->onSettings = [&] { ++settings; };
+    controller->onDisable = [&] { ++disable; };
+
+    item.onMenuChoice("pause.1");
+    ASSERT_EQ(world.engine->state().kind(), tallomar::BarState::Kind::snoozed);
+    EXPECT_EQ(*world.engine->state().asSnoozed()->until, world.clock.now().addSecs(7200));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(item.menu().empty());
+    EXPECT_EQ(item.menu().front().title, "Reanudar") << "the rows follow the state";
+    item.onMenuChoice("resume");
+    EXPECT_NE(world.engine->state().kind(), tallomar::BarState::Kind::snoozed);
+    item.onMenuChoice("settings");
+    item.onMenuChoice("quit");
+    item.onMenuChoice("unknown");
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(disable, 1);
+}
+
 TEST_F(StatusItemControllerTest, DebugTextNamesLengthVisibilityAndWindow)
 {
     controller->configure(true, true, true);
@@ -251,9 +307,31 @@ TEST_F(StatusItemControllerTest, DrawsThePillOnAMenuBarAndItsFaceInATray)
 
     desktop.displays.setStatusBarThickness(0);
     controller->setOverlayDrawsPill(false);
-    EXPECT_EQ(item.image().size(), QSize(44, 40)) << "the 22-point glyph";
-    EXPECT_TRUE(inked(item.image()));
-    save(item.image(), "status-item-face.png");
+    const QImage face = item.image();
+    ASSERT_EQ(face.size(), QSize(64, 64)) << "a square the tray scales to the size it shows";
+    save(face, "status-item-face.png");
+    // The glyph fills the square across, centred.
+    QRect faceBox;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            if (qAlpha(face.pixel(x, y)) > 128)
+                faceBox |= QRect(x, y, 1, 1);
+    EXPECT_GE(faceBox.width(), 62);
+    EXPECT_LE(std::abs(faceBox.top() - (63 - faceBox.bottom())), 1);
+    // The tray's colour is unknown: on a dark panel and on a light one, much of the face
+    // stands out from it.
+    for (const QColor panel : {QColor(27, 27, 29), QColor(0, 0, 0), QColor(240, 240, 240), QColor(255, 255, 255)}) {
+        SCOPED_TRACE(panel.name().toStdString());
+        QImage onPanel(face.size(), QImage::Format_RGB32);
+        onPanel.fill(panel);
+        QPainter(&onPanel).drawImage(0, 0, face);
+        int standsOut = 0;
+        for (int y = faceBox.top(); y <= faceBox.bottom(); ++y)
+            for (int x = faceBox.left(); x <= faceBox.right(); ++x)
+                if (std::abs(qGray(onPanel.pixel(x, y)) - qGray(panel.rgb())) > 128)
+                    ++standsOut;
+        EXPECT_GT(standsOut, faceBox.width() * faceBox.height() / 4);
+    }
 }
 
 TEST_F(StatusItemControllerTest, ATrayThatGivesNoFrameOpensTheDropdownBelowThePointer)
