@@ -107,7 +107,7 @@ public:
         if (!created.arguments().isEmpty())
             path_ = created.arguments().at(0).value<QDBusObjectPath>();
     }
-    // The default collection.
+    // The collection under that alias, made with the password above.
     explicit PasswordCollection(const QString& alias) : owned_(false)
     {
         openSession();
@@ -193,7 +193,7 @@ public:
         keyring_.setProcessEnvironment(environment(false));
         QStringList arguments{"--foreground", "--components=secrets"};
         if (login == Login::locked)
-            arguments << "--unlock"; // makes the login keyring with this password, then it is locked
+            arguments << "--unlock"; // makes the login keyring with the password it reads; locked below
         keyring_.start("gnome-keyring-daemon", arguments);
         if (!keyring_.waitForStarted(5000))
             return;
@@ -203,13 +203,11 @@ public:
             keyring_.closeWriteChannel();
         }
         QDBusConnection probe = QDBusConnection::connectToBus(address_, "private-keyring-probe");
-        const QDeadlineTimer ready(10000);
-        while (!ready.hasExpired() && !isReady(probe, login))
+        const QDeadlineTimer started(10000);
+        bool serving = false;
+        while (!(serving = isServing(probe, login)) && !started.hasExpired())
             QThread::msleep(10);
-        if (isReady(probe, login) && login == Login::locked)
-            ready_ = lockLogin(probe);
-        else
-            ready_ = isReady(probe, login);
+        ready_ = serving && (login == Login::missing || lockLogin(probe));
         QDBusConnection::disconnectFromBus("private-keyring-probe");
     }
     ~PrivateKeyring()
@@ -252,7 +250,8 @@ private:
             if (!QDir(root_.path()).mkpath(folder))
                 return false;
         }
-        QFile::setPermissions(root_.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(root_.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile config(root_.filePath("bus.conf"));
         if (!config.open(QIODevice::WriteOnly))
             return false;
@@ -272,7 +271,8 @@ private:
         return true;
     }
 
-    static bool isReady(QDBusConnection& bus, Login login)
+    // The daemon owns its name, and a login keyring it was asked to make exists.
+    static bool isServing(QDBusConnection& bus, Login login)
     {
         if (!bus.interface()->isServiceRegistered("org.freedesktop.secrets").value())
             return false;
@@ -325,17 +325,32 @@ struct KeyringNotYetUnlocked : AuthStoreFixture {
     platform::native::SecretServiceStore store{testService};
     std::unique_ptr<tallomar::Keychain> launchKeychain;
 
-    // One launch of the program, "Conectar" clicked: a fresh Keychain, as a new process has.
-    QStringList launchAndConnect()
+    // A fresh Keychain, as a new process has.
+    tallomar::AuthStore& launchOnTheKeyring()
     {
         retire();
         launchKeychain = std::make_unique<tallomar::Keychain>(store, clock);
-        return testsupport::stderrLinesDuring([&] {
-            tallomar::AuthStore& auth = launchOver(*launchKeychain);
-            QCoro::waitFor(auth.bootstrap());
-            QCoro::waitFor(auth.connect());
-            EXPECT_EQ(auth.connectPhase(), tallomar::ConnectPhase::failed);
-        });
+        return launchOver(*launchKeychain);
+    }
+
+    // Three launches of the program, "Conectar" clicked in each: no request, and one line at
+    // launch and one at the click, both giving the keyring's reason.
+    void expectNoLaunchRegisters(const QString& reason)
+    {
+        for (int launch = 1; launch <= 3; ++launch) {
+            SCOPED_TRACE(launch);
+            const QStringList lines = testsupport::stderrLinesDuring([&] {
+                tallomar::AuthStore& auth = launchOnTheKeyring();
+                QCoro::waitFor(auth.bootstrap());
+                QCoro::waitFor(auth.connect());
+                EXPECT_EQ(auth.connectPhase(), tallomar::ConnectPhase::failed);
+            });
+            EXPECT_EQ(lines.join('\n').toStdString(), ("[auth] sin sesión hasta poder leer el llavero: " + reason
+                                                       + "\n[auth] failed: No se pudo conectar: " + reason)
+                                                          .toStdString());
+        }
+        EXPECT_EQ(requestsTo("devices/register"), 0);
+        EXPECT_EQ(requestsTo("devices/pairings"), 0);
     }
 };
 
@@ -408,15 +423,7 @@ TEST_F(KeyringNotYetUnlocked, WithoutALoginKeyringNoLaunchRegistersADevice)
     EXPECT_EQ(store.write("device_token", "dev-1"), SecretStore::Status::noCollection);
     EXPECT_EQ(QCoro::waitFor(store.unlock()), SecretStore::Status::noCollection);
 
-    const QString reason = "el llavero no tiene colección predeterminada; crea el llavero de inicio de sesión";
-    for (int launch = 1; launch <= 3; ++launch) {
-        SCOPED_TRACE(launch);
-        EXPECT_EQ(launchAndConnect().join('\n').toStdString(),
-                  ("[auth] sin sesión hasta poder leer el llavero: " + reason
-                   + "\n[auth] failed: No se pudo conectar: " + reason).toStdString());
-    }
-    EXPECT_EQ(requestsTo("devices/register"), 0);
-    EXPECT_EQ(requestsTo("devices/pairings"), 0);
+    expectNoLaunchRegisters("el llavero no tiene colección predeterminada; crea el llavero de inicio de sesión");
 }
 
 // A login keyring left locked: "Conectar" asks the keyring to unlock (no prompter here, so the
@@ -430,15 +437,7 @@ TEST_F(KeyringNotYetUnlocked, ALockedLoginKeyringRegistersNothingAndSignsInOnceU
     EXPECT_EQ(store.write("device_token", "dev-1"), SecretStore::Status::locked);
     EXPECT_EQ(QCoro::waitFor(store.unlock()), SecretStore::Status::locked) << "dismissed: nobody to ask";
 
-    const QString reason = "el llavero está bloqueado; desbloquéalo";
-    for (int launch = 1; launch <= 3; ++launch) {
-        SCOPED_TRACE(launch);
-        EXPECT_EQ(launchAndConnect().join('\n').toStdString(),
-                  ("[auth] sin sesión hasta poder leer el llavero: " + reason
-                   + "\n[auth] failed: No se pudo conectar: " + reason).toStdString());
-    }
-    EXPECT_EQ(requestsTo("devices/register"), 0);
-    EXPECT_EQ(requestsTo("devices/pairings"), 0);
+    expectNoLaunchRegisters("el llavero está bloqueado; desbloquéalo");
 
     // The user paired on an earlier day; today the login keyring is still locked at launch.
     PasswordCollection login("default");
@@ -447,9 +446,7 @@ TEST_F(KeyringNotYetUnlocked, ALockedLoginKeyringRegistersNothingAndSignsInOnceU
     ASSERT_TRUE(login.addItem(testService, "user_token", accounts.issueUserToken().toUtf8()));
     ASSERT_TRUE(login.addItem(testService, "device_token", "dev-paired"));
     ASSERT_TRUE(login.lock());
-    retire();
-    launchKeychain = std::make_unique<tallomar::Keychain>(store, clock);
-    tallomar::AuthStore& auth = launchOver(*launchKeychain);
+    tallomar::AuthStore& auth = launchOnTheKeyring();
     QCoro::waitFor(auth.bootstrap());
     EXPECT_EQ(auth.state(), tallomar::AuthStore::State::signedOut());
 
