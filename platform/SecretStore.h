@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 namespace platform {
@@ -8,16 +9,18 @@ namespace platform {
 // The user's secret storage, one item per account name under a service fixed by the backend.
 // Every answer says whether the store really answered: a definite "not there" is kept apart
 // from a locked store, a refusal and any other failure, so a caller never mistakes a failure
-// for an absent secret.
+// for an absent secret. "Not there" is definite only where the store could also keep the
+// item: its default collection exists and is unlocked.
 class SecretStore {
 public:
     enum class Status {
         ok,
-        notFound, // the store answered: no such item
-        locked,   // the item or its collection is locked; no prompt is shown
-        denied,   // the store refused access
-        timedOut, // the store did not answer in time
-        failed,   // anything else: no store, a broken connection, a protocol error
+        notFound,     // the store answered: no such item
+        locked,       // the item or its collection is locked; no prompt is shown
+        noCollection, // the store has no default collection (none was ever made)
+        denied,       // the store refused access
+        timedOut,     // the store did not answer in time
+        failed,       // anything else: no store, a broken connection, a protocol error
     };
 
     struct ReadResult {
@@ -32,6 +35,10 @@ public:
     virtual Status write(const QString& account, const QByteArray& secret) = 0;
     // notFound when there was nothing to delete.
     virtual Status remove(const QString& account) = 0;
+    // Asks the store to unlock its default collection; the desktop may show its own prompt, so
+    // the answer can take as long as the user does: ok once unlocked (or when it was), locked
+    // when the user dismissed the prompt. Main thread only.
+    virtual QCoro::Task<Status> unlock() = 0;
 
     static QString statusName(Status status);
 };

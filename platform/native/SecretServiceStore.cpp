@@ -1,5 +1,13 @@
 #include "platform/native/SecretServiceStore.h"
 
+#include "platform/native/SecretServicePrompt.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -64,6 +72,19 @@ SecretStore::Status statusOf(const GError* error)
     return SecretStore::Status::failed;
 }
 
+SecretStore::Status statusOf(const QDBusMessage& reply)
+{
+    if (reply.errorName() == QLatin1String("org.freedesktop.Secret.Error.IsLocked"))
+        return SecretStore::Status::locked;
+    switch (QDBusError(reply).type()) {
+    case QDBusError::AccessDenied: return SecretStore::Status::denied;
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut: return SecretStore::Status::timedOut;
+    default: return SecretStore::Status::failed;
+    }
+}
+
 // libsecret keeps one shared connection; it is opened on first use.
 SecretService* connectedService(Error& error)
 {
@@ -106,6 +127,38 @@ Search search(SecretService* service, const QString& serviceName, const QString&
     return {found ? SecretStore::Status::ok : SecretStore::Status::notFound, ItemList(found)};
 }
 
+// The collection new items go to; none, with ok, when the service has no default collection.
+Object<SecretCollection> defaultCollection(SecretService* service, SecretStore::Status& status)
+{
+    GError* raw = nullptr;
+    Object<SecretCollection> collection(
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    Error error(raw);
+    status = error ? statusOf(error.get()) : SecretStore::Status::ok;
+    return collection;
+}
+
+// What a search that found nothing means. The item is definitely not there only where it
+// could have been kept: behind a locked default collection it may be hidden, and without a
+// default collection nothing could keep it.
+SecretStore::Status absence(SecretService* service)
+{
+    SecretStore::Status status = SecretStore::Status::ok;
+    const Object<SecretCollection> collection = defaultCollection(service, status);
+    if (status != SecretStore::Status::ok)
+        return status;
+    if (!collection)
+        return SecretStore::Status::noCollection;
+    return secret_collection_get_locked(collection.get()) ? SecretStore::Status::locked : SecretStore::Status::notFound;
+}
+
+QDBusMessage serviceCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                          QStringLiteral("/org/freedesktop/secrets"),
+                                          QStringLiteral("org.freedesktop.Secret.Service"), method);
+}
+
 } // namespace
 
 SecretServiceStore::SecretServiceStore(QString service) : service_(std::move(service)) {}
@@ -117,6 +170,8 @@ SecretStore::ReadResult SecretServiceStore::read(const QString& account)
     if (!service)
         return {statusOf(error.get()), {}};
     const Search found = search(service, service_, account, SECRET_SEARCH_LOAD_SECRETS);
+    if (found.status == Status::notFound)
+        return {absence(service), {}};
     if (found.status != Status::ok)
         return {found.status, {}};
 
@@ -164,11 +219,12 @@ SecretStore::Status SecretServiceStore::write(const QString& account, const QByt
         return Status::ok;
     }
 
-    Object<SecretCollection> collection(
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
-    error.reset(raw);
+    Status collectionStatus = Status::ok;
+    const Object<SecretCollection> collection = defaultCollection(service, collectionStatus);
+    if (collectionStatus != Status::ok)
+        return collectionStatus;
     if (!collection)
-        return error ? statusOf(error.get()) : Status::failed;
+        return Status::noCollection;
     if (secret_collection_get_locked(collection.get()))
         return Status::locked;
 
@@ -176,7 +232,6 @@ SecretStore::Status SecretServiceStore::write(const QString& account, const QByt
     const QByteArray accountBytes = account.toUtf8();
     const QByteArray label = serviceBytes + " " + accountBytes;
     const auto attributes = attributesFor(serviceBytes, accountBytes);
-    raw = nullptr;
     Object<SecretItem> created(secret_item_create_sync(collection.get(), genericSchema(), attributes.get(),
                                                        label.constData(), value.get(),
                                                        SECRET_ITEM_CREATE_REPLACE, nullptr, &raw));
@@ -193,6 +248,8 @@ SecretStore::Status SecretServiceStore::remove(const QString& account)
     if (!service)
         return statusOf(error.get());
     const Search found = search(service, service_, account, SECRET_SEARCH_ALL);
+    if (found.status == Status::notFound)
+        return absence(service);
     if (found.status != Status::ok)
         return found.status;
     for (GList* node = found.items.get(); node; node = node->next) {
@@ -203,6 +260,37 @@ SecretStore::Status SecretServiceStore::remove(const QString& account)
         }
     }
     return Status::ok;
+}
+
+QCoro::Task<SecretStore::Status> SecretServiceStore::unlock()
+{
+    // Over the bus directly: the prompt's answer comes as a signal, awaited on the main loop
+    // instead of blocking it for as long as the user takes.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage readAlias = serviceCall(QStringLiteral("ReadAlias"));
+    readAlias << QStringLiteral("default");
+    const QDBusMessage alias = co_await bus.asyncCall(readAlias, callTimeoutMs);
+    if (alias.type() == QDBusMessage::ErrorMessage)
+        co_return statusOf(alias);
+    const QDBusObjectPath collection = alias.arguments().value(0).value<QDBusObjectPath>();
+    if (collection.path().isEmpty() || collection.path() == QLatin1String("/"))
+        co_return Status::noCollection;
+
+    QDBusMessage unlockCall = serviceCall(QStringLiteral("Unlock"));
+    unlockCall << QVariant::fromValue(QList<QDBusObjectPath>{collection});
+    const QDBusMessage reply = co_await bus.asyncCall(unlockCall, callTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        co_return statusOf(reply);
+    if (reply.arguments().size() != 2)
+        co_return Status::failed;
+    const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
+    if (unlocked.contains(collection))
+        co_return Status::ok;
+    const QDBusObjectPath promptPath = reply.arguments().at(1).value<QDBusObjectPath>();
+    if (promptPath.path().isEmpty() || promptPath.path() == QLatin1String("/"))
+        co_return Status::locked;
+    SecretServicePrompt prompt(bus, promptPath);
+    co_return co_await prompt.answer() ? Status::ok : Status::locked;
 }
 
 } // namespace platform::native

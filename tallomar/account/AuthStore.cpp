@@ -103,7 +103,14 @@ QCoro::Task<> AuthStore::bootstrap()
     if (pendingPairing_)
         waitForApproval(pendingPairing_->id, pendingPairing_->expiresAt);
 
-    const std::optional<QString> token = services_.keychain.get(Key::userToken);
+    const Keychain::Lookup stored = services_.keychain.lookup(Key::userToken);
+    if (!stored.known) {
+        // A session may wait behind the lock: the account retry reads the keyring again.
+        log(QStringLiteral("sin sesión hasta poder leer el llavero: %1").arg(Keychain::unreadableReason(stored.why)));
+        startAccountRetry();
+        co_return;
+    }
+    const std::optional<QString> token = stored.value;
     if (!token)
         co_return;
     const quint64 epoch = signInEpoch_;
@@ -217,11 +224,18 @@ QCoro::Task<> AuthStore::retryAccount(std::shared_ptr<CancelToken> cancel)
         co_await cancel->sleep(accountRetrySeconds);
         if (self && !cancel->isCancelled() && registrationOwed_)
             co_await registerIfNeeded();
-        if (!self || cancel->isCancelled() || !state_.isSignedIn() || account_)
+        // Signed out, the retry runs only while the keyring could not say whether a session is
+        // stored: a sign-out ends it.
+        if (!self || cancel->isCancelled() || account_)
             co_return;
-        const std::optional<QString> token = services_.keychain.get(Key::userToken);
+        const Keychain::Lookup stored = services_.keychain.lookup(Key::userToken);
+        if (!stored.known)
+            continue;
+        const std::optional<QString> token = stored.value;
         if (!token)
             co_return;
+        if (!state_.isSignedIn())
+            publish(state_, State::signedIn());
         const AccountLoad load = co_await loadAccount(services_.client, *token);
         if (!self)
             co_return;
@@ -277,7 +291,7 @@ QCoro::Task<> AuthStore::connect()
     publish(isOpening_, false);
 }
 
-QCoro::Task<> AuthStore::registerIfNeeded()
+QCoro::Task<> AuthStore::registerIfNeeded(bool askToUnlock)
 {
     // Two registrations would leave whichever answered last in the Keychain, maybe not the
     // token a pairing was requested with.
@@ -285,16 +299,28 @@ QCoro::Task<> AuthStore::registerIfNeeded()
         co_await QFuture<void>(registration_);
         co_return;
     }
-    const Keychain::Lookup deviceToken = services_.keychain.lookup(Key::deviceToken);
-    // A locked or failing Keychain says nothing about the token: registering then would add
-    // a device on the server at every launch.
+    Keychain::Lookup deviceToken = services_.keychain.lookup(Key::deviceToken);
+    // A locked or failing Keychain says nothing about the token, and could not keep a new one:
+    // registering then would add a device on the server at every launch.
     registrationOwed_ = !deviceToken.known;
-    if (!deviceToken.known || deviceToken.value)
+    const bool mayUnlock = askToUnlock && !deviceToken.known && deviceToken.why == platform::SecretStore::Status::locked;
+    if (deviceToken.value || (!deviceToken.known && !mayUnlock))
         co_return;
     QPromise<void> done;
     done.start();
     registration_ = done.future();
     QPointer<AuthStore> self(this);
+    if (mayUnlock) {
+        const platform::SecretStore::Status unlocked = co_await services_.keychain.unlock();
+        if (self && unlocked == platform::SecretStore::Status::ok) {
+            deviceToken = services_.keychain.lookup(Key::deviceToken);
+            registrationOwed_ = !deviceToken.known;
+        }
+        if (!self || !deviceToken.known || deviceToken.value) {
+            done.finish();
+            co_return;
+        }
+    }
     std::optional<QString> token;
     try {
         token = co_await services_.client.registerDevice();
@@ -310,8 +336,14 @@ QCoro::Task<PairingStart> AuthStore::startPairing()
 {
     const AuthError notRegistered = AuthError::network(QStringLiteral("no se pudo registrar esta Mac"));
     QPointer<AuthStore> self(this);
-    co_await registerIfNeeded();
-    std::optional<QString> deviceToken = self ? services_.keychain.get(Key::deviceToken) : std::nullopt;
+    co_await registerIfNeeded(true);
+    if (!self)
+        throw notRegistered;
+    const Keychain::Lookup stored = services_.keychain.lookup(Key::deviceToken);
+    // The keyring, not the network, kept the machine from registering: say so and what helps.
+    if (!stored.known)
+        throw AuthError::network(Keychain::unreadableReason(stored.why));
+    std::optional<QString> deviceToken = stored.value;
     if (!deviceToken)
         throw notRegistered;
     try {

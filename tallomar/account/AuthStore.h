@@ -135,8 +135,9 @@ private:
 
     QCoro::Task<PairingStart> startPairing();
     // Registers the machine when the Keychain answered that it has no device token; a failure
-    // is dropped. A caller that comes while a registration is out waits for that one.
-    QCoro::Task<> registerIfNeeded();
+    // is dropped. A caller that comes while a registration is out waits for that one. A locked
+    // Keychain is asked to unlock first when `askToUnlock` (the user is there to answer).
+    QCoro::Task<> registerIfNeeded(bool askToUnlock = false);
     void waitForApproval(QString pairingId, QDateTime deadline);
     QCoro::Task<> pollUntilDone(QString pairingId, QDateTime deadline, std::shared_ptr<CancelToken> cancel);
     QCoro::Task<> finishConnect(QString token, std::optional<QString> expiresAt);

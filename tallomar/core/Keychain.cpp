@@ -50,6 +50,21 @@ std::optional<Keychain::Key> Keychain::keyFromRawValue(const QString& rawValue)
     return std::nullopt;
 }
 
+QString Keychain::unreadableReason(Status why)
+{
+    switch (why) {
+    case Status::locked: return QStringLiteral("el llavero está bloqueado; desbloquéalo");
+    case Status::noCollection:
+        return QStringLiteral("el llavero no tiene colección predeterminada; crea el llavero de inicio de sesión");
+    case Status::denied: return QStringLiteral("el llavero negó el acceso; permítelo en el llavero");
+    case Status::timedOut: return QStringLiteral("el llavero no responde; reinicia el servicio Secret Service");
+    case Status::ok:
+    case Status::notFound:
+    case Status::failed: break;
+    }
+    return QStringLiteral("no hay llavero disponible; inicia un servicio Secret Service");
+}
+
 Keychain::Keychain(platform::SecretStore& store, const platform::Clock& clock) : store_(store), clock_(clock) {}
 
 bool Keychain::mayAskStore()
@@ -79,22 +94,22 @@ Keychain::Lookup Keychain::lookup(Key key)
         QMutexLocker locker(&lock_);
         const auto cached = memory_.find(key);
         if (cached != memory_.end())
-            return {true, cached->second};
+            return {true, cached->second, Status::ok};
     }
 
     if (!mayAskStore())
-        return {};
+        return {.known = false, .value = std::nullopt, .why = Status::timedOut};
     const auto result = store_.read(rawValue(key));
     noteAnswer(result.status);
     std::optional<QString> value;
     if (result.status == Status::ok)
         value = decodedToken(result.secret);
     else if (result.status != Status::notFound)
-        return {};
+        return {.known = false, .value = std::nullopt, .why = result.status};
 
     QMutexLocker locker(&lock_);
     memory_[key] = value;
-    return {true, value};
+    return {true, value, result.status};
 }
 
 bool Keychain::set(const std::optional<QString>& value, Key key)

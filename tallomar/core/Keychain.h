@@ -2,6 +2,7 @@
 
 #include "platform/SecretStore.h"
 
+#include <QCoroTask>
 #include <QMutex>
 #include <QString>
 #include <map>
@@ -31,11 +32,16 @@ public:
 
     // What is known of an item: known once the store said what it holds (a value or a
     // definite "not there") or this process set it; not when the store could not say (locked,
-    // refused, failed, or quiet after a time-out).
+    // no default collection, refused, failed, or quiet after a time-out).
     struct Lookup {
         bool known = false;
         std::optional<QString> value;
+        // Why the store could not say; only when not known.
+        platform::SecretStore::Status why = platform::SecretStore::Status::failed;
     };
+
+    // Why the store could not say, and what the user can do about it, for a log line.
+    static QString unreadableReason(platform::SecretStore::Status why);
 
     Keychain(platform::SecretStore& store, const platform::Clock& clock);
 
@@ -48,6 +54,9 @@ public:
     bool set(const std::optional<QString>& value, Key key);
     // The key reads as absent afterwards even when the store failed to delete; false then.
     bool remove(Key key);
+    // Asks the store to unlock, through the desktop's own prompt: ok once the store can answer.
+    // Main thread only.
+    QCoro::Task<platform::SecretStore::Status> unlock() { return store_.unlock(); }
 
 private:
     // Whether the store may be asked from this thread now.

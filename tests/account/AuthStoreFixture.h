@@ -37,12 +37,15 @@ struct AuthStoreFixture : AccountServerFixture {
     }
 
     // A new store over the same keychain and defaults, as at a launch.
-    tallomar::AuthStore& launch()
+    tallomar::AuthStore& launch() { return launchOver(keychain); }
+
+    // A new store over the given keychain, which must outlive it.
+    tallomar::AuthStore& launchOver(tallomar::Keychain& launchKeychain)
     {
         retire();
         store = std::make_unique<tallomar::AuthStore>(tallomar::AuthStore::Services{
             .config = config,
-            .keychain = keychain,
+            .keychain = launchKeychain,
             .client = tallomar::AuthClient(config, http, *info),
             .clock = clock,
             .scheduler = scheduler,

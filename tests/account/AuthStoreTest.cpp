@@ -1,4 +1,5 @@
 #include "AuthStoreFixture.h"
+#include "support/StderrLines.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,51 @@ TEST_F(AuthStoreFixture, AKeychainThatCouldNotAnswerAtConstructionLeavesTheLaunc
     EXPECT_EQ(auth.state(), State::signedIn("ana@example.com"));
     EXPECT_TRUE(auth.account());
     EXPECT_EQ(signOuts, 0);
+}
+
+// A paired user whose keyring is still locked when the program starts is signed in once it is
+// unlocked, at the account retry's pace, and standard error says once why there is no session.
+TEST_F(AuthStoreFixture, ASessionBehindALockedKeyringSignsInWhenTheKeyringOpens)
+{
+    using Collection = platform::sim::FakeSecretStore::Collection;
+    secrets.putItem("user_token", accounts.issueUserToken().toUtf8());
+    secrets.putItem("device_token", "dev-kept");
+    secrets.setDefaultCollection(Collection::locked);
+    AuthStore* auth = nullptr;
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        auth = &launch();
+        QCoro::waitFor(auth->bootstrap());
+        EXPECT_EQ(auth->state(), State::signedOut());
+        for (int pass = 0; pass < 3; ++pass)
+            scheduler.advance(AuthStore::accountRetrySeconds);
+        EXPECT_EQ(auth->state(), State::signedOut());
+        EXPECT_EQ(requestsTo("me"), 0);
+
+        secrets.setDefaultCollection(Collection::unlocked);
+        scheduler.advance(AuthStore::accountRetrySeconds - 1);
+        EXPECT_EQ(auth->state(), State::signedOut());
+        scheduler.advance(1);
+        EXPECT_EQ(auth->state(), State::signedIn());
+        ASSERT_TRUE(until([&] { return auth->account().has_value(); }));
+    });
+    EXPECT_EQ(auth->state(), State::signedIn("ana@example.com"));
+    EXPECT_EQ(requestsTo("devices/register"), 0);
+    EXPECT_EQ(signOuts, 0);
+    EXPECT_EQ(scheduler.activeCount(), 0) << "the retry ended";
+    EXPECT_EQ(lines.join('\n').toStdString(),
+              "[auth] sin sesión hasta poder leer el llavero: el llavero está bloqueado; desbloquéalo");
+
+    // A sign-out while the keyring is still locked ends the wait: unlocking signs nobody in.
+    secrets.setDefaultCollection(Collection::locked);
+    tallomar::Keychain lockedKeychain(secrets, clock);
+    AuthStore& signingOut = launchOver(lockedKeychain);
+    QCoro::waitFor(signingOut.bootstrap());
+    QCoro::waitFor(signingOut.signOut());
+    secrets.setDefaultCollection(Collection::unlocked);
+    scheduler.advance(AuthStore::accountRetrySeconds);
+    EXPECT_EQ(signingOut.state(), State::signedOut());
+    EXPECT_EQ(scheduler.activeCount(), 0);
+    retire();
 }
 
 TEST_F(AuthStoreFixture, ADeviceIsRegisteredOnlyWhenTheKeychainSaysItHasNone)

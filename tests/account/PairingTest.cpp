@@ -210,6 +210,67 @@ TEST_F(AuthStoreFixture, ConnectFailuresAndTheOneSecondRegistration)
     }
 }
 
+// A keyring that cannot keep a device token registers none: not at launch, not at "Conectar",
+// not at the next launch. A locked one is asked to unlock through the desktop's prompt first,
+// and the one line on standard error names the keyring and what to do instead of the network.
+TEST_F(AuthStoreFixture, AKeyringThatCannotKeepTheDeviceTokenRegistersNoDevice)
+{
+    using Collection = platform::sim::FakeSecretStore::Collection;
+    using Status = platform::SecretStore::Status;
+    struct Row {
+        const char* name;
+        Collection collection;
+        std::optional<Status> storeFailure;
+        bool promptUnlocks;
+        int unlockRequests;
+        QString logLine;
+    };
+    const std::vector<Row> rows = {
+        {"locked, prompt dismissed", Collection::locked, std::nullopt, false, 1,
+         "[auth] failed: No se pudo conectar: el llavero está bloqueado; desbloquéalo\n"},
+        {"no default collection yet", Collection::missing, std::nullopt, false, 0,
+         "[auth] failed: No se pudo conectar: el llavero no tiene colección predeterminada; crea el llavero de "
+         "inicio de sesión\n"},
+        {"no keyring service", Collection::unlocked, Status::failed, false, 0,
+         "[auth] failed: No se pudo conectar: no hay llavero disponible; inicia un servicio Secret Service\n"},
+        {"locked, unlocked at the prompt", Collection::locked, std::nullopt, true, 1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        secrets.setDefaultCollection(Collection::unlocked);
+        secrets.failReads(std::nullopt);
+        secrets.failWrites(std::nullopt);
+        secrets.remove("device_token");
+        server.clearRequests();
+        tallomar::Keychain launchKeychain(secrets, clock); // a new process reads the store afresh
+        secrets.setDefaultCollection(row.collection);
+        secrets.failReads(row.storeFailure);
+        secrets.failWrites(row.storeFailure);
+        secrets.answerUnlockPrompt(row.promptUnlocks);
+        const int unlocksBefore = secrets.unlockCount();
+        const bool pairs = row.logLine.isEmpty();
+
+        AuthStore& auth = launchOver(launchKeychain);
+        QCoro::waitFor(auth.bootstrap());
+        EXPECT_EQ(requestsTo("devices/register"), 0) << "nobody asked for the prompt at launch";
+        testing::internal::CaptureStderr();
+        QCoro::waitFor(auth.connect());
+        EXPECT_EQ(authLines(testing::internal::GetCapturedStderr()).toStdString(), row.logLine.toStdString());
+        EXPECT_EQ(secrets.unlockCount() - unlocksBefore, row.unlockRequests);
+        EXPECT_EQ(requestsTo("devices/register"), pairs ? 1 : 0);
+        EXPECT_EQ(requestsTo("devices/pairings"), pairs ? 1 : 0);
+        EXPECT_EQ(auth.connectPhase(), pairs ? ConnectPhase::waiting : ConnectPhase::failed);
+        EXPECT_EQ(secrets.item("device_token").has_value(), pairs);
+
+        // The next launch finds the token that was kept, or still registers nothing.
+        tallomar::Keychain nextKeychain(secrets, clock);
+        QCoro::waitFor(launchOver(nextKeychain).bootstrap());
+        EXPECT_EQ(requestsTo("devices/register"), pairs ? 1 : 0);
+        retire();
+        workspace = {};
+    }
+}
+
 TEST_F(AuthStoreFixture, ThePairingAnswerGivesThePageAndTheExpiry)
 {
     ASSERT_TRUE(keychain.set("device-token", Keychain::Key::deviceToken));

@@ -2,8 +2,10 @@
 #include "platform/sim/ManualClock.h"
 #include "tallomar/core/Keychain.h"
 
+#include <QCoroTask>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <vector>
 
 using platform::SecretStore;
 using Key = tallomar::Keychain::Key;
@@ -92,6 +94,33 @@ TEST_F(KeychainFixture, AFailedReadIsAskedAgain)
     store.failReads(std::nullopt);
     store.putItem("user_token", "usr-late");
     EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+}
+
+// An absence is definite only where the store could also keep the item: behind a locked
+// default collection, or without one, the lookup says why it cannot answer.
+TEST_F(KeychainFixture, ALockedOrMissingCollectionIsNoAbsenceUntilUnlocked)
+{
+    using Collection = platform::sim::FakeSecretStore::Collection;
+    const std::vector<std::pair<Collection, SecretStore::Status>> rows = {
+        {Collection::locked, SecretStore::Status::locked},
+        {Collection::missing, SecretStore::Status::noCollection},
+    };
+    for (const auto& [collection, why] : rows) {
+        SCOPED_TRACE(SecretStore::statusName(why).toStdString());
+        store.setDefaultCollection(collection);
+        const auto lookup = keychain.lookup(Key::deviceToken);
+        EXPECT_FALSE(lookup.known);
+        EXPECT_EQ(lookup.why, why);
+        EXPECT_EQ(QCoro::waitFor(keychain.unlock()), why) << "the prompt dismissed, or nothing to unlock";
+    }
+
+    store.setDefaultCollection(Collection::locked);
+    store.answerUnlockPrompt(true);
+    EXPECT_EQ(QCoro::waitFor(keychain.unlock()), SecretStore::Status::ok);
+    const auto lookup = keychain.lookup(Key::deviceToken);
+    EXPECT_TRUE(lookup.known);
+    EXPECT_EQ(lookup.value, std::nullopt);
+    EXPECT_EQ(store.unlockCount(), 3);
 }
 
 TEST_F(KeychainFixture, AFailedWriteKeepsTheValueInMemoryAndTheSecretOutOfTheLog)

@@ -1,15 +1,26 @@
+#include "account/AuthStoreFixture.h"
 #include "platform/native/SecretServiceStore.h"
 #include "platform/sim/ManualClock.h"
+#include "support/StderrLines.h"
 #include "tallomar/core/Deployment.h"
 #include "tallomar/core/Keychain.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 namespace {
 // The Secret Service's secret struct, (oayays).
@@ -67,28 +78,47 @@ int itemCount(const QString& account)
     return int(QString::fromUtf8(tool.readAll()).count(QStringLiteral("attribute.account = ")));
 }
 
-// A keyring of its own with a known password, made and unlocked through the keyring daemon's
-// password interface, so the test can lock it and open it again without a prompter.
-class PrivateCollection {
+constexpr const char* servicePath = "/org/freedesktop/secrets";
+constexpr const char* serviceInterface = "org.freedesktop.Secret.Service";
+constexpr const char* internalInterface = "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
+
+QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& arguments)
+{
+    auto message = QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, 10000);
+}
+
+// A keyring with a known password, unlocked and locked through the keyring daemon's password
+// interface as the desktop's login would, so no prompter is needed: either one of its own,
+// made for the test and deleted after it, or the default one a private keyring was made with.
+class PasswordCollection {
 public:
-    PrivateCollection()
+    static constexpr const char* password = "tallomar-locked";
+
+    // A new collection of the test's own.
+    PasswordCollection() : owned_(true)
     {
-        qDBusRegisterMetaType<WireSecret>();
-        qDBusRegisterMetaType<QMap<QString, QString>>();
-        const auto opened = call(servicePath, "org.freedesktop.Secret.Service", "OpenSession",
-                                 {QString("plain"), QVariant::fromValue(QDBusVariant(QString()))});
-        if (opened.arguments().size() == 2)
-            session_ = opened.arguments().at(1).value<QDBusObjectPath>();
+        openSession();
         const QVariantMap properties{{"org.freedesktop.Secret.Collection.Label", QString("tallomar locked test")}};
-        const auto created = call(servicePath, internalInterface, "CreateWithMasterPassword",
+        const auto created = call(bus(), servicePath, internalInterface, "CreateWithMasterPassword",
                                   {properties, QVariant::fromValue(secret(password))});
         if (!created.arguments().isEmpty())
             path_ = created.arguments().at(0).value<QDBusObjectPath>();
     }
-    ~PrivateCollection()
+    // The collection under that alias, made with the password above.
+    explicit PasswordCollection(const QString& alias) : owned_(false)
     {
-        if (ok())
-            call(path_, "org.freedesktop.Secret.Collection", "Delete", {});
+        openSession();
+        const auto found = call(bus(), servicePath, serviceInterface, "ReadAlias", {alias});
+        if (!found.arguments().isEmpty())
+            path_ = found.arguments().at(0).value<QDBusObjectPath>();
+    }
+    ~PasswordCollection()
+    {
+        if (owned_ && ok())
+            call(bus(), path_.path(), "org.freedesktop.Secret.Collection", "Delete", {});
     }
 
     bool ok() const { return !path_.path().isEmpty() && path_.path() != "/"; }
@@ -100,45 +130,228 @@ public:
             {"org.freedesktop.Secret.Item.Attributes",
              QVariant::fromValue(QMap<QString, QString>{{"service", service}, {"account", account}})},
         };
-        return call(path_, "org.freedesktop.Secret.Collection", "CreateItem",
+        return call(bus(), path_.path(), "org.freedesktop.Secret.Collection", "CreateItem",
                     {properties, QVariant::fromValue(secret(value)), true})
                    .type() == QDBusMessage::ReplyMessage;
     }
     bool lock()
     {
-        return call(servicePath, "org.freedesktop.Secret.Service", "Lock",
-                    {QVariant::fromValue(QList<QDBusObjectPath>{path_})})
+        return call(bus(), servicePath, serviceInterface, "Lock", {QVariant::fromValue(QList<QDBusObjectPath>{path_})})
                    .type() == QDBusMessage::ReplyMessage;
     }
     bool unlock()
     {
-        return call(servicePath, internalInterface, "UnlockWithMasterPassword",
+        return call(bus(), servicePath, internalInterface, "UnlockWithMasterPassword",
                     {QVariant::fromValue(path_), QVariant::fromValue(secret(password))})
                    .type() == QDBusMessage::ReplyMessage;
     }
 
 private:
-    static constexpr const char* servicePath = "/org/freedesktop/secrets";
-    static constexpr const char* internalInterface = "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
-    static constexpr const char* password = "tallomar-locked";
+    static QDBusConnection bus() { return QDBusConnection::sessionBus(); }
 
+    void openSession()
+    {
+        qDBusRegisterMetaType<WireSecret>();
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        const auto opened = call(bus(), servicePath, serviceInterface, "OpenSession",
+                                 {QString("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+        if (opened.arguments().size() == 2)
+            session_ = opened.arguments().at(1).value<QDBusObjectPath>();
+    }
     WireSecret secret(const QByteArray& value) const { return {session_, {}, value, "text/plain"}; }
 
-    static QDBusMessage call(const QDBusObjectPath& path, const QString& interface, const QString& method,
-                             const QVariantList& arguments)
-    {
-        return call(path.path(), interface, method, arguments);
-    }
-    static QDBusMessage call(const QString& path, const QString& interface, const QString& method,
-                             const QVariantList& arguments)
-    {
-        auto message = QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
-        message.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
-    }
-
+    bool owned_;
     QDBusObjectPath session_;
     QDBusObjectPath path_;
+};
+
+// A session bus and a keyring daemon of their own, in a home of their own, as a desktop leaves
+// them when nobody has unlocked anything yet: either no login keyring at all (the first run
+// after an automatic login) or one that exists and is locked. The bus starts nothing on
+// demand, so no prompter can answer for the user.
+class PrivateKeyring {
+public:
+    enum class Login { missing, locked };
+
+    explicit PrivateKeyring(Login login)
+    {
+        if (!root_.isValid() || !writeBusConfig())
+            return;
+        endWithParent(bus_);
+        bus_.start("dbus-daemon", {"--config-file=" + root_.filePath("bus.conf"), "--nofork", "--print-address=1"});
+        QByteArray printed;
+        const QDeadlineTimer deadline(10000);
+        while (!printed.contains('\n') && !deadline.hasExpired() && bus_.state() != QProcess::NotRunning) {
+            bus_.waitForReadyRead(int(deadline.remainingTime()));
+            printed += bus_.readAllStandardOutput();
+        }
+        if (!printed.contains('\n'))
+            return;
+        address_ = QString::fromUtf8(printed.trimmed());
+
+        endWithParent(keyring_);
+        keyring_.setProcessEnvironment(environment(false));
+        QStringList arguments{"--foreground", "--components=secrets"};
+        if (login == Login::locked)
+            arguments << "--unlock"; // makes the login keyring with the password it reads; locked below
+        keyring_.start("gnome-keyring-daemon", arguments);
+        if (!keyring_.waitForStarted(5000))
+            return;
+        if (login == Login::locked) {
+            keyring_.write(PasswordCollection::password);
+            keyring_.waitForBytesWritten(5000);
+            keyring_.closeWriteChannel();
+        }
+        QDBusConnection probe = QDBusConnection::connectToBus(address_, "private-keyring-probe");
+        const QDeadlineTimer started(10000);
+        bool serving = false;
+        while (!(serving = isServing(probe, login)) && !started.hasExpired())
+            QThread::msleep(10);
+        ready_ = serving && (login == Login::missing || lockLogin(probe));
+        QDBusConnection::disconnectFromBus("private-keyring-probe");
+    }
+    ~PrivateKeyring()
+    {
+        for (QProcess* process : {&keyring_, &bus_}) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(2000);
+            }
+        }
+    }
+
+    bool isReady() const { return ready_; }
+
+    // For a program on this bus and keyring; `inside` marks it as running there.
+    QProcessEnvironment environment(bool inside) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+        environment.insert("HOME", root_.filePath("home"));
+        environment.insert("XDG_DATA_HOME", root_.filePath("data"));
+        environment.insert("XDG_RUNTIME_DIR", root_.filePath("runtime"));
+        if (inside)
+            environment.insert(insideVariable, "1");
+        return environment;
+    }
+
+    static constexpr const char* insideVariable = "TALLOMAR_TEST_ON_PRIVATE_KEYRING";
+
+private:
+    static void endWithParent(QProcess& process)
+    {
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    }
+
+    bool writeBusConfig()
+    {
+        for (const char* folder : {"home", "data", "runtime"}) {
+            if (!QDir(root_.path()).mkpath(folder))
+                return false;
+        }
+        QFile::setPermissions(root_.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile config(root_.filePath("bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        // No service folders: nothing is started on demand.
+        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)").arg(root_.path()).toUtf8());
+        return true;
+    }
+
+    // The daemon owns its name, and a login keyring it was asked to make exists.
+    static bool isServing(QDBusConnection& bus, Login login)
+    {
+        if (!bus.interface()->isServiceRegistered("org.freedesktop.secrets").value())
+            return false;
+        if (login == Login::missing)
+            return true;
+        const auto alias = call(bus, servicePath, serviceInterface, "ReadAlias", {QString("default")});
+        return !alias.arguments().isEmpty() && alias.arguments().at(0).value<QDBusObjectPath>().path() != "/";
+    }
+
+    static bool lockLogin(QDBusConnection& bus)
+    {
+        const auto alias = call(bus, servicePath, serviceInterface, "ReadAlias", {QString("default")});
+        const auto login = alias.arguments().at(0).value<QDBusObjectPath>();
+        return call(bus, servicePath, serviceInterface, "Lock", {QVariant::fromValue(QList<QDBusObjectPath>{login})})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+
+    QTemporaryDir root_;
+    QProcess bus_;
+    QProcess keyring_;
+    QString address_;
+    bool ready_ = false;
+};
+
+// libsecret opens the session bus once per process, so a case on a private keyring runs its
+// body in a child of this test program whose session bus is that keyring's. True in the child,
+// which then runs the body; the parent only reports how the child fared.
+bool insidePrivateKeyring(PrivateKeyring::Login login)
+{
+    if (qEnvironmentVariableIsSet(PrivateKeyring::insideVariable))
+        return true;
+    PrivateKeyring keyring(login);
+    EXPECT_TRUE(keyring.isReady()) << "dbus-daemon and gnome-keyring-daemon must start";
+    if (!keyring.isReady())
+        return false;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    child.setProcessEnvironment(keyring.environment(true));
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    EXPECT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "the case failed on the private keyring: its output is above";
+    return false;
+}
+
+// The account store over the real keyring, against the stand-in server.
+struct KeyringNotYetUnlocked : AuthStoreFixture {
+    platform::native::SecretServiceStore store{testService};
+    std::unique_ptr<tallomar::Keychain> launchKeychain;
+
+    // A fresh Keychain, as a new process has.
+    tallomar::AuthStore& launchOnTheKeyring()
+    {
+        retire();
+        launchKeychain = std::make_unique<tallomar::Keychain>(store, clock);
+        return launchOver(*launchKeychain);
+    }
+
+    // Three launches of the program, "Conectar" clicked in each: no request, and one line at
+    // launch and one at the click, both giving the keyring's reason.
+    void expectNoLaunchRegisters(const QString& reason)
+    {
+        for (int launch = 1; launch <= 3; ++launch) {
+            SCOPED_TRACE(launch);
+            const QStringList lines = testsupport::stderrLinesDuring([&] {
+                tallomar::AuthStore& auth = launchOnTheKeyring();
+                QCoro::waitFor(auth.bootstrap());
+                QCoro::waitFor(auth.connect());
+                EXPECT_EQ(auth.connectPhase(), tallomar::ConnectPhase::failed);
+            });
+            EXPECT_EQ(lines.join('\n').toStdString(), ("[auth] sin sesión hasta poder leer el llavero: " + reason
+                                                       + "\n[auth] failed: No se pudo conectar: " + reason)
+                                                          .toStdString());
+        }
+        EXPECT_EQ(requestsTo("devices/register"), 0);
+        EXPECT_EQ(requestsTo("devices/pairings"), 0);
+    }
 };
 
 } // namespace
@@ -186,7 +399,7 @@ TEST(KeychainOnSecretService, ALockedItemIsNotRememberedAsAbsent)
     const platform::sim::ManualClock clock;
     const QString service = testService + ".locked";
     platform::native::SecretServiceStore store(service);
-    PrivateCollection collection;
+    PasswordCollection collection;
     ASSERT_TRUE(collection.ok());
     ASSERT_TRUE(collection.addItem(service, "device_token", "dev-locked"));
     ASSERT_TRUE(collection.lock());
@@ -198,4 +411,48 @@ TEST(KeychainOnSecretService, ALockedItemIsNotRememberedAsAbsent)
 
     ASSERT_TRUE(collection.unlock());
     EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-locked"));
+}
+
+// The first run on a desktop whose login keyring was never made: nothing could keep a device
+// token, so no launch registers a device, and each says why.
+TEST_F(KeyringNotYetUnlocked, WithoutALoginKeyringNoLaunchRegistersADevice)
+{
+    if (!insidePrivateKeyring(PrivateKeyring::Login::missing))
+        return;
+    EXPECT_EQ(store.read("device_token").status, SecretStore::Status::noCollection);
+    EXPECT_EQ(store.write("device_token", "dev-1"), SecretStore::Status::noCollection);
+    EXPECT_EQ(QCoro::waitFor(store.unlock()), SecretStore::Status::noCollection);
+
+    expectNoLaunchRegisters("el llavero no tiene colección predeterminada; crea el llavero de inicio de sesión");
+}
+
+// A login keyring left locked: "Conectar" asks the keyring to unlock (no prompter here, so the
+// service dismisses it) and registers nothing; a paired user whose tokens wait behind the lock
+// is signed in once it opens, without a relaunch.
+TEST_F(KeyringNotYetUnlocked, ALockedLoginKeyringRegistersNothingAndSignsInOnceUnlocked)
+{
+    if (!insidePrivateKeyring(PrivateKeyring::Login::locked))
+        return;
+    EXPECT_EQ(store.read("device_token").status, SecretStore::Status::locked);
+    EXPECT_EQ(store.write("device_token", "dev-1"), SecretStore::Status::locked);
+    EXPECT_EQ(QCoro::waitFor(store.unlock()), SecretStore::Status::locked) << "dismissed: nobody to ask";
+
+    expectNoLaunchRegisters("el llavero está bloqueado; desbloquéalo");
+
+    // The user paired on an earlier day; today the login keyring is still locked at launch.
+    PasswordCollection login("default");
+    ASSERT_TRUE(login.ok());
+    ASSERT_TRUE(login.unlock());
+    ASSERT_TRUE(login.addItem(testService, "user_token", accounts.issueUserToken().toUtf8()));
+    ASSERT_TRUE(login.addItem(testService, "device_token", "dev-paired"));
+    ASSERT_TRUE(login.lock());
+    tallomar::AuthStore& auth = launchOnTheKeyring();
+    QCoro::waitFor(auth.bootstrap());
+    EXPECT_EQ(auth.state(), tallomar::AuthStore::State::signedOut());
+
+    ASSERT_TRUE(login.unlock());
+    scheduler.advance(tallomar::AuthStore::accountRetrySeconds);
+    ASSERT_TRUE(until([&] { return auth.account().has_value(); }));
+    EXPECT_EQ(auth.state(), tallomar::AuthStore::State::signedIn("ana@example.com"));
+    EXPECT_EQ(requestsTo("devices/register"), 0);
 }
