@@ -28,7 +28,7 @@
 
 namespace {
 
-// For the saves of a shut-down that ended the loop without the quit's wait (aboutToQuit).
+// For the saves of a shut-down that ended the loop without the quit's wait.
 constexpr std::chrono::milliseconds exitGraceForWriters{500};
 
 } // namespace
@@ -114,10 +114,12 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
     const int status = QApplication::exec();
-    // The quit has given the writers its wait (the shut-down's saves are a few milliseconds'
-    // work). One that is still busy is stuck on its disk: it can neither be joined nor have its
-    // objects destroyed under it, so the process ends here without running any destructor.
-    if (!platform::SerialQueue::waitForAll(exitGraceForWriters)) {
+    // The quit has given the writers its wait; a loop ended otherwise gives them a moment here
+    // (the shut-down's saves are a few milliseconds' work). One that is still busy is stuck on
+    // its disk: it can neither be joined nor have its objects destroyed under it, so the
+    // process ends here without running any destructor.
+    using namespace std::chrono_literals;
+    if (!platform::SerialQueue::waitForAll(delegate.isQuitting() ? 0ms : exitGraceForWriters)) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
