@@ -98,6 +98,7 @@ int main(int argc, char** argv)
                                     cacheHome + "/tallomar",
                                     [] { QCoreApplication::exit(0); }});
     running = &delegate;
+    // Only a loop run while the desktop was being set up could have handed one on already.
     if (quitBeforeLaunch)
         return 0;
     // Should the loop end some other way, the shut-down still runs, though its requests are lost.

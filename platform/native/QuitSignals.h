@@ -31,7 +31,6 @@ public:
     void deliverPending();
 
 private:
-
     std::function<void(int)> onSignal_;
     int readEnd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
