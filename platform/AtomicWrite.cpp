@@ -3,11 +3,13 @@
 #include "platform/SaveReport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -35,7 +37,20 @@ std::optional<QString> replaceFileWhole(const QString& path, QByteArrayView byte
     }
     if (!file.commit())
         return file.errorString();
-    return std::nullopt;
+    return syncFolderOf(path);
+}
+
+std::optional<QString> syncFolderOf(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    std::optional<QString> reason;
+    if (::fsync(descriptor) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(descriptor);
+    return reason;
 }
 
 bool writeAtomically(const QString& path, QByteArrayView bytes)

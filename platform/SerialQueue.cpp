@@ -3,6 +3,29 @@
 #include <pthread.h>
 
 namespace platform {
+namespace {
+
+// Jobs posted to any queue and not finished yet, for the process's exit.
+std::mutex everyQueueMutex;
+std::condition_variable everyQueueIdle;
+unsigned long long unfinishedEverywhere = 0;
+
+void countPosted()
+{
+    std::lock_guard lock(everyQueueMutex);
+    ++unfinishedEverywhere;
+}
+
+void countFinished()
+{
+    {
+        std::lock_guard lock(everyQueueMutex);
+        --unfinishedEverywhere;
+    }
+    everyQueueIdle.notify_all();
+}
+
+} // namespace
 
 SerialQueue::SerialQueue(std::string name)
     : name_(std::move(name))
@@ -24,6 +47,7 @@ SerialQueue::~SerialQueue()
 
 void SerialQueue::post(std::function<void()> job)
 {
+    countPosted();
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -37,6 +61,19 @@ void SerialQueue::flush()
     std::unique_lock lock(mutex_);
     const auto target = posted_;
     drained_.wait(lock, [&] { return finished_ >= target; });
+}
+
+bool SerialQueue::hasWork()
+{
+    // Never held while a job runs.
+    std::lock_guard lock(mutex_);
+    return finished_ != posted_;
+}
+
+bool SerialQueue::waitForAll(std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(everyQueueMutex);
+    return everyQueueIdle.wait_for(lock, bound, [] { return unfinishedEverywhere == 0; });
 }
 
 void SerialQueue::run()
@@ -53,6 +90,7 @@ void SerialQueue::run()
         lock.lock();
         ++finished_;
         drained_.notify_all();
+        countFinished();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,6 +24,15 @@ public:
     void post(std::function<void()> job);
     // Blocks until every job posted before this call has run.
     void flush();
+    // Whether a job posted has not finished yet. Answers at once, whatever the job is doing.
+    bool hasWork();
+
+    // Whether every queue of the process has finished what it was given; waits for that at
+    // most `bound`. A worker may be stuck for good (a disk that never answers); such a queue
+    // can be neither joined nor destroyed under its job, so the process ends without its
+    // destructors when this answers false.
+    static bool waitForAll(std::chrono::milliseconds bound);
+    static bool allIdle() { return waitForAll(std::chrono::milliseconds(0)); }
 
 private:
     void run();

@@ -13,6 +13,7 @@ struct StoredFile {
 
     enum class State {
         unopened, // missing or not readable by this user
+        notAFile, // a folder, a FIFO, a device: never read, since reading it may never end
         tooLarge,
         read,
     };

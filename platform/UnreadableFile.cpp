@@ -1,5 +1,6 @@
 #include "platform/UnreadableFile.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/SaveReport.h"
 
 #include <QFile>
@@ -21,6 +22,9 @@ bool keepUnreadableFile(const QString& path)
         kept = base + "-" + QString::number(n);
     if (!QFile::rename(path, kept))
         return reportSave(path, QStringLiteral("it is unreadable and could not be kept aside"));
+    // The rename must last, even when no save follows it; a folder that cannot be synced is
+    // told by the save that does.
+    syncFolderOf(path);
     std::fprintf(stderr, "tallomar: %s was unreadable; kept as %s\n", qPrintable(path), qPrintable(kept));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/Displays.h"
 #include "platform/LoginItem.h"
 #include "platform/Scheduler.h"
+#include "platform/SerialQueue.h"
 #include "platform/StatusItem.h"
 #include "platform/UpdateController.h"
 #include "platform/Workspace.h"
@@ -69,6 +70,7 @@ AppDelegate::AppDelegate(Desktop desktop, QObject* parent)
                                          [this] { desktop_.exit(); }})
 {
     moveOffer_->quit = [this] { quit(); };
+    moveOffer_->isQuitting = [this] { return isQuitting(); };
     profile_->trackEvent = [events = events_.get()](EventName name, const nlohmann::json& properties) {
         events->track(name, properties);
     };
@@ -79,6 +81,8 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    if (isQuitting())
+        return;
     MainMenu::install([this] { quit(); }, this);
     if (!moveOffer_->offerMoveToApplications())
         finishLaunching();
@@ -363,9 +367,14 @@ void AppDelegate::quit()
     quitSequence_.request();
 }
 
+void AppDelegate::quitOnSignal(int signal)
+{
+    quitSequence_.requestBySignal(signal);
+}
+
 bool AppDelegate::isSending()
 {
-    return http_->requestsInFlight() > 0 || events_->isUploading();
+    return http_->requestsInFlight() > 0 || events_->isUploading() || !platform::SerialQueue::allIdle();
 }
 
 // The dropdown stands above every window: what opens from it, or while it is open, closes it first.

@@ -85,7 +85,8 @@ public:
     explicit AppDelegate(Desktop desktop, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The main menu, the move offer, then the launch sequence unless this copy is replaced.
+    // The main menu, the move offer, then the launch sequence unless this copy is replaced or
+    // a quit came first.
     void applicationDidFinishLaunching();
     void finishLaunching();
     // Starts the check and returns at once.
@@ -95,8 +96,11 @@ public:
     // The one way out: the shut-down, a short wait for the requests on their way, then exit.
     // Asked again while it waits, it exits at once.
     void quit();
+    // The same way out, asked by a signal (QuitSequence::requestBySignal()).
+    void quitOnSignal(int signal);
     bool isQuitting() const { return quitSequence_.hasStarted(); }
-    // Whether a request (an event upload included) is still on its way.
+    // Whether a request (an event upload included) is still on its way, or a save the
+    // shut-down started is still being written. Answers at once.
     bool isSending();
 
     void showSettings();

@@ -3,6 +3,7 @@
 #include "platform/HttpAnalyticsClient.h"
 #include "platform/ProcessEnvironment.h"
 #include "platform/QtScheduler.h"
+#include "platform/SerialQueue.h"
 #include "platform/SystemClock.h"
 #include "platform/XdgBaseDirectory.h"
 #include "platform/native/Desktop.h"
@@ -20,9 +21,20 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// For the saves of a shut-down that ended the loop without the quit's wait.
+constexpr std::chrono::milliseconds exitGraceForWriters{500};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,6 +44,18 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(TALLOMAR_VERSION);
     // An accessory: no main window, so closing the last panel must not end the process.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Handled from the start: a quit that comes while the process is still being put together
+    // ends it before it launches. A logout, kill, a service manager or another copy asks by
+    // signal; only a second Control-C cuts the quit's wait short.
+    QPointer<tallomar::AppDelegate> running;
+    bool quitBeforeLaunch = false;
+    platform::native::QuitSignals quitSignals([&](int signal) {
+        if (running)
+            running->quitOnSignal(signal);
+        else
+            quitBeforeLaunch = true;
+    });
 
     platform::native::Desktop desktop("tallomar");
     platform::ProcessEnvironment environment;
@@ -83,14 +107,32 @@ int main(int argc, char** argv)
                                     cacheHome + "/tallomar",
                                     [] { QCoreApplication::exit(0); }});
     updates.quit = [&delegate] { delegate.quit(); };
-    // A logout, kill, a service manager or another copy asks by signal; a second one while the
-    // quit waits for its requests ends the process at once.
-    const platform::native::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });
+    running = &delegate;
+    // Only a loop run while the desktop was being set up could have handed one on already.
+    if (quitBeforeLaunch)
+        return 0;
     // Should the loop end some other way, the shut-down still runs, though its requests are lost.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         if (!delegate.isQuitting())
             delegate.applicationWillTerminate();
     });
-    QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
-    return QApplication::exec();
+    QMetaObject::invokeMethod(
+        &delegate,
+        [&] {
+            // A signal that came while the objects were made is a quit before launching.
+            quitSignals.deliverPending();
+            delegate.applicationDidFinishLaunching();
+        },
+        Qt::QueuedConnection);
+    const int status = QApplication::exec();
+    // The quit has given the writers its wait; a loop ended otherwise gives them a moment here
+    // (the shut-down's saves are a few milliseconds' work). One that is still busy is stuck on
+    // its disk: it can neither be joined nor have its objects destroyed under it, so the
+    // process ends here without running any destructor.
+    using namespace std::chrono_literals;
+    if (!platform::SerialQueue::waitForAll(delegate.isQuitting() ? 0ms : exitGraceForWriters)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -4,6 +4,7 @@
 #include "platform/native/CapturedStack.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
@@ -45,6 +46,8 @@ std::atomic<int> activeSlot{-1};
 char crashPath[4096];
 // Where the signal path writes before it renames: a full disk leaves no torn report.
 char partialPath[4096 + 16];
+// Synced after the rename, so that the report's name survives a power cut.
+char reportFolder[4096];
 std::atomic<CrashHandler*> installed{nullptr};
 volatile std::sig_atomic_t reportWritten = 0;
 struct sigaction previousActions[std::size(fatalSignals)];
@@ -86,6 +89,12 @@ CrashHandler::CrashHandler(QString reportPath, std::function<ErrorEvent(bool cra
     std::memcpy(crashPath, path.constData(), std::size_t(path.size()) + 1);
     std::memcpy(partialPath, path.constData(), std::size_t(path.size()));
     std::memcpy(partialPath + path.size(), ".partial", sizeof ".partial");
+    const QByteArray folder = QFile::encodeName(QFileInfo(reportPath_).absolutePath());
+    // A folder too long to name leaves the report unsynced, not unwritten.
+    if (std::size_t(folder.size()) < sizeof reportFolder)
+        std::memcpy(reportFolder, folder.constData(), std::size_t(folder.size()) + 1);
+    else
+        reportFolder[0] = '\0';
     reportWritten = 0;
     refresh();
 
@@ -154,8 +163,12 @@ void CrashHandler::onSignal(int signal)
             const bool whole = writeAll(fd, slot.head, slot.headLength) && writeAll(fd, name, std::strlen(name))
                 && writeAll(fd, slot.tail, slot.tailLength) && ::fsync(fd) == 0;
             ::close(fd);
-            if (!whole || ::rename(partialPath, crashPath) != 0)
+            if (!whole || ::rename(partialPath, crashPath) != 0) {
                 ::unlink(partialPath);
+            } else if (const int folderFd = ::open(reportFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
+                ::fsync(folderFd);
+                ::close(folderFd);
+            }
         }
     }
     for (std::size_t i = 0; i < std::size(fatalSignals); ++i) {

@@ -40,7 +40,7 @@ QuitSignals::QuitSignals(std::function<void(int signal)> onSignal, QObject* pare
     readEnd_ = ends[0];
     writeEnd = ends[1];
     notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::readPending);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::deliverPending);
 
     struct sigaction action {};
     action.sa_handler = &onSignalArrived;
@@ -61,7 +61,7 @@ QuitSignals::~QuitSignals()
     ::close(readEnd_);
 }
 
-void QuitSignals::readPending()
+void QuitSignals::deliverPending()
 {
     unsigned char numbers[16];
     ssize_t count = 0;

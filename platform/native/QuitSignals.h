@@ -26,9 +26,11 @@ public:
 
     static constexpr int handled[] = {SIGTERM, SIGINT, SIGHUP};
 
-private:
-    void readPending();
+    // Calls `onSignal` now for the signals that arrived and were not handed on yet, without
+    // waiting for the event loop to notice them.
+    void deliverPending();
 
+private:
     std::function<void(int)> onSignal_;
     int readEnd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;

@@ -2,6 +2,7 @@
 
 #include "platform/AlertPresenter.h"
 
+#include <functional>
 #include <vector>
 
 namespace platform::sim {
@@ -13,6 +14,8 @@ public:
     std::optional<int> run(const Alert& alert) override
     {
         shown.push_back(alert);
+        if (whileShown)
+            whileShown();
         for (size_t i = 0; answer && i < alert.buttons.size(); ++i)
             if (alert.buttons[i].title == *answer)
                 return int(i);
@@ -20,6 +23,8 @@ public:
     }
 
     std::optional<QString> answer;
+    // Runs while the alert is open, as the loop's events would (a quit, say).
+    std::function<void()> whileShown;
     std::vector<Alert> shown;
 };
 

@@ -60,11 +60,12 @@ AuthStore::AuthStore(Services services, QObject* parent)
 
 AuthStore::~AuthStore()
 {
-    // The tasks hold the store weakly; cancelling lets them wake and end instead of sleeping on.
-    if (pollTask_)
-        pollTask_->cancel();
-    if (retryTask_)
-        retryTask_->cancel();
+    // Both tasks are started and left to run on their own. Asleep, they end here, with what
+    // they hold: at a quit no later turn would wake them. Awaiting a request, they hold the
+    // store weakly and end when it answers.
+    for (const std::shared_ptr<CancelToken>& task : {pollTask_, retryTask_})
+        if (task)
+            task->abandon();
 }
 
 ConnectPhase AuthStore::connectPhase() const

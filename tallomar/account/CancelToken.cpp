@@ -13,6 +13,14 @@ void CancelToken::cancel()
         timer_ = scheduler_.after(0, [this] { wake(); });
 }
 
+void CancelToken::abandon()
+{
+    cancelled_ = true;
+    timer_.reset();
+    if (auto sleeper = std::exchange(sleeper_, {}))
+        sleeper.destroy();
+}
+
 void CancelToken::Sleep::await_suspend(std::coroutine_handle<> waiting)
 {
     token_.sleeper_ = waiting;

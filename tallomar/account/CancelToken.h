@@ -17,6 +17,11 @@ public:
 
     bool isCancelled() const { return cancelled_; }
     void cancel();
+    // For the owner's destructor: cancels without scheduling anything, and a task asleep on
+    // this token is ended where it sleeps (its frame destroyed, with what it holds) instead of
+    // being woken on a turn that may never come. Only for tasks that nobody awaits; the caller
+    // keeps the token alive across the call.
+    void abandon();
 
     class Sleep {
     public:

@@ -51,21 +51,26 @@ bool MoveOffer::offerMoveToApplications()
                                 "Así se abre siempre desde ahí y se mantiene al día.",
                                 platform::Alert::Style::warning,
                                 {{"Mover a Aplicaciones"}, {"Ahora no"}}};
-    if (alerts_.run(offer) != 0)
+    const std::optional<int> choice = alerts_.run(offer);
+    if (isQuitting())
+        return true;
+    if (choice != 0)
         return false;
 
     quitOtherInstances();
+    if (isQuitting())
+        return true;
     const Trash trash(settings_.dataHome);
     const auto installed = MoveToApplications::install(
         settings_.appFolder, MoveToApplications::targetFolder(settings_.home), trash, clock_.now());
     if (installed.path.isEmpty()) {
         showMoveFailure(installed.error);
-        return false;
+        return isQuitting();
     }
     // The installed copy stays where it is even when it cannot be started.
     if (const QString error = start(QDir(installed.path).filePath(settings_.executable)); !error.isEmpty()) {
         showMoveFailure(error);
-        return false;
+        return isQuitting();
     }
     // A folder that cannot be trashed stays behind; the new copy runs all the same.
     trash.moveToTrash(settings_.appFolder, clock_.now());
@@ -104,6 +109,8 @@ void MoveOffer::quitOtherInstances()
     std::vector<qint64> running = stillRunning();
     while (!running.empty() && clock_.monotonicSeconds() < deadline) {
         runEventsFor(waitSliceSeconds);
+        if (isQuitting())
+            return;
         running = stillRunning();
     }
     for (qint64 pid : running)

@@ -36,15 +36,20 @@ public:
     std::function<QString(const QString& program)> start;
     // Ends this process once the new copy runs. Set by whoever composes the application.
     std::function<void()> quit;
+    // Whether the process is quitting: a quit may come while the offer waits on the user or on
+    // the other copies, and nothing is moved or started after it.
+    std::function<bool()> isQuitting = [] { return false; };
     // Asks a process to quit, or forces it. Defaults to SIGTERM and SIGKILL.
     std::function<void(qint64 pid, bool force)> signalProcess;
     // Lets the main thread's events run for a while. Defaults to a local event loop.
     std::function<void(double seconds)> runEventsFor;
 
-    // True when the installed copy was started and this process is quitting: launching must
-    // not go on. False when nothing was offered, the user declined or the move failed.
+    // True when this process is quitting (the installed copy was started, or a quit came while
+    // the offer waited): launching must not go on. False when nothing was offered, the user
+    // declined or the move failed.
     bool offerMoveToApplications();
-    // Asks every other running copy to quit and waits for them, forcing the rest after 5 s.
+    // Asks every other running copy to quit and waits for them, forcing the rest after 5 s;
+    // stops waiting, and forces none, once this process is quitting.
     void quitOtherInstances();
     void showMoveFailure(const QString& error);
 

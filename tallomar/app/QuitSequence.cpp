@@ -2,6 +2,8 @@
 
 #include "platform/Scheduler.h"
 
+#include <csignal>
+
 namespace tallomar {
 
 QuitSequence::QuitSequence(platform::Scheduler& scheduler, Steps steps)
@@ -11,10 +13,22 @@ QuitSequence::QuitSequence(platform::Scheduler& scheduler, Steps steps)
 
 void QuitSequence::request()
 {
-    if (started_) {
+    if (started_)
         exitOnce();
-        return;
-    }
+    else
+        start();
+}
+
+void QuitSequence::requestBySignal(int signal)
+{
+    if (signal == SIGINT)
+        request();
+    else if (!started_)
+        start();
+}
+
+void QuitSequence::start()
+{
     started_ = true;
     steps_.shutDown();
     if (!steps_.isSending()) {

@@ -175,10 +175,8 @@ std::vector<QString> EventTracker::pendingEventIDs()
 
 bool EventTracker::isUploading()
 {
-    bool uploading = false;
-    worker_.post([&] { uploading = isFlushing_; });
-    worker_.flush();
-    return uploading;
+    // Asked in this order: once the worker has finished everything, the flag is its last word.
+    return worker_.hasWork() || isFlushing_;
 }
 
 } // namespace tallomar

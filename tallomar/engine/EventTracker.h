@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -54,7 +55,8 @@ public:
     void waitForIdle() { worker_.flush(); }
     // For tests, after the worker's queued work: the waiting events' "event_id", oldest first.
     std::vector<QString> pendingEventIDs();
-    // For tests, after the worker's queued work: whether an upload has not finished yet.
+    // Whether an event is still on its way: being logged, waiting to leave or being uploaded.
+    // Answers at once, even while the worker is held up by the disk.
     bool isUploading();
 
     static QString logFileName() { return QStringLiteral("events.jsonl"); }
@@ -85,7 +87,8 @@ private:
     // Worker only.
     std::deque<Pending> pending_;
     quint64 nextSerial_ = 0;
-    bool isFlushing_ = false;
+    // Written on the worker, read by isUploading().
+    std::atomic<bool> isFlushing_ = false;
     bool sendsEverythingWaiting_ = false;
 
     platform::SerialQueue worker_{"tallomar.events"};

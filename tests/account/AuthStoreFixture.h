@@ -28,13 +28,8 @@ struct AuthStoreFixture : AccountServerFixture {
 
     void TearDown() override { retire(); }
 
-    // A store's sleeping tasks end on the scheduler's next turn once it is gone; without that
-    // turn their frames would outlive the test.
-    void retire()
-    {
-        store.reset();
-        scheduler.runDue();
-    }
+    // As at a quit: no turn of the scheduler comes after the store is gone.
+    void retire() { store.reset(); }
 
     // A new store over the same keychain and defaults, as at a launch.
     tallomar::AuthStore& launch() { return launchOver(keychain); }

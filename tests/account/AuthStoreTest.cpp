@@ -242,3 +242,27 @@ TEST_F(AuthStoreFixture, WholeCalendarDaysUntilTheSessionEnds)
     EXPECT_EQ(signOuts, 1);
     EXPECT_EQ(auth.daysUntilExpiry(), std::nullopt);
 }
+
+// At a quit no later turn comes: a store that goes with its tasks asleep ends them itself and
+// leaves nothing scheduled (the sanitizer build tells whether their frames were freed).
+TEST_F(AuthStoreFixture, AStoreGoneWithItsTasksAsleepEndsThemAndSchedulesNothing)
+{
+    const std::function<void()> asleep[] = {
+        [&] { // an account retry, the server away
+            ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+            server.script("me", standin::Script{.status = 503, .times = 1});
+            QCoro::waitFor(launch().bootstrap());
+        },
+        [&] { // a pairing poll, the user not there yet
+            QCoro::waitFor(launch().connect());
+            ASSERT_EQ(store->connectPhase(), ConnectPhase::waiting);
+        },
+    };
+    for (const auto& fallAsleep : asleep) {
+        fallAsleep();
+        ASSERT_EQ(scheduler.activeCount(), 1);
+        store.reset();
+        EXPECT_EQ(scheduler.activeCount(), 0);
+        keychain.remove(Keychain::Key::userToken);
+    }
+}

@@ -68,6 +68,14 @@ struct AppWorld {
 
     tallomar::AppDelegate& launch()
     {
+        make();
+        app->applicationDidFinishLaunching();
+        return *app;
+    }
+
+    // The process put together, its launch not begun.
+    tallomar::AppDelegate& make()
+    {
         exited = false;
         app = std::make_unique<tallomar::AppDelegate>(tallomar::AppDelegate::Desktop{
             desktop.services(), clock, scheduler, settings.defaults, settings.environment, analytics, errors, updates,
@@ -75,7 +83,6 @@ struct AppWorld {
                                         settings.root.filePath("home"), settings.root.filePath("data"), 1},
             "1.4.0", TALLOMAR_RESOURCES, settings.root.filePath("cache"), [this] { exited = true; },
             [this] { return zone; }});
-        app->applicationDidFinishLaunching();
         return *app;
     }
 

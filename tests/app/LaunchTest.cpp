@@ -1,5 +1,6 @@
 #include "AppWorld.h"
 
+#include "support/AppFolderManifest.h"
 #include "support/StderrLines.h"
 
 #include "tallomar/account/AuthStore.h"
@@ -10,6 +11,9 @@
 #include "ui/Host.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 
 using tallomar::AppDelegate;
@@ -230,4 +234,61 @@ TEST_F(LaunchTest, TheWholeEarningRoad)
     QFile log(settings.supportFile(tallomar::EventTracker::logFileName()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(R"("event":"activity_hour")"));
+}
+
+// A quit that comes before launching, or while the move offer waits on the user, ends the
+// launch: nothing is counted, registered or started after the shut-down.
+TEST_F(LaunchTest, AQuitBeforeOrDuringAWaitAtLaunchEndsTheLaunch)
+{
+    appFolder = settings.root.filePath("home/Descargas/tallomar");
+    ASSERT_TRUE(QDir().mkpath(appFolder + "/bin"));
+    ASSERT_TRUE(QFile(appFolder + "/bin/tallomar").open(QIODevice::WriteOnly));
+    ASSERT_TRUE(testsupport::writeManifest(appFolder));
+
+    const char* whens[] = {"before launching", "while the move is offered"};
+    for (const char* when : whens) {
+        SCOPED_TRACE(when);
+        desktop.alerts.shown.clear();
+        make();
+        if (when == whens[0])
+            app->quit();
+        else
+            desktop.alerts.whileShown = [this] { app->quit(); };
+        app->applicationDidFinishLaunching();
+        desktop.alerts.whileShown = nullptr;
+        step(tallomar::QuitSequence::checkSeconds);
+
+        EXPECT_TRUE(exited);
+        EXPECT_EQ(desktop.alerts.shown.size(), when == whens[0] ? 0u : 1u);
+        EXPECT_EQ(integer(AppDelegate::launchCountKey), 0);
+        EXPECT_EQ(desktop.loginItem.registrations, 0);
+        EXPECT_EQ(app->engine(), nullptr);
+        EXPECT_EQ(app->overlay(), nullptr);
+        quit();
+    }
+}
+
+// A writer held up by its disk (a stalled network home folder, here a FIFO nobody reads) does
+// not hold up the quit: it still ends at its bound.
+TEST_F(LaunchTest, AQuitKeepsItsBoundWhileTheEventsWriterIsStuck)
+{
+    const QByteArray log = QFile::encodeName(settings.supportFile(tallomar::EventTracker::logFileName()));
+    ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
+    launch();
+    // The launch's requests answered, so that only the writer is left to wait for (time moved
+    // by hand: the world's own steps would wait for the writer too).
+    for (int quarter = 0; quarter < 40 && !QTest::qWaitFor([&] { return panelOpen(); }, 20); ++quarter)
+        scheduler.advance(0.25);
+    ASSERT_TRUE(panelOpen());
+    app->quit();
+    scheduler.advance(tallomar::QuitSequence::waitBoundSeconds - 0.01);
+    EXPECT_FALSE(exited);
+    scheduler.advance(0.02);
+    EXPECT_TRUE(exited);
+
+    // The disk comes back, so that the writer can finish and be joined.
+    const int reader = ::open(log.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    testsupport::stderrLinesDuring([&] { app.reset(); });
+    ::close(reader);
 }

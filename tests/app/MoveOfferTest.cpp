@@ -214,3 +214,44 @@ TEST_F(MoveOfferFixture, AUsersFolderWhereTheCopyWouldGoStopsTheMoveAndTheUserIs
     EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
     EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/Trash"));
 }
+
+// A quit that comes while the offer waits (on the user, or on the other copies) ends it there:
+// nothing is installed, started or trashed, and launching must not go on.
+TEST_F(MoveOfferFixture, AQuitWhileTheOfferWaitsEndsItWithNothingMoved)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> answer; // nothing: the alert ended by the quit, no choice made
+        bool quitWhileAlertShown;
+    };
+    const Case cases[] = {
+        {"during the alert", std::nullopt, true},
+        {"while other copies are waited for", QString("Mover a Aplicaciones"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool quitting = false;
+        makeOffer(appFolder);
+        offer->isQuitting = [&] { return quitting; };
+        alerts.answer = c.answer;
+        alerts.whileShown = [&] { quitting = quitting || c.quitWhileAlertShown; };
+        runningApps.apps = {{200, std::nullopt, "tallomar"}};
+        ignoresQuitRequests = {200};
+        signals_.clear();
+        offer->runEventsFor = [&](double seconds) {
+            clock.advance(seconds);
+            quitting = true;
+        };
+
+        EXPECT_TRUE(offer->offerMoveToApplications());
+
+        EXPECT_TRUE(started.empty());
+        EXPECT_FALSE(QFileInfo::exists(home + "/Applications"));
+        EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(alerts.shown.size(), 1u) << "no failure alert";
+        EXPECT_TRUE(std::none_of(signals_.begin(), signals_.end(), [](const Signal& s) { return s.second; }))
+            << "no copy forced";
+        alerts.shown.clear();
+    }
+}

@@ -3,6 +3,8 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 using tallomar::QuitSequence;
@@ -66,4 +68,41 @@ TEST(QuitSequence, AskedAgainWhileItWaitsItExitsAtOnce)
     w.sequence.request();
     w.scheduler.advance(QuitSequence::waitBoundSeconds);
     EXPECT_EQ(w.exits, 1);
+}
+
+// A logout sends SIGTERM and SIGHUP at once: the second is not a hurry. Only the user asking
+// again (Control-Q, the menu, a second Control-C) cuts the wait short.
+TEST(QuitSequence, OnlyTheUserAskingAgainCutsTheWaitShort)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QuitSequence&)> first;
+        std::function<void(QuitSequence&)> again;
+        double exitsAfter;
+    };
+    const auto bySignal = [](int signal) { return [signal](QuitSequence& s) { s.requestBySignal(signal); }; };
+    const auto byUser = [](QuitSequence& s) { s.request(); };
+    const Case cases[] = {
+        {"a logout: SIGTERM then SIGHUP", bySignal(SIGTERM), bySignal(SIGHUP), QuitSequence::waitBoundSeconds},
+        {"SIGHUP then SIGTERM", bySignal(SIGHUP), bySignal(SIGTERM), QuitSequence::waitBoundSeconds},
+        {"SIGTERM twice", bySignal(SIGTERM), bySignal(SIGTERM), QuitSequence::waitBoundSeconds},
+        {"Control-Q then a logout", byUser, bySignal(SIGTERM), QuitSequence::waitBoundSeconds},
+        {"Control-C twice", bySignal(SIGINT), bySignal(SIGINT), 0},
+        {"a logout then Control-Q", bySignal(SIGTERM), byUser, 0},
+    };
+    for (const Case& c : cases) {
+        QuitWorld w;
+        w.sending = true;
+        c.first(w.sequence);
+        EXPECT_EQ(w.shutDowns, 1) << c.what;
+        c.again(w.sequence);
+        EXPECT_EQ(w.shutDowns, 1) << c.what;
+        if (c.exitsAfter > 0) {
+            EXPECT_EQ(w.exits, 0) << c.what;
+            w.scheduler.advance(c.exitsAfter - 0.01);
+            EXPECT_EQ(w.exits, 0) << c.what;
+            w.scheduler.advance(0.06);
+        }
+        EXPECT_EQ(w.exits, 1) << c.what;
+    }
 }

@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace tallomar;
@@ -265,4 +270,23 @@ TEST_F(TrackerFixture, AtMostFiveHundredWaitAndSuccessRemovesOnlyWhatWasSent)
     expected.insert(expected.end(), logged.begin() + 2, logged.end());
     expected.push_back(idsOf(logRecords()).back());
     EXPECT_EQ(received, expected);
+}
+
+// The quit asks whether events are on their way while the worker may be held up by the disk
+// (a stalled network home folder; here a FIFO nobody reads): the answer comes at once.
+TEST_F(TrackerFixture, WhetherEventsAreOnTheirWayIsAnsweredWhileTheWorkerIsStuck)
+{
+    const QByteArray log = QFile::encodeName(config.supportFile(EventTracker::logFileName()));
+    ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
+    tracker->track(EventName::snooze, {{"duration_s", 900.0}});
+
+    std::future<bool> answer = std::async(std::launch::async, [&] { return tracker->isUploading(); });
+    const bool answeredAtOnce = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // The disk comes back, so that the worker can go on and be joined.
+    const int reader = ::open(log.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(answeredAtOnce);
+    EXPECT_TRUE(answer.get());
+    testsupport::stderrLinesDuring([&] { tracker.reset(); });
+    ::close(reader);
 }

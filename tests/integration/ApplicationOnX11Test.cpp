@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -258,12 +260,35 @@ TEST_F(ApplicationOnX11, ItsTrayItemAndWindowsCarryItsNameIconAndMenu)
 
 TEST_F(ApplicationOnX11, QuitsOnSignalsAsOnControlQ)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    // The last: a logout, as the session manager sends it, both signals at once.
+    const std::vector<int> asked[] = {{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGHUP}};
+    for (const std::vector<int>& signals : asked) {
+        SCOPED_TRACE(signals.size() == 1 ? signals[0] : 0);
         startWithAnUploadOnItsWay();
-        ASSERT_EQ(::kill(pid_t(app.processId()), signal), 0);
+        for (const int signal : signals)
+            ASSERT_EQ(::kill(pid_t(app.processId()), signal), 0);
         expectItWaitsForTheUploadThenExits();
         server.clearScripts();
+    }
+}
+
+// A FIFO in place of a stored file, as a stalled network home folder would hold up a read or a
+// write: the program starts all the same, and a quit keeps its bound.
+TEST_F(ApplicationOnX11, AStoredFileThatNeverAnswersHoldsUpNeitherTheLaunchNorTheQuit)
+{
+    for (const char* name : {"earnings.json", "events.jsonl"}) {
+        SCOPED_TRACE(name);
+        const QString path = home.supportFile(name);
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        app.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(app.waitForStarted(waitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !appWindows().empty(); }, waitMs));
+        app.terminate();
+        ASSERT_TRUE(exitsWithin(waitMs));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        QFile::remove(path);
     }
 }
 

@@ -20,6 +20,12 @@ public:
     }
 
     bool isValid() const { return dir_.isValid(); }
+    // Where the program keeps its own files (XDG_DATA_HOME/tallomar).
+    QString supportFile(const QString& name) const
+    {
+        QDir(dir_.path()).mkpath("data/tallomar");
+        return dir_.filePath("data/tallomar/" + name);
+    }
 
     // The server the program talks to, written into its defaults.
     bool pointAt(const QString& serverBase) const

@@ -35,3 +35,16 @@ TEST(QuitSignals, EachSignalReachesTheLoopInsteadOfEndingTheProcess)
     EXPECT_EQ(earlierHandlerRan, 1);
     std::signal(SIGTERM, SIG_DFL);
 }
+
+// Before the loop runs (the process still being put together), what came is handed on when
+// asked for, so that a quit before launching is known before the launch.
+TEST(QuitSignals, SignalsThatCameBeforeTheLoopRanAreHandedOnWhenAsked)
+{
+    std::vector<int> received;
+    QuitSignals signals([&](int signal) { received.push_back(signal); });
+    ASSERT_TRUE(signals.isInstalled());
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    signals.deliverPending();
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGHUP}));
+}
