@@ -34,6 +34,7 @@ X11EventMonitors::X11EventMonitors(const QByteArray& displayName)
     const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &rootEvents);
     activeWindowAtom_ = internAtom(connection_, "_NET_ACTIVE_WINDOW");
+    clientListAtom_ = internAtom(connection_, "_NET_CLIENT_LIST");
     lastActive_ = activeWindow();
 
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection_, &xcb_input_id);
@@ -113,14 +114,42 @@ void X11EventMonitors::handle(const xcb_generic_event_t* event)
     }
 }
 
-// The top-level window under the pointer, as the server delivers input (input shapes count).
+// Whether a window of ours, or the window manager's frame around one, is under the pointer, as
+// the server delivers input (input shapes count). The windows under the pointer are walked from
+// the root down: a window of ours that another client holds (an icon embedded in a panel's tray)
+// is ours alone, and a press on the rest of that client's window is outside.
 bool X11EventMonitors::pointerIsOverOurWindow() const
 {
-    XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
-    if (!pointer || pointer->child == XCB_NONE)
-        return false;
-    const auto ours = ourTopLevels();
-    return std::find(ours.begin(), ours.end(), pointer->child) != ours.end();
+    const std::vector<xcb_window_t> managed = clientList();
+    std::vector<xcb_window_t> ours;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || !window->handle())
+            continue;
+        ours.push_back(xcb_window_t(window->winId()));
+        if (std::find(managed.begin(), managed.end(), ours.back()) != managed.end())
+            ours.push_back(topLevelOf(ours.back()));
+    }
+    xcb_window_t window = root_;
+    while (true) {
+        XcbReply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, window), nullptr));
+        if (!pointer || pointer->child == XCB_NONE)
+            return false;
+        window = pointer->child;
+        if (std::find(ours.begin(), ours.end(), window) != ours.end())
+            return true;
+    }
+}
+
+// The windows the window manager manages (_NET_CLIENT_LIST); none without one.
+std::vector<xcb_window_t> X11EventMonitors::clientList() const
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, clientListAtom_, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return {windows, windows + xcb_get_property_value_length(reply.get()) / 4};
 }
 
 // This application's shown windows, each as the root's child that holds it (a window

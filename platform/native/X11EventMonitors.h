@@ -27,6 +27,7 @@ private:
     void readEvents();
     void handle(const xcb_generic_event_t* event);
     bool pointerIsOverOurWindow() const;
+    std::vector<xcb_window_t> clientList() const;
     std::vector<xcb_window_t> ourTopLevels() const;
     xcb_window_t topLevelOf(xcb_window_t window) const;
     xcb_window_t activeWindow() const;
@@ -34,6 +35,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
     xcb_atom_t activeWindowAtom_ = XCB_NONE;
+    xcb_atom_t clientListAtom_ = XCB_NONE;
     uint8_t inputOpcode_ = 0;
     xcb_window_t lastActive_ = XCB_NONE;
     std::unique_ptr<QSocketNotifier> notifier_;

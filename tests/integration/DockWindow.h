@@ -35,6 +35,8 @@ public:
     }
     ~DockWindow() { xcb_disconnect(c_); }
     DockWindow(const DockWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
     DockWindow& operator=(const DockWindow&) = delete;
 
 private:

@@ -76,6 +76,30 @@ struct OverlayOnX11 : ::testing::Test {
         controller.evaluate(false);
         return placement.takeAccountingAnswer();
     }
+    // Hidden, and let go by the window manager. Shown again before that, it would be managed
+    // anew and then lose the states that the late withdrawal takes away, keep-above among them.
+    static void withdraw(QWidget& window)
+    {
+        window.hide();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !managed(xcb_window_t(window.winId())); }, waitMs));
+    }
+    static bool managed(xcb_window_t window)
+    {
+        using platform::native::XcbReply;
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const xcb_atom_t clients = platform::native::internAtom(c, "_NET_CLIENT_LIST");
+        XcbReply<xcb_get_property_reply_t> list(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+        bool found = false;
+        if (list && list->format == 32) {
+            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+            const auto* end = windows + xcb_get_property_value_length(list.get()) / 4;
+            found = std::find(windows, end, window) != end;
+        }
+        xcb_disconnect(c);
+        return found;
+    }
     Rect display() const { return desktop.displays.displays().front().frame; }
 
     static inline std::unique_ptr<QProcess> windowManager;
@@ -108,7 +132,7 @@ TEST_F(OverlayOnX11, TheFloatingPillEarnsOnlyWhileTheXServerShowsIt)
     cover.setGeometry(int(pill.x) - 20, 0, 276, 60);
     cover.show();
     EXPECT_FALSE(answerOnceCovered(cover, pill));
-    cover.hide();
+    withdraw(cover);
     EXPECT_TRUE(answersUntil(true));
 
     // The pill is on every workspace: another one shows it too, without the cover left behind.
@@ -119,7 +143,7 @@ TEST_F(OverlayOnX11, TheFloatingPillEarnsOnlyWhileTheXServerShowsIt)
     EXPECT_TRUE(answersUntil(true));
     ASSERT_TRUE(xdotool({"set_desktop", "0"}));
     EXPECT_TRUE(answersUntil(false));
-    cover.hide();
+    withdraw(cover);
     EXPECT_TRUE(answersUntil(true));
 
     // Should the window manager keep the pill on one workspace only, the others do not show it.

@@ -1,3 +1,4 @@
+#include "DockWindow.h"
 #include "WindowManager.h"
 #include "Xdotool.h"
 #include "platform/native/CompositorWatch.h"
@@ -88,6 +89,16 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
+
+// Where the X server has a window's top-left corner, in the root's pixels.
+QPoint originOnScreen(xcb_window_t window)
+{
+    XConnection x;
+    xcb_connection_t* c = x.connect();
+    XcbReply<xcb_translate_coordinates_reply_t> position(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
+    return position ? QPoint(position->dst_x, position->dst_y) : QPoint();
+}
 
 bool click(QPoint at)
 {
@@ -271,6 +282,56 @@ TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThroughW
     panel->setIgnoresMouseEvents(false);
     ASSERT_TRUE(click(area.center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return content->presses == 2; }, waitMs));
+}
+
+// A window of ours that another client holds, as a tray panel holds its icons, is ours alone: a
+// press on the rest of that panel is a press outside. A window the window manager frames is ours
+// with its frame.
+TEST_F(X11PanelTest, APressOnAPanelThatHoldsAWindowOfOursIsOutsideButOnThatWindow)
+{
+    X11EventMonitors monitors;
+    QSignalSpy outside(&monitors, &platform::EventMonitors::mouseDownOutside);
+    QSignalSpy moves(&monitors, &platform::EventMonitors::pointerMoved);
+    // The monitors ask where the pointer is when they read a press: each press is read before
+    // the pointer leaves, as the motion sent after it tells.
+    const auto pressAt = [&](QPoint at) {
+        const qsizetype count = moves.count();
+        ASSERT_TRUE(click(at));
+        ASSERT_TRUE(xdotool({"mousemove_relative", "1", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return moves.count() > count; }, waitMs));
+    };
+
+    const DockWindow tray(DockWindow::Edge::bottom, 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(tray.id()) && listed(tray.id())->isOnScreen; }, waitMs));
+    PressCounter icon;
+    icon.setAutoFillBackground(true);
+    icon.setPalette(QPalette(Qt::darkRed));
+    icon.setGeometry(200, 8, 24, 24);
+    {
+        XConnection other;
+        xcb_connection_t* c = other.connect();
+        xcb_reparent_window(c, xcb_window_t(icon.winId()), tray.id(), 200, 8);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    icon.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return icon.windowHandle()->isExposed(); }, waitMs));
+
+    const QPoint iconAt = originOnScreen(xcb_window_t(icon.winId()));
+    pressAt(iconAt + QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icon.presses == 1; }, waitMs)) << "the embedded window has the press";
+    EXPECT_EQ(outside.count(), 0);
+    pressAt(iconAt + QPoint(400, 10));
+    EXPECT_EQ(outside.count(), 1) << "the rest of the panel is outside";
+    EXPECT_EQ(icon.presses, 1);
+
+    QWidget framed;
+    framed.setGeometry(600, 300, 200, 100);
+    framed.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(xcb_window_t(framed.winId())).has_value(); }, waitMs));
+    const QPoint framedAt = originOnScreen(xcb_window_t(framed.winId()));
+    pressAt(framedAt + QPoint(100, 50));
+    pressAt(framedAt + QPoint(100, -4));
+    EXPECT_EQ(outside.count(), 1) << "the window and the window manager's frame around it are ours";
 }
 
 TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
