@@ -64,11 +64,13 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
 
     const QString program = installed + "/bin/tallomar";
     EXPECT_TRUE(QFileInfo(program).isExecutable());
-    // Without its debug information: a program of a few megabytes, not a hundred.
+    // Stripped: neither its debug information nor its symbol table (a hundred megabytes of the
+    // program's size in a release build).
     QFile programFile(program);
     ASSERT_TRUE(programFile.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(programFile.readAll().contains(".debug_info"));
-    EXPECT_LT(QFileInfo(program).size(), 20 << 20);
+    const QByteArray programBytes = programFile.readAll();
+    EXPECT_FALSE(programBytes.contains(".debug_info"));
+    EXPECT_FALSE(programBytes.contains(".symtab"));
     EXPECT_EQ(platform::app_folder::containing(program, MoveToApplications::applicationName), installed);
     Assets assets(installed + "/resources");
     for (const Face face : {Face::b1, Face::b2, Face::d1, Face::d9, Face::c1, Face::play, Face::x, Face::c8, Face::b5})

@@ -116,7 +116,8 @@ TEST_F(ReleaseTool, TheSecretKeyIsCreatedOwnerOnly)
         GTEST_SKIP() << "strace is not installed";
     const QString fresh = root.filePath("fresh.key");
     const QString log = root.filePath("strace.log");
-    const ToolRun run = runTool({"-f", "-e", "trace=open,openat,creat,chmod,fchmod,fchmodat,rename,renameat,renameat2",
+    // The leak checker cannot run under a tracer (a sanitizer build would fail at exit).
+    const ToolRun run = runTool({"-f", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=open,openat,creat,chmod,fchmod,fchmodat,rename,renameat,renameat2",
                              "-o", log, TALLOMAR_RELEASE_TOOL, "--new-key", fresh},
                             strace);
     if (run.exitCode != 0 && !QFileInfo::exists(fresh))
