@@ -3,6 +3,8 @@
 #include "platform/Rect.h"
 #include "platform/WindowList.h"
 
+#include <optional>
+
 class QWidget;
 
 namespace platform {
@@ -41,8 +43,8 @@ public:
     // Some part of it is not covered by other windows. Measured; false when it cannot be.
     virtual bool isUncovered() const = 0;
     // The same measurement from a window list the caller has just read, so that one sampling
-    // step reads the window server once.
-    virtual bool isUncoveredAmong(const std::vector<WindowList::Window>& windows) const = 0;
+    // step reads the window server once: where the list has it, when some part is uncovered.
+    virtual std::optional<Rect> uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const = 0;
 };
 
 } // namespace platform

@@ -152,23 +152,23 @@ bool X11Panel::isUncovered() const
     if (!isVisible())
         return false;
     const auto windows = windows_.windows();
-    return windows && isUncoveredAmong(*windows);
+    return windows && uncoveredFrameAmong(*windows);
 }
 
-bool X11Panel::isUncoveredAmong(const std::vector<WindowList::Window>& windows) const
+std::optional<Rect> X11Panel::uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const
 {
     if (!isVisible())
-        return false;
+        return std::nullopt;
     const quint32 self = windowNumber();
     const auto found = std::find_if(windows.begin(), windows.end(),
                                     [&](const WindowList::Window& window) { return window.number == self; });
     if (found == windows.end() || !found->isOnScreen || !found->bounds)
-        return false;
+        return std::nullopt;
     QRegion uncovered(pixels(*found->bounds));
     for (auto above = windows.begin(); above != found; ++above)
         if (above->isOnScreen && above->bounds)
             uncovered -= pixels(*above->bounds);
-    return !uncovered.isEmpty();
+    return uncovered.isEmpty() ? std::nullopt : found->bounds;
 }
 
 void X11Panel::setStateBeforeMapping()

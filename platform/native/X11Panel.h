@@ -44,7 +44,7 @@ public:
     bool isVisible() const override;
     bool isOnActiveWorkspace() const override;
     bool isUncovered() const override;
-    bool isUncoveredAmong(const std::vector<WindowList::Window>& windows) const override;
+    std::optional<Rect> uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const override;
 
     quint32 windowNumber() const;
 

@@ -33,7 +33,10 @@ public:
     bool isVisible() const override { return visible_; }
     bool isOnActiveWorkspace() const override;
     bool isUncovered() const override { return visible_ && !covered; }
-    bool isUncoveredAmong(const std::vector<WindowList::Window>&) const override { return isUncovered(); }
+    std::optional<Rect> uncoveredFrameAmong(const std::vector<WindowList::Window>&) const override
+    {
+        return isUncovered() ? std::optional(mappedFrame()) : std::nullopt;
+    }
 
     QWidget* content() const { return content_.get(); }
     bool isOnAllWorkspaces() const { return onAllWorkspaces_; }

@@ -359,8 +359,10 @@ bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen,
     // Asked of the desktop each step: the panel may have been covered or left behind since.
     if (!panel_->isVisible() || !panel_->isOnActiveWorkspace())
         return false;
-    const bool uncovered = windows ? panel_->isUncoveredAmong(*windows) : panel_->isUncovered();
-    return uncovered && intersects(screen.frame, panel_->mappedFrame());
+    const std::optional<platform::Rect> shown =
+        windows ? panel_->uncoveredFrameAmong(*windows)
+                : (panel_->isUncovered() ? std::optional(panel_->mappedFrame()) : std::nullopt);
+    return shown && intersects(screen.frame, *shown);
 }
 
 void OverlayBarController::setPassThrough(bool on)

@@ -99,7 +99,6 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
     connect(&desktop_.eventMonitors, &platform::EventMonitors::mouseDownOutside, this,
             &StatusItemController::pressedOutside);
     show(PillState::preparing());
-    item_.setMenu(contextMenuRows(pauseMenu()));
     resizeToFit();
 
     auto* content = new ui::Host(services.clock, services.scheduler, desktop_.reduceMotion);
@@ -163,7 +162,6 @@ QString StatusItemController::debugItem() const
 void StatusItemController::render()
 {
     show(PillState::make(currentPresentationInputs(device_, auth_, engine_, placementState_), currentZone_()));
-    item_.setMenu(contextMenuRows(pauseMenu()));
     resizeToFit();
 }
 
@@ -173,6 +171,8 @@ void StatusItemController::show(const PillState& state)
         item_.setImage({});
         return;
     }
+    // Read by a tray only while the item shows: not built on every tick while the pill floats.
+    item_.setMenu(contextMenuRows(pauseMenu()));
     // A tray item is a small square without a bar around it: the face stands for the pill.
     if (desktop_.displays.statusBarThickness() <= 0)
         return item_.setImage(statusItemImage(statusItemFace(state)));
