@@ -59,7 +59,9 @@ std::optional<Manifest> readManifest(const QString& folder, const QString& appli
     return read;
 }
 
-QString folderAboveBin(const QString& programPath)
+} // namespace
+
+QString aboveBin(const QString& programPath)
 {
     const QFileInfo program(programPath);
     if (!program.isAbsolute() || program.dir().dirName() != "bin")
@@ -67,17 +69,15 @@ QString folderAboveBin(const QString& programPath)
     return QDir::cleanPath(program.absolutePath() + "/..");
 }
 
-} // namespace
-
 QString containing(const QString& programPath, const QString& application)
 {
-    const QString folder = folderAboveBin(programPath);
+    const QString folder = aboveBin(programPath);
     return !folder.isEmpty() && isWhole(folder, application) ? folder : QString();
 }
 
 QString named(const QString& programPath, const QString& application)
 {
-    const QString folder = folderAboveBin(programPath);
+    const QString folder = aboveBin(programPath);
     return !folder.isEmpty() && readManifest(folder, application) ? folder : QString();
 }
 

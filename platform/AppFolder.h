@@ -13,6 +13,9 @@ namespace app_folder {
 
 inline constexpr const char* manifestName = "manifest.json";
 
+// The folder whose bin/ holds `programPath`, ours or not; empty for a program elsewhere.
+QString aboveBin(const QString& programPath);
+
 // The whole application folder of `application` whose bin/ holds `programPath`; empty when
 // there is none.
 QString containing(const QString& programPath, const QString& application);

@@ -1,5 +1,7 @@
 #include "tallomar/core/Assets.h"
 
+#include "platform/AppFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -39,10 +41,10 @@ std::optional<QUrl> Assets::confettiURL() const
 
 QString Assets::besideProgram(const QString& programPath)
 {
-    const QFileInfo program(programPath);
-    if (!program.isAbsolute() || program.dir().dirName() != QStringLiteral("bin"))
+    const QString folder = platform::app_folder::aboveBin(programPath);
+    if (folder.isEmpty())
         return {};
-    const QString resources = QDir::cleanPath(program.absolutePath() + QStringLiteral("/../resources"));
+    const QString resources = folder + QStringLiteral("/resources");
     return QFileInfo(resources).isDir() ? resources : QString();
 }
 
