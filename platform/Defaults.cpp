@@ -7,6 +7,7 @@
 #include "platform/SaveReport.h"
 #include "platform/StoredFile.h"
 #include "platform/StoredJson.h"
+#include "platform/SystemClock.h"
 #include "platform/UnreadableFile.h"
 #include "platform/XdgBaseDirectory.h"
 
@@ -123,7 +124,7 @@ bool Defaults::update(const std::function<bool(json&)>& change)
         return reportSave(filePath_, "its lock " + lock.path() + " cannot be taken: " + lock.errorString());
     // Another process may have written since the last read, within the same timestamp.
     const bool unreadable = load();
-    if (unreadable && !keepUnreadableFile(filePath_))
+    if (unreadable && !keepUnreadableFile(filePath_, SystemClock().now()))
         return false;
     if (!change(document_))
         return true;

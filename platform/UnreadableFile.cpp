@@ -10,12 +10,11 @@
 
 namespace platform {
 
-bool keepUnreadableFile(const QString& path)
+bool keepUnreadableFile(const QString& path, const QDateTime& setAsideAt)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         return true;
-    const QString stamp = info.lastModified().toUTC().toString("yyyyMMdd'T'HHmmss'Z'");
+    const QString stamp = setAsideAt.toUTC().toString("yyyyMMdd'T'HHmmss'Z'");
     const QString base = path + ".unreadable-" + stamp;
     QString kept = base;
     for (int n = 2; QFileInfo::exists(kept); ++n)

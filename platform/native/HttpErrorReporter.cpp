@@ -197,7 +197,7 @@ void HttpErrorReporter::send(const QString& path)
     const StoredFile file = StoredFile::read(path);
     if (file.state == StoredFile::State::tooLarge) {
         // Not one of ours: out of the folder's list, so that it is not read again.
-        keepUnreadableFile(path);
+        keepUnreadableFile(path, clock_.now());
         return;
     }
     if (file.state == StoredFile::State::unopened)

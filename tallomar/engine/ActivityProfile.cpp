@@ -188,10 +188,10 @@ void ActivityProfile::saveNow()
 {
     unsavedChanges_ = 0;
     Snapshot snapshot{hours_, weekdayHour_, firstSeen_};
-    writer_.post([this, snapshot = std::move(snapshot)] { write(snapshot); });
+    writer_.post([this, snapshot = std::move(snapshot), now = clock_.now()] { write(snapshot, now); });
 }
 
-void ActivityProfile::write(const Snapshot& snapshot)
+void ActivityProfile::write(const Snapshot& snapshot, const QDateTime& now)
 {
     std::string bytes;
     try {
@@ -201,7 +201,7 @@ void ActivityProfile::write(const Snapshot& snapshot)
     }
     const QString path = QDir(directory_).filePath(fileName());
     if (unreadableFile_) {
-        if (!platform::keepUnreadableFile(path))
+        if (!platform::keepUnreadableFile(path, now))
             return;
         unreadableFile_ = false;
     }

@@ -77,7 +77,8 @@ private:
     // Throws DecodeError.
     static Snapshot decode(const QByteArray& text);
     // On the writer.
-    void write(const Snapshot& snapshot);
+    // `now` is when the save was asked for, read on the main thread.
+    void write(const Snapshot& snapshot, const QDateTime& now);
 
     const platform::Clock& clock_;
     TimeZoneSource timeZone_;

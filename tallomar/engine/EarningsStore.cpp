@@ -237,7 +237,7 @@ std::optional<EarningsStore::Snapshot> EarningsStore::decodeSnapshot(const QByte
 void EarningsStore::save()
 {
     Snapshot snapshot{totalImpressions_, balanceMicros_, days_, lastSyncedAt_};
-    queue_.post([this, snapshot = std::move(snapshot), path = filePath()] {
+    queue_.post([this, snapshot = std::move(snapshot), path = filePath(), now = clock_.now()] {
         using namespace strict;
         QByteArray bytes;
         try {
@@ -252,7 +252,7 @@ void EarningsStore::save()
             return;
         }
         if (unreadableFile_) {
-            if (!platform::keepUnreadableFile(path))
+            if (!platform::keepUnreadableFile(path, now))
                 return;
             unreadableFile_ = false;
         }

@@ -210,7 +210,7 @@ TEST_F(ProfileFixture, UnreadableFilesStartEmpty)
         profile->saveNow();
         profile->waitForSaves();
         const QStringList kept = folder.entryList({"activity.json.unreadable-*"}, QDir::Files);
-        ASSERT_EQ(kept.size(), 1);
+        ASSERT_EQ(kept.join(' ').toStdString(), "activity.json.unreadable-20260302T090000Z") << "named for the save";
         QFile keptFile(folder.filePath(kept[0]));
         ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
         EXPECT_EQ(keptFile.readAll(), text);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -302,19 +303,37 @@ TEST_F(EarningsStoreFixture, LoadingTheFile)
     EXPECT_EQ(store->lastSyncedAt(), platform::dateFromReferenceSeconds(794012400.25));
 }
 
+// The first save keeps an unreadable file aside, named for that moment; a link is kept as it
+// is, whatever it points to.
 TEST_F(EarningsStoreFixture, TheFirstSaveKeepsAnUnreadableFileAside)
 {
-    writeFile("{\"balanceMicros\": 12");
-    makeStore();
-    store->applyBalance(5);
-    store->applyBalance(6);
-    EXPECT_EQ(file().value()["balanceMicros"], 6);
     const QDir folder(config.supportDirectory());
-    const QStringList kept = folder.entryList({"earnings.json.unreadable-*"}, QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    QFile keptFile(folder.filePath(kept[0]));
-    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(keptFile.readAll(), "{\"balanceMicros\": 12");
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to a device" : "a cut file");
+        if (link) {
+            ASSERT_TRUE(QFile::link("/dev/zero", filePath()));
+        } else {
+            writeFile("{\"balanceMicros\": 12");
+        }
+        makeStore();
+        clock.advance(75);
+        const QString kept = "earnings.json.unreadable-" + clock.now().toUTC().toString("yyyyMMdd'T'HHmmss'Z'");
+        store->applyBalance(5);
+        clock.advance(60);
+        store->applyBalance(6);
+        EXPECT_EQ(file().value()["balanceMicros"], 6);
+        ASSERT_EQ(folder.entryList({"earnings.json.unreadable-*"}, QDir::Files | QDir::System).join(' ').toStdString(),
+                  kept.toStdString());
+        const QFileInfo keptFile(folder.filePath(kept));
+        if (link) {
+            EXPECT_EQ(keptFile.symLinkTarget(), "/dev/zero");
+        } else {
+            QFile cut(keptFile.filePath());
+            ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+            EXPECT_EQ(cut.readAll(), "{\"balanceMicros\": 12");
+        }
+        ASSERT_TRUE(QFile::remove(keptFile.filePath()));
+    }
 }
 
 TEST_F(EarningsStoreFixture, AFullDiskKeepsTheLastGoodFileForTheNextLaunch)

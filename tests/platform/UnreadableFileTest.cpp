@@ -22,8 +22,8 @@ TEST(UnreadableFile, OnAReadOnlyDiskItStaysAndIsToldOnce)
     }
     ASSERT_TRUE(disk.setReadOnly(true));
     const QStringList lines = testsupport::stderrLinesDuring([&] {
-        EXPECT_FALSE(keepUnreadableFile(path));
-        EXPECT_FALSE(keepUnreadableFile(path));
+        EXPECT_FALSE(keepUnreadableFile(path, QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)));
+        EXPECT_FALSE(keepUnreadableFile(path, QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)));
     });
     ASSERT_TRUE(disk.setReadOnly(false));
     EXPECT_TRUE(QFile::exists(path));
