@@ -1,18 +1,18 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
-#include <optional>
 
 namespace platform {
 
-// Appends `bytes` to the existing file at `path` and syncs them to the disk. When not every
-// byte could be written and synced, the file is cut back to its length before, so that no
-// part of `bytes` stays, and the answer is the reason.
-std::optional<QString> appendWhole(const QString& path, QByteArrayView bytes);
-
-// appendWhole(), its failure told on standard error through reportSave(). False when anything
-// failed.
-bool appendDurably(const QString& path, QByteArrayView bytes);
+// Appends `line` to the log at `path` and syncs it to the disk, starting the log when there is
+// none. A line left without its end by a crash is ended first, so that `line` stands on its
+// own; when not every byte could be written and synced, the log is cut back to its length
+// before, so that no part of `line` stays. Anything but a regular file in the log's place (a
+// FIFO, a device, a folder) is never waited on: it is kept aside (keepUnreadableFile(),
+// stamped `now`) and a new log begun. A failure is told on standard error through
+// reportSave(); false when anything failed.
+bool appendLine(const QString& path, QByteArrayView line, const QDateTime& now);
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #include "tallomar/engine/EventTracker.h"
 
 #include "platform/AppendWrite.h"
-#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "tallomar/core/Ad.h"
 #include "tallomar/core/Config.h"
@@ -10,7 +9,6 @@
 #include "tallomar/core/UrlPath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QUuid>
 
@@ -35,12 +33,12 @@ EventTracker::EventTracker(const Config& config, const platform::Clock& clock, H
 
 EventTracker::~EventTracker() = default;
 
-nlohmann::json EventTracker::makeRecord(EventName name, const nlohmann::json& properties) const
+nlohmann::json EventTracker::makeRecord(EventName name, const nlohmann::json& properties, const QDateTime& now) const
 {
     nlohmann::json record{
         {"event_id", newUuid().toStdString()},
         {"event", rawValue(name).toStdString()},
-        {"timestamp", formatIsoDate(clock_.now()).toStdString()},
+        {"timestamp", formatIsoDate(now).toStdString()},
         {"device_id", deviceID_.toStdString()},
         {"session", sessionID_.toStdString()},
     };
@@ -53,8 +51,9 @@ nlohmann::json EventTracker::makeRecord(EventName name, const nlohmann::json& pr
 
 void EventTracker::track(EventName name, const nlohmann::json& properties)
 {
-    worker_.post([this, record = makeRecord(name, properties)]() mutable {
-        appendToDisk(record);
+    const QDateTime now = clock_.now();
+    worker_.post([this, record = makeRecord(name, properties, now), now]() mutable {
+        appendToDisk(record, now);
         enqueueForUpload(std::move(record));
     });
 }
@@ -69,7 +68,7 @@ void EventTracker::trackClick(const Ad& ad, const QString& surface)
     track(EventName::sponsor_click, properties);
 }
 
-void EventTracker::appendToDisk(const nlohmann::json& record) const
+void EventTracker::appendToDisk(const nlohmann::json& record, const QDateTime& recordedAt) const
 {
     std::string line;
     try {
@@ -78,20 +77,7 @@ void EventTracker::appendToDisk(const nlohmann::json& record) const
     } catch (const nlohmann::json::exception&) {
         return;
     }
-    const QString path = QDir(directory_).filePath(logFileName());
-    if (!QFile::exists(path)) {
-        platform::writeAtomically(path, line);
-        return;
-    }
-    // A crash mid-append can leave a line without its end; the new event gets its own line.
-    QFile file(path);
-    char last = '\n';
-    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(file.size() - 1))
-        file.getChar(&last);
-    file.close();
-    if (last != '\n')
-        line.insert(line.begin(), '\n');
-    platform::appendDurably(path, line);
+    platform::appendLine(QDir(directory_).filePath(logFileName()), line, recordedAt);
 }
 
 void EventTracker::sendWaitingEvents()

@@ -4,6 +4,7 @@
 #include "tallomar/core/EventName.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -67,9 +68,9 @@ private:
         nlohmann::json record;
     };
 
-    nlohmann::json makeRecord(EventName name, const nlohmann::json& properties) const;
+    nlohmann::json makeRecord(EventName name, const nlohmann::json& properties, const QDateTime& now) const;
     // On the worker.
-    void appendToDisk(const nlohmann::json& record) const;
+    void appendToDisk(const nlohmann::json& record, const QDateTime& recordedAt) const;
     void enqueueForUpload(nlohmann::json record);
     void flush();
     void finishUpload(quint64 lastSentSerial, bool succeeded);

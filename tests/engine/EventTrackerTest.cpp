@@ -272,21 +272,36 @@ TEST_F(TrackerFixture, AtMostFiveHundredWaitAndSuccessRemovesOnlyWhatWasSent)
     EXPECT_EQ(received, expected);
 }
 
-// The quit asks whether events are on their way while the worker may be held up by the disk
-// (a stalled network home folder; here a FIFO nobody reads): the answer comes at once.
-TEST_F(TrackerFixture, WhetherEventsAreOnTheirWayIsAnsweredWhileTheWorkerIsStuck)
+// A FIFO in the log's place (as a stalled disk would) holds nothing up: it is kept aside with
+// one line, the events go to a new log and up to the server, and the quit finds nothing left.
+TEST_F(TrackerFixture, AFifoInTheLogsPlaceIsKeptAsideAndEventsGoOn)
 {
-    const QByteArray log = QFile::encodeName(config.supportFile(EventTracker::logFileName()));
-    ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
-    tracker->track(EventName::snooze, {{"duration_s", 900.0}});
+    const QString log = config.supportFile(EventTracker::logFileName());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    clock.advance(75);
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        tracker->track(EventName::snooze, {{"duration_s", 900.0}});
+        std::future<void> logged = std::async(std::launch::async, [&] { tracker->waitForIdle(); });
+        if (logged.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "the worker waits on the FIFO";
+            // Both ends, left open, so that the worker goes on and can be joined.
+            (void)::open(QFile::encodeName(log).constData(), O_RDWR | O_NONBLOCK);
+            logged.wait();
+        }
+        settle();
+        tracker->track(EventName::resume);
+        settle();
+    });
 
-    std::future<bool> answer = std::async(std::launch::async, [&] { return tracker->isUploading(); });
-    const bool answeredAtOnce = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    // The disk comes back, so that the worker can go on and be joined.
-    const int reader = ::open(log.constData(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    EXPECT_TRUE(answeredAtOnce);
-    EXPECT_TRUE(answer.get());
-    testsupport::stderrLinesDuring([&] { tracker.reset(); });
-    ::close(reader);
+    const QString kept = log + ".unreadable-20260302T090115Z";
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("kept as " + kept)) << lines[0].toStdString();
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(kept).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    const std::vector<json> records = logRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["event"], "snooze");
+    EXPECT_EQ(records[1]["event"], "resume");
+    EXPECT_EQ(backend.received(), records);
 }

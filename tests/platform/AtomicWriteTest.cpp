@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using platform::appendDurably;
+using platform::appendLine;
 using platform::writeAtomically;
 using testing_support::SmallFileSystem;
 
@@ -24,6 +24,7 @@ struct AtomicWriteOnASmallDisk : ::testing::Test {
     QTemporaryDir dir;
     SmallFileSystem disk{dir.filePath("disk")};
     QString path = dir.filePath("disk/stored.json");
+    const QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 
     void SetUp() override
     {
@@ -73,14 +74,14 @@ TEST_F(AtomicWriteOnASmallDisk, AFailedAppendLeavesNoPartOfItsLine)
     // Longer than the room left in the file's last block: a part of it would fit.
     const QByteArray line = QByteArray(9000, 'b') + '\n';
     const QStringList lines = testsupport::stderrLinesDuring([&] {
-        EXPECT_FALSE(appendDurably(path, line));
-        EXPECT_FALSE(appendDurably(path, line));
+        EXPECT_FALSE(appendLine(path, line, now));
+        EXPECT_FALSE(appendLine(path, line, now));
     });
     EXPECT_EQ(contents(path), "{\"event\":\"a\"}\n");
     EXPECT_EQ(lines.size(), 1);
 
     disk.free();
-    EXPECT_TRUE(appendDurably(path, line));
+    EXPECT_TRUE(appendLine(path, line, now));
     EXPECT_EQ(contents(path), "{\"event\":\"a\"}\n" + line);
 }
 
@@ -90,7 +91,7 @@ TEST_F(AtomicWriteOnASmallDisk, AReadOnlyDiskKeepsEveryFileAsItWas)
     ASSERT_TRUE(disk.setReadOnly(true));
     const QStringList lines = testsupport::stderrLinesDuring([&] {
         EXPECT_FALSE(writeAtomically(path, "new\n"));
-        EXPECT_FALSE(appendDurably(path, "more\n"));
+        EXPECT_FALSE(appendLine(path, "more\n", now));
         EXPECT_FALSE(writeAtomically(dir.filePath("disk/other.json"), "new\n"));
     });
     EXPECT_EQ(contents(path), "old\n");
