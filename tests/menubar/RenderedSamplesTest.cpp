@@ -21,9 +21,11 @@
 using namespace tallomar;
 using namespace ui;
 using testing_support::hanging;
+using testing_support::heldIn;
 using testing_support::keepSheet;
 using testing_support::PlacedText;
 using testing_support::placedTexts;
+using testing_support::textIn;
 using testing_support::textsInside;
 
 namespace {
@@ -274,7 +276,6 @@ TEST(RenderedSamples, EveryPillState)
         {"preparing", PillState::preparing(), std::nullopt},
     };
     for (const auto& entry : states) {
-        const bool sponsor = entry.state.kind() == PillState::Kind::sponsor;
         for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             for (const Placement& placement : placements) {
                 SCOPED_TRACE(std::string(entry.name) + ", " + placement.name + (scheme == ColorScheme::dark ? ", dark" : ", light"));
@@ -290,18 +291,24 @@ TEST(RenderedSamples, EveryPillState)
                 EXPECT_EQ(layout.size(view, Proposal::ideal()), QSizeF(left + MenuBarView::pillWidth, h));
                 const QImage picture = render(view, placed.rect.size(), 2);
 
-                // Every text inside the pill and on one line; a sponsor's name and tagline in
-                // their column, fitted to its 190 points.
+                // Every text on one line. A sponsor's name and tagline each in its box of the
+                // text column, which a short pill cuts; every other text inside the pill, across
+                // its middle.
                 const auto texts = placedTexts(placed);
                 EXPECT_FALSE(texts.empty());
-                EXPECT_TRUE(textsInside(texts, QRectF(left, sponsor ? -h : 0, MenuBarView::pillWidth, sponsor ? 3 * h : h)));
                 for (const PlacedText& text : texts)
                     EXPECT_TRUE(testing_support::wholeOnOneLine(text));
                 if (const auto* shown = entry.state.asSponsor()) {
+                    const double top = (h - 10 - (placement.attached ? 23 : 20)) / 2;
                     const double column = left + (placement.attached ? 38 : 35);
-                    EXPECT_TRUE(textsInside({testing_support::textIn(texts, Fonts::prefix(shown->ad.sponsorName, 26)),
-                                             testing_support::textIn(texts, Fonts::prefix(shown->ad.tagline, 38))},
-                                            QRectF(column, -h, 190, 3 * h)));
+                    EXPECT_TRUE(heldIn(textIn(texts, Fonts::prefix(shown->ad.sponsorName, 26)),
+                                       QRectF(column, top + (placement.attached ? 5 : 3.33), 190, 13)));
+                    EXPECT_TRUE(heldIn(textIn(texts, Fonts::prefix(shown->ad.tagline, 38)),
+                                       QRectF(column, top + (placement.attached ? 17.33 : 15.67), 190, 11)));
+                } else {
+                    EXPECT_TRUE(textsInside(texts, QRectF(left, 0, MenuBarView::pillWidth, h)));
+                    for (const PlacedText& text : texts)
+                        EXPECT_NEAR(text.rect.center().y(), h / 2, 0.01) << text.text.toStdString();
                 }
 
                 const double right = left + MenuBarView::pillWidth;

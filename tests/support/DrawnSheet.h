@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -78,6 +79,19 @@ inline ::testing::AssertionResult textsInside(const std::vector<PlacedText>& tex
                    << bounds.y() << ", " << bounds.width() << " × " << bounds.height() << ")";
     }
     return ::testing::AssertionSuccess();
+}
+
+// The text stands in `box` as a frame of the box's height holds it: at the box's left edge,
+// centred across its height (a taller text reaches past it evenly), no wider than the box.
+inline ::testing::AssertionResult heldIn(const PlacedText& entry, const QRectF& box)
+{
+    if (std::abs(entry.rect.left() - box.left()) <= 0.01 && std::abs(entry.rect.center().y() - box.center().y()) <= 0.01
+        && entry.rect.right() <= box.right() + 0.01)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << '"' << entry.text.toStdString() << "\" at (" << entry.rect.x() << ", "
+                                         << entry.rect.y() << ", " << entry.rect.width() << " × " << entry.rect.height()
+                                         << ") is not held in (" << box.x() << ", " << box.y() << ", " << box.width()
+                                         << " × " << box.height() << ")";
 }
 
 // The text with this content, failing the test when there is none.
