@@ -124,6 +124,7 @@ bool Defaults::update(const std::function<bool(json&)>& change)
         return reportSave(filePath_, "its lock " + lock.path() + " cannot be taken: " + lock.errorString());
     // Another process may have written since the last read, within the same timestamp.
     const bool unreadable = load();
+    // The settings have no injected clock; the kept name is only for the user to read.
     if (unreadable && !keepUnreadableFile(filePath_, SystemClock().now()))
         return false;
     if (!change(document_))
