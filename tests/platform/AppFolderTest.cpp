@@ -117,3 +117,47 @@ TEST(AppFolder, ItsDesktopEntryIsPointedAtTheFolderItStandsIn)
               "Categories=Utility;\n\n[Desktop Action otra]\nExec=/usr/bin/otra\n");
     EXPECT_TRUE(app_folder::isWhole(folder, "tallomar"));
 }
+
+// What keeps a folder from being whole is named, with what to do about it; what is not ours in
+// it is told entry by entry, a foreign folder as one.
+TEST(AppFolder, NamesWhatIsNotOursAndWhatIsMissing)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const QString& folder)> change;
+        QString why; // with the folder as "F"
+        QStringList foreign;
+    };
+    const std::vector<Row> rows{
+        {"as installed", [](const QString&) {}, "", {}},
+        {"the note a file manager leaves", [](const QString& f) { writeFile(f + "/.directory"); },
+         "«F/.directory» no es de tallomar; sácalo de «F» (a la papelera, por ejemplo)", {".directory"}},
+        {"a folder of the user's",
+         [](const QString& f) {
+             writeFile(f + "/resources/mías/a.png");
+             writeFile(f + "/resources/mías/b.png");
+         },
+         "«F/resources/mías» no es de tallomar; sácalo de «F» (a la papelera, por ejemplo)", {"resources/mías"}},
+        {"a link in place of a file",
+         [](const QString& f) {
+             QFile::remove(f + "/resources/face.pdf");
+             QFile::link("/etc/hostname", f + "/resources/face.pdf");
+         },
+         "«F/resources/face.pdf» no es de tallomar; sácalo de «F» (a la papelera, por ejemplo)", {"resources/face.pdf"}},
+        {"a listed file missing", [](const QString& f) { QFile::remove(f + "/resources/face.pdf"); },
+         "falta «F/resources/face.pdf»; vuelve a instalar tallomar", {}},
+        {"no manifest", [](const QString& f) { QFile::remove(f + "/manifest.json"); },
+         "«F» no tiene un manifest.json de tallomar; vuelve a instalar tallomar", {"bin", "resources"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir root;
+        const QString folder = root.filePath("Applications/tallomar");
+        writeFile(folder + "/bin/tallomar");
+        writeFile(folder + "/resources/face.pdf");
+        ASSERT_TRUE(testsupport::writeManifest(folder));
+        row.change(folder);
+        EXPECT_EQ(app_folder::whyNotWhole(folder, "tallomar"), QString(row.why).replace("F", folder));
+        EXPECT_EQ(app_folder::foreignEntries(folder, "tallomar"), row.foreign);
+    }
+}
