@@ -19,6 +19,14 @@ void writeFile(const QString& path, const QByteArray& bytes = "x")
     file.write(bytes);
 }
 
+// As an install leaves it: the program, one piece of artwork and the manifest listing both.
+void install(const QString& folder)
+{
+    writeFile(folder + "/bin/tallomar");
+    writeFile(folder + "/resources/face.pdf");
+    ASSERT_TRUE(testsupport::writeManifest(folder));
+}
+
 } // namespace
 
 // Only a folder that holds exactly what its manifest lists is ours; whatever surrounds a
@@ -62,9 +70,7 @@ TEST(AppFolder, IsRecognisedOnlyWhenItHoldsExactlyWhatItsManifestLists)
         SCOPED_TRACE(row.what);
         QTemporaryDir root;
         const QString folder = root.filePath("Descargas/tallomar");
-        writeFile(folder + "/bin/tallomar");
-        writeFile(folder + "/resources/face.pdf");
-        ASSERT_TRUE(testsupport::writeManifest(folder));
+        install(folder);
         row.change(folder);
         EXPECT_EQ(app_folder::isWhole(folder, "tallomar"), row.ours);
         EXPECT_EQ(app_folder::containing(folder + "/bin/tallomar", "tallomar"), row.ours ? folder : QString());
@@ -153,9 +159,7 @@ TEST(AppFolder, NamesWhatIsNotOursAndWhatIsMissing)
         SCOPED_TRACE(row.what);
         QTemporaryDir root;
         const QString folder = root.filePath("Applications/tallomar");
-        writeFile(folder + "/bin/tallomar");
-        writeFile(folder + "/resources/face.pdf");
-        ASSERT_TRUE(testsupport::writeManifest(folder));
+        install(folder);
         row.change(folder);
         EXPECT_EQ(app_folder::whyNotWhole(folder, "tallomar"), QString(row.why).replace("F", folder));
         EXPECT_EQ(app_folder::foreignEntries(folder, "tallomar"), row.foreign);
