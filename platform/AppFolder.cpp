@@ -3,7 +3,6 @@
 #include "platform/DesktopEntry.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -59,6 +58,40 @@ std::optional<Manifest> readManifest(const QString& folder, const QString& appli
     return read;
 }
 
+struct Contents {
+    QStringList foreign;  // topmost only
+    QSet<QString> files;  // the listed files found
+};
+
+// Links are listed, never followed, and count as something of anyone else's.
+void walk(const QDir& root, const QString& relative, const Manifest& manifest, const QSet<QString>& folders,
+          Contents& contents)
+{
+    const QFileInfoList entries = QDir(root.filePath(relative))
+                                      .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                     QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString path = relative.isEmpty() ? entry.fileName() : relative + '/' + entry.fileName();
+        if (!entry.isSymLink() && entry.isDir() && folders.contains(path))
+            walk(root, path, manifest, folders, contents);
+        else if (!entry.isSymLink() && entry.isFile() && manifest.files.contains(path))
+            contents.files.insert(path);
+        else
+            contents.foreign << path;
+    }
+}
+
+Contents survey(const QString& folder, const Manifest& manifest)
+{
+    QSet<QString> folders;
+    for (const QString& path : manifest.files)
+        for (qsizetype slash = path.indexOf('/'); slash > 0; slash = path.indexOf('/', slash + 1))
+            folders.insert(path.left(slash));
+    Contents contents;
+    walk(QDir(folder), {}, manifest, folders, contents);
+    return contents;
+}
+
 } // namespace
 
 QString aboveBin(const QString& programPath)
@@ -83,32 +116,32 @@ QString named(const QString& programPath, const QString& application)
 
 bool isWhole(const QString& folder, const QString& application)
 {
-    if (!QFileInfo(folder).isAbsolute())
-        return false;
-    const auto manifest = readManifest(folder, application);
-    if (!manifest)
-        return false;
-    const QSet<QString>& listed = manifest->files;
-    QSet<QString> folders;
-    for (const QString& path : listed)
-        for (qsizetype slash = path.indexOf('/'); slash > 0; slash = path.indexOf('/', slash + 1))
-            folders.insert(path.left(slash));
+    return whyNotWhole(folder, application).isEmpty();
+}
 
+QString whyNotWhole(const QString& folder, const QString& application)
+{
+    const auto manifest = QFileInfo(folder).isAbsolute() ? readManifest(folder, application) : std::nullopt;
+    if (!manifest)
+        return QString("«%1» no tiene un %2 de %3; vuelve a instalar %3").arg(folder, manifestName, application);
     const QDir root(folder);
-    // Links are listed, never followed, and count as something of anyone else's.
-    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
-    qsizetype filesFound = 0;
-    while (walk.hasNext()) {
-        const QString path = root.relativeFilePath(walk.next());
-        const QFileInfo entry = walk.fileInfo();
-        if (entry.isSymLink())
-            return false;
-        if (entry.isDir() ? !folders.contains(path) : !(entry.isFile() && listed.contains(path)))
-            return false;
-        filesFound += entry.isFile();
+    const Contents contents = survey(folder, *manifest);
+    if (!contents.foreign.isEmpty())
+        return QString("«%1» no es de %2; sácalo de «%3» (a la papelera, por ejemplo)")
+            .arg(root.filePath(contents.foreign.first()), application, folder);
+    QStringList missing(manifest->files.begin(), manifest->files.end());
+    missing.removeIf([&](const QString& path) { return contents.files.contains(path); });
+    if (!missing.isEmpty()) {
+        missing.sort();
+        return QString("falta «%1»; vuelve a instalar %2").arg(root.filePath(missing.first()), application);
     }
-    return filesFound == listed.size();
+    return {};
+}
+
+QStringList foreignEntries(const QString& folder, const QString& application)
+{
+    const auto manifest = readManifest(folder, application);
+    return survey(folder, manifest.value_or(Manifest{})).foreign;
 }
 
 QString version(const QString& folder, const QString& application)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace platform {
@@ -25,6 +26,13 @@ QString named(const QString& programPath, const QString& application);
 // Whether `folder`'s manifest names `application` and the folder holds exactly the files it
 // lists (and the folders on their way): nothing missing, nothing of anyone else's.
 bool isWhole(const QString& folder, const QString& application);
+// Why `folder` is not whole, for the user: the first entry in it that is not the application's,
+// a listed file it lacks, or its manifest, each named with what to do about it. Empty when whole.
+QString whyNotWhole(const QString& folder, const QString& application);
+// The entries of `folder` that its manifest neither lists nor leads to, links among them, each
+// relative to the folder and only the topmost (a foreign folder, not what it holds); without a
+// manifest of `application`, everything the folder holds.
+QStringList foreignEntries(const QString& folder, const QString& application);
 // The version `folder`'s manifest names, when it is a manifest of `application`'s; else empty.
 QString version(const QString& folder, const QString& application);
 // Points the desktop entry `folder` carries (share/applications/<application>.desktop) at its

@@ -1,5 +1,7 @@
 #include "platform/UpdateArchive.h"
 
+#include "platform/AtomicWrite.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -118,7 +120,7 @@ std::optional<Header> readHeader(const QByteArray& raw, QString& error)
     return header;
 }
 
-bool copyBytes(QFile& from, QIODevice& to, qint64 size)
+bool copyBytes(QIODevice& from, QIODevice& to, qint64 size)
 {
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     while (size > 0) {
@@ -130,7 +132,7 @@ bool copyBytes(QFile& from, QIODevice& to, qint64 size)
     return true;
 }
 
-QString extract(QFile& archive, const Header& header, const QString& root)
+QString extract(QIODevice& archive, const Header& header, const QString& root)
 {
     const QStringList segments = safeSegments(header.path);
     if (segments.isEmpty())
@@ -228,10 +230,9 @@ QString rawLinkTarget(const QString& path)
 
 } // namespace
 
-QString unpack(const QString& archivePath, const QString& folder)
+QString unpack(QIODevice& archive, const QString& folder)
 {
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::ReadOnly))
+    if (!archive.isReadable())
         return "cannot read the archive";
     if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
         return "cannot create " + folder;
@@ -301,7 +302,11 @@ QString pack(const QString& folder, const QString& archivePath)
         return cannotWrite();
     if (::fsync(out.handle()) != 0)
         return "cannot write " + archivePath + ": " + QString::fromLocal8Bit(std::strerror(errno));
-    return out.commit() ? QString() : cannotWrite();
+    if (!out.commit())
+        return cannotWrite();
+    if (const auto unsynced = syncFolderOf(archivePath))
+        return "cannot write " + archivePath + ": " + *unsynced;
+    return {};
 }
 
 } // namespace platform::update_archive

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 namespace platform {
 
 // Release archives: plain ustar, read and written here so that unpacking runs no outside code.
@@ -9,12 +11,14 @@ namespace platform {
 // stays inside the archive; nothing else.
 namespace update_archive {
 
-// Unpacks into `folder`, which must not exist yet. An entry with an absolute path, a ".."
-// segment, a link leaving the folder, a path through a link, or any other kind is refused.
-// Empty on success, else what was wrong; a refused archive leaves `folder` partly written.
-QString unpack(const QString& archivePath, const QString& folder);
+// Unpacks what `archive` holds from its current position into `folder`, which must not exist
+// yet. An entry with an absolute path, a ".." segment, a link leaving the folder, a path through
+// a link, or any other kind is refused. Empty on success, else what was wrong; a refused archive
+// leaves `folder` partly written.
+QString unpack(QIODevice& archive, const QString& folder);
 // Packs `folder` under its own name, sorted by path, so that unpacking makes that one folder
-// and spills nothing beside it. Empty on success.
+// and spills nothing beside it; the archive and its name are on the disk before it returns.
+// Empty on success.
 QString pack(const QString& folder, const QString& archivePath);
 
 } // namespace update_archive

@@ -7,17 +7,14 @@ namespace platform::update_signature {
 
 namespace {
 
-bool hashFile(const QString& path, crypto_sign_state& state)
+bool hash(QIODevice& data, crypto_sign_state& state)
 {
     if (sodium_init() < 0)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
         return false;
     crypto_sign_init(&state);
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (;;) {
-        const qint64 read = file.read(chunk.data(), chunk.size());
+        const qint64 read = data.read(chunk.data(), chunk.size());
         if (read < 0)
             return false;
         if (read == 0)
@@ -28,12 +25,12 @@ bool hashFile(const QString& path, crypto_sign_state& state)
 
 } // namespace
 
-bool verifyFile(const QString& path, const QByteArray& signature, const QByteArray& publicKey)
+bool verify(QIODevice& data, const QByteArray& signature, const QByteArray& publicKey)
 {
     if (signature.size() != signatureBytes || publicKey.size() != publicKeyBytes)
         return false;
     crypto_sign_state state;
-    if (!hashFile(path, state))
+    if (!hash(data, state))
         return false;
     QByteArray copy = signature;
     return crypto_sign_final_verify(&state, reinterpret_cast<unsigned char*>(copy.data()),
@@ -44,8 +41,9 @@ QByteArray signFile(const QString& path, const QByteArray& secretKey)
 {
     if (secretKey.size() != secretKeyBytes)
         return {};
+    QFile file(path);
     crypto_sign_state state;
-    if (!hashFile(path, state))
+    if (!file.open(QIODevice::ReadOnly) || !hash(file, state))
         return {};
     QByteArray signature(signatureBytes, Qt::Uninitialized);
     if (crypto_sign_final_create(&state, reinterpret_cast<unsigned char*>(signature.data()), nullptr,

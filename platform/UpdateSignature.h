@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 namespace platform {
 
 // Ed25519 signatures of whole files, hashed as they are read (Ed25519ph), so an archive of any
@@ -13,8 +15,9 @@ constexpr qsizetype publicKeyBytes = 32;
 constexpr qsizetype secretKeyBytes = 64;
 constexpr qsizetype signatureBytes = 64;
 
-// False for a key or signature of the wrong length, an unreadable file or a bad signature.
-bool verifyFile(const QString& path, const QByteArray& signature, const QByteArray& publicKey);
+// Whether what `data` holds from its current position to its end carries `signature`. False for
+// a key or signature of the wrong length, a failed read or a bad signature.
+bool verify(QIODevice& data, const QByteArray& signature, const QByteArray& publicKey);
 // Empty when the file cannot be read or the key is not a secret key.
 QByteArray signFile(const QString& path, const QByteArray& secretKey);
 

@@ -13,6 +13,7 @@
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
 #include "tallomar/app/MoveToApplications.h"
+#include "tallomar/app/Trash.h"
 #include "tallomar/core/Assets.h"
 #include "tallomar/core/UpdaterKeys.h"
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv)
                                     cacheHome + "/tallomar",
                                     [] { QCoreApplication::exit(0); }});
     updates.quit = [&delegate] { delegate.quit(); };
+    updates.moveToTrash = [trash = tallomar::Trash(dataHome), &clock](const QString& path, const QString& originalPath) {
+        return trash.moveToTrash(path, clock.now(), originalPath);
+    };
     running = &delegate;
     // Only a loop run while the desktop was being set up could have handed one on already.
     if (quitBeforeLaunch)

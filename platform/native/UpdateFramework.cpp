@@ -3,6 +3,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/RemoveTree.h"
 #include "platform/Scheduler.h"
 #include "platform/SecureEndpoint.h"
 #include "platform/UpdateArchive.h"
@@ -54,6 +55,12 @@ QString checkUnpacked(const UpdateFramework::Settings& settings, const UpdateRel
     return {};
 }
 
+QByteArray manifestOf(const QString& folder)
+{
+    QFile manifest(QDir(folder).filePath(app_folder::manifestName));
+    return manifest.open(QIODevice::ReadOnly) ? manifest.readAll() : QByteArray();
+}
+
 } // namespace
 
 UpdateFramework::UpdateFramework(Settings settings, Defaults& defaults, const Clock& clock, Scheduler& scheduler,
@@ -80,7 +87,7 @@ void UpdateFramework::start()
 {
     // Left by the install that started this program, or by an update never installed.
     if (!settings_.appFolder.isEmpty())
-        QDir(stagingFolder()).removeRecursively();
+        removeTree(stagingFolder());
     canInstall(); // a build without a key says so at once, not at its first update
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UpdateFramework::installOnQuit, Qt::UniqueConnection);
@@ -183,9 +190,9 @@ void UpdateFramework::answer(const UpdateRelease& release, UpdateChoice choice)
     switch (choice) {
     case UpdateChoice::install:
         if (staged_ && staged_->version == release.version)
-            installAndRestart();
+            installAndRestart(true);
         else if (!downloading_ && canInstall())
-            downloadAndStage(release, [this] { installAndRestart(); });
+            downloadAndStage(release, [this] { installAndRestart(true); });
         else if (!downloading_)
             windows_.showError("No se puede instalar ninguna actualización: " + whyNoInstall() + ".");
         break;
@@ -201,9 +208,9 @@ QString UpdateFramework::whyNoInstall() const
 {
     if (settings_.publicKey.size() != update_signature::publicKeyBytes)
         return "esta compilación no tiene clave pública";
-    if (!app_folder::isWhole(settings_.appFolder, settings_.application))
+    if (settings_.appFolder.isEmpty())
         return "el programa no está en una carpeta de aplicación completa";
-    return {};
+    return app_folder::whyNotWhole(settings_.appFolder, settings_.application);
 }
 
 bool UpdateFramework::canInstall()
@@ -212,7 +219,7 @@ bool UpdateFramework::canInstall()
     if (reason.isEmpty())
         return true;
     if (!cannotInstallReported_)
-        logLine(reason + ": no se instalará ninguna actualización");
+        logLine("no se instalará ninguna actualización: " + reason);
     cannotInstallReported_ = true;
     return false;
 }
@@ -232,14 +239,15 @@ void UpdateFramework::downloadAndStage(const UpdateRelease& release, std::functi
         return windows_.showError("No se pudo crear la carpeta de descargas.");
     const QString path = QDir(settings_.cacheFolder).filePath("update-" + release.version + ".tar");
     auto file = std::make_shared<QFile>(path);
-    // Unbuffered, so that a full disk fails the write that meets it.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // Unbuffered, so that a full disk fails the write that meets it. Read back through the same
+    // descriptor: a file put in its place after the download is never read.
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         return windows_.showError("No se pudo escribir la descarga.");
     downloading_ = true;
     fetch(release.url, release.size, *file, [this, file, release, refuse, staged](const QString& error) {
         downloading_ = false;
+        const QString problem = error.isEmpty() ? stage(release, *file) : error;
         file->close();
-        const QString problem = error.isEmpty() ? stage(release, file->fileName()) : error;
         QFile::remove(file->fileName());
         if (!problem.isEmpty())
             return refuse(problem);
@@ -247,24 +255,24 @@ void UpdateFramework::downloadAndStage(const UpdateRelease& release, std::functi
     });
 }
 
-QString UpdateFramework::stage(const UpdateRelease& release, const QString& archive)
+QString UpdateFramework::stage(const UpdateRelease& release, QFile& archive)
 {
-    if (QFileInfo(archive).size() != release.size)
+    if (archive.size() != release.size)
         return "el tamaño no coincide";
-    if (!update_signature::verifyFile(archive, release.signature, settings_.publicKey))
+    if (!archive.seek(0) || !update_signature::verify(archive, release.signature, settings_.publicKey))
         return "la firma no coincide";
     if (!UpdateRelease::isNewer(release.version, settings_.currentVersion))
         return "la versión no es más nueva";
-    QDir staging(stagingFolder());
-    staging.removeRecursively();
-    QString error = update_archive::unpack(archive, staging.path());
+    removeTree(stagingFolder());
+    QString error = archive.seek(0) ? update_archive::unpack(archive, stagingFolder()) : archive.errorString();
     if (error.isEmpty())
         error = checkUnpacked(settings_, release, stagedFolder());
     if (!error.isEmpty()) {
-        staging.removeRecursively();
+        removeTree(stagingFolder());
         return error;
     }
     staged_ = release;
+    stagedManifest_ = manifestOf(stagedFolder());
     return {};
 }
 
@@ -274,15 +282,17 @@ void UpdateFramework::offerInstallOnQuit()
     if (delegate.willInstallOnQuit)
         delegate.willInstallOnQuit([self] {
             if (self)
-                self->installAndRestart();
+                self->installAndRestart(false);
         });
 }
 
 // Never started before the old program has shut down: two copies would write the same files.
-void UpdateFramework::installAndRestart()
+void UpdateFramework::installAndRestart(bool userInitiated)
 {
     if (!staged_ || restartAsked_)
         return;
+    if (const QString why = whyNotReplace(); !why.isEmpty())
+        return refuseReplacing(why, userInitiated);
     restartAsked_ = true;
     if (quit)
         quit();
@@ -293,15 +303,61 @@ void UpdateFramework::installOnQuit()
 {
     if (!staged_)
         return;
+    // The update may have waited for days: what it replaces is proved again right before.
+    if (const QString why = whyNotReplace(); !why.isEmpty())
+        return refuseReplacing(why, false);
     if (!exchangeFolders(stagedFolder(), settings_.appFolder)) {
         logLine("no se pudo reemplazar la carpeta de la aplicación");
         return;
     }
+    if (const QString why = trashForeign(stagedFolder()); !why.isEmpty()) {
+        exchangeFolders(stagedFolder(), settings_.appFolder);
+        return refuseReplacing(why, false);
+    }
     staged_.reset();
+    stagedManifest_.clear();
     if (restartAsked_)
         replacedKept_ = true;
     else
-        QDir(stagingFolder()).removeRecursively(); // the new copy stands, and nothing can fail now
+        removeTree(stagingFolder()); // the new copy stands, and nothing can fail now
+}
+
+QString UpdateFramework::whyNotReplace() const
+{
+    if (const QString why = whyNoInstall(); !why.isEmpty())
+        return why;
+    const QString installed = app_folder::version(settings_.appFolder, settings_.application);
+    if (!UpdateRelease::isNewer(staged_->version, installed))
+        return QString("ya está instalada la versión %1, que no es más antigua que la %2 de la actualización")
+            .arg(installed, staged_->version);
+    const QString staged = stagedFolder();
+    if (staged.isEmpty() || !app_folder::isWhole(staged, settings_.application) || manifestOf(staged) != stagedManifest_)
+        return "la actualización descargada ha cambiado desde que se comprobó";
+    return {};
+}
+
+void UpdateFramework::refuseReplacing(const QString& why, bool userInitiated)
+{
+    const QString message = "No se puede instalar la actualización: " + why + ".";
+    if (userInitiated)
+        windows_.showError(message);
+    else if (refusalTold_ != why)
+        logLine(message);
+    refusalTold_ = why;
+}
+
+// Proved whole a moment before the swap, the replaced folder holds nothing but its manifest's
+// files, unless the user put something there since: that goes to the trash, not away for good.
+QString UpdateFramework::trashForeign(const QString& replaced) const
+{
+    for (const QString& entry : app_folder::foreignEntries(replaced, settings_.application)) {
+        const QString original = QDir(settings_.appFolder).filePath(entry);
+        const QString failure =
+            moveToTrash ? moveToTrash(QDir(replaced).filePath(entry), original) : "no hay papelera";
+        if (!failure.isEmpty())
+            return "no se pudo llevar «" + original + "» a la papelera: " + failure;
+    }
+    return {};
 }
 
 void UpdateFramework::startInstalled()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QFile;
 class QIODevice;
 
 namespace platform {
@@ -30,7 +31,8 @@ namespace platform::native {
 // program once it has shut down; a plain quit starts nothing and removes the old folder at
 // once. After a restart the old folder is kept until the new program's start(), and put back
 // when the new program cannot start. Nothing is installed into a folder that is not a whole
-// application folder of ours (app_folder).
+// application folder of ours (app_folder), nor over a version as new, both proved right before
+// the swap; and no remove of it follows a link (removeTree).
 class UpdateFramework final : public QObject, public UpdateController {
 public:
     struct Settings {
@@ -52,6 +54,9 @@ public:
     // Asks the application to end through its one quit, for an install that restarts it. Set by
     // whoever composes the application.
     std::function<void()> quit;
+    // Puts `path` in the desktop's trash as deleted from `originalPath`; the reason when it could
+    // not. Set by whoever composes the application; without it, nothing is trashed.
+    std::function<QString(const QString& path, const QString& originalPath)> moveToTrash;
 
     void start() override;
     bool automaticallyDownloadsUpdates() const override;
@@ -81,9 +86,12 @@ private:
     void consider(const UpdateRelease& release, bool userInitiated);
     void answer(const UpdateRelease& release, UpdateChoice choice);
     void downloadAndStage(const UpdateRelease& release, std::function<void()> staged);
-    QString stage(const UpdateRelease& release, const QString& archive);
+    QString stage(const UpdateRelease& release, QFile& archive);
     void offerInstallOnQuit();
-    void installAndRestart();
+    void installAndRestart(bool userInitiated);
+    QString whyNotReplace() const;
+    void refuseReplacing(const QString& why, bool userInitiated);
+    QString trashForeign(const QString& replaced) const;
     void fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done);
     QString whyNoInstall() const;
     bool canInstall();
@@ -104,6 +112,10 @@ private:
     // not start.
     bool replacedKept_ = false;
     std::optional<UpdateRelease> staged_;
+    // As the verified archive brought it: the staged folder must still hold just what it lists.
+    QByteArray stagedManifest_;
+    QString refusalTold_; // on standard error, once
+
 };
 
 } // namespace platform::native

@@ -1,9 +1,11 @@
 #include "tallomar/app/MoveToApplications.h"
 
 #include "platform/AppFolder.h"
+#include "platform/RemoveTree.h"
 #include "tallomar/app/Trash.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 #include <filesystem>
@@ -117,6 +119,8 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
         return {{}, refusal};
 
     const QString copying = copyingFolder(target);
+    if (QFileInfo(copying).isSymLink())
+        QFile::remove(copying); // the link alone: what it points at is not ours
     fs::create_directories(toPath(copying), error);
     if (error)
         return {{}, describe("No se pudo crear", toPath(copying), error)};
@@ -140,7 +144,7 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
     }
     std::error_code ignored;
     if (!failure.isEmpty())
-        fs::remove_all(temporary, ignored);
+        platform::removeTree(QString::fromStdString(temporary.string()));
     fs::remove(toPath(copying), ignored); // only when empty: another move may be copying
     if (!failure.isEmpty())
         return {{}, failure};

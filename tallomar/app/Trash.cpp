@@ -26,9 +26,10 @@ Trash::Trash(QString dataHome) : folder_(QDir(dataHome).filePath("Trash")) {}
 QString Trash::filesFolder() const { return QDir(folder_).filePath("files"); }
 QString Trash::infoFolder() const { return QDir(folder_).filePath("info"); }
 
-QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt) const
+QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt, const QString& originalPath) const
 {
     const QString source = QDir::cleanPath(path);
+    const QString deletedFrom = originalPath.isEmpty() ? source : QDir::cleanPath(originalPath);
     if (!QFileInfo(source).isAbsolute() || (!QFileInfo(source).exists() && !QFileInfo(source).isSymLink()))
         return QString("No existe «%1»").arg(source);
     if (!QFileInfo::exists(folder_)) {
@@ -39,7 +40,7 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt) cons
     if (!QDir().mkpath(filesFolder()) || !QDir().mkpath(infoFolder()))
         return QString("No se pudo crear la papelera en «%1»").arg(folder_);
 
-    const QString baseName = QFileInfo(source).fileName();
+    const QString baseName = QFileInfo(deletedFrom).fileName();
     for (int number = 1;; ++number) {
         const QString name = number == 1 ? baseName : QString("%1.%2").arg(baseName).arg(number);
         const QString trashed = QDir(filesFolder()).filePath(name);
@@ -53,7 +54,7 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt) cons
             return QString("No se pudo escribir «%1»: %2").arg(info.fileName(), info.errorString());
         }
         QString reason;
-        if (info.write(infoText(source, deletedAt).toUtf8()) < 0 || !info.flush())
+        if (info.write(infoText(deletedFrom, deletedAt).toUtf8()) < 0 || !info.flush())
             reason = info.errorString();
         info.close();
         if (reason.isEmpty()) {

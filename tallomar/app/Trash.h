@@ -12,9 +12,10 @@ class Trash {
 public:
     explicit Trash(QString dataHome);
 
-    // Moves `path` (absolute) into the trash under a name no other item there has. Empty on
-    // success, else what went wrong; nothing is moved then.
-    QString moveToTrash(const QString& path, const QDateTime& deletedAt) const;
+    // Moves `path` (absolute) into the trash under a name no other item there has, noted as
+    // deleted from `originalPath` when one is given (an item already moved aside), else from
+    // `path`. Empty on success, else what went wrong; nothing is moved then.
+    QString moveToTrash(const QString& path, const QDateTime& deletedAt, const QString& originalPath = {}) const;
 
     QString filesFolder() const;
     QString infoFolder() const;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using tallomar::MoveToApplications;
@@ -207,4 +208,25 @@ TEST_F(InstallFixture, TargetThatCannotTakeTheCopyFailsWithItsReason)
     EXPECT_EQ(intoItself.path, QString());
     EXPECT_NE(intoItself.error, QString());
     EXPECT_FALSE(QFileInfo::exists(source + "/Applications"));
+}
+
+// A link where the copies are made is removed as the link it is: the user's folder it points at
+// is not ours, and nothing is made, moved or removed in it.
+TEST_F(InstallFixture, ALinkInPlaceOfTheCopyingFolderIsRemovedNotFollowed)
+{
+    const QString mine = root.filePath("home/Documentos");
+    writeFile(mine + "/tesis.odt", "mi tesis");
+    // A folder's time changes with every name made or taken in it.
+    const timespec untouched[2] = {{978307200, 0}, {978307200, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(mine).constData(), untouched, 0), 0);
+    QDir().mkpath(target);
+    ASSERT_TRUE(QFile::link(mine, target + "/.tallomar.moving"));
+
+    const auto installed = install();
+
+    ASSERT_EQ(installed.error, QString());
+    EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "new program");
+    EXPECT_EQ(entries(target), QStringList{"tallomar"});
+    EXPECT_EQ(entries(mine), QStringList{"tesis.odt"});
+    EXPECT_EQ(QFileInfo(mine).lastModified().toSecsSinceEpoch(), 978307200) << "nothing went through it";
 }

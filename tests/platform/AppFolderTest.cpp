@@ -19,6 +19,14 @@ void writeFile(const QString& path, const QByteArray& bytes = "x")
     file.write(bytes);
 }
 
+// As an install leaves it: the program, one piece of artwork and the manifest listing both.
+void install(const QString& folder)
+{
+    writeFile(folder + "/bin/tallomar");
+    writeFile(folder + "/resources/face.pdf");
+    ASSERT_TRUE(testsupport::writeManifest(folder));
+}
+
 } // namespace
 
 // Only a folder that holds exactly what its manifest lists is ours; whatever surrounds a
@@ -62,9 +70,7 @@ TEST(AppFolder, IsRecognisedOnlyWhenItHoldsExactlyWhatItsManifestLists)
         SCOPED_TRACE(row.what);
         QTemporaryDir root;
         const QString folder = root.filePath("Descargas/tallomar");
-        writeFile(folder + "/bin/tallomar");
-        writeFile(folder + "/resources/face.pdf");
-        ASSERT_TRUE(testsupport::writeManifest(folder));
+        install(folder);
         row.change(folder);
         EXPECT_EQ(app_folder::isWhole(folder, "tallomar"), row.ours);
         EXPECT_EQ(app_folder::containing(folder + "/bin/tallomar", "tallomar"), row.ours ? folder : QString());
@@ -116,4 +122,46 @@ TEST(AppFolder, ItsDesktopEntryIsPointedAtTheFolderItStandsIn)
               "Icon=/home/ana/Mis \"apps\" $100%/tallomar/share/icons/hicolor/scalable/apps/tallomar.svg\n"
               "Categories=Utility;\n\n[Desktop Action otra]\nExec=/usr/bin/otra\n");
     EXPECT_TRUE(app_folder::isWhole(folder, "tallomar"));
+}
+
+// What keeps a folder from being whole is named, with what to do about it; what is not ours in
+// it is told entry by entry, a foreign folder as one.
+TEST(AppFolder, NamesWhatIsNotOursAndWhatIsMissing)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const QString& folder)> change;
+        QString why; // with the folder as "F"
+        QStringList foreign;
+    };
+    const std::vector<Row> rows{
+        {"as installed", [](const QString&) {}, "", {}},
+        {"the note a file manager leaves", [](const QString& f) { writeFile(f + "/.directory"); },
+         "«F/.directory» no es de tallomar; sácalo de «F» (a la papelera, por ejemplo)", {".directory"}},
+        {"a folder of the user's",
+         [](const QString& f) {
+             writeFile(f + "/resources/mías/a.png");
+             writeFile(f + "/resources/mías/b.png");
+         },
+         "«F/resources/mías» no es de tallomar; sácalo de «F» (a la papelera, por ejemplo)", {"resources/mías"}},
+        {"a link in place of a file",
+         [](const QString& f) {
+             QFile::remove(f + "/resources/face.pdf");
+             QFile::link("/etc/hostname", f + "/resources/face.pdf");
+         },
+         "«F/resources/face.pdf» no es de tallomar; sácalo de «F» (a la papelera, por ejemplo)", {"resources/face.pdf"}},
+        {"a listed file missing", [](const QString& f) { QFile::remove(f + "/resources/face.pdf"); },
+         "falta «F/resources/face.pdf»; vuelve a instalar tallomar", {}},
+        {"no manifest", [](const QString& f) { QFile::remove(f + "/manifest.json"); },
+         "«F» no tiene un manifest.json de tallomar; vuelve a instalar tallomar", {"bin", "resources"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir root;
+        const QString folder = root.filePath("Applications/tallomar");
+        install(folder);
+        row.change(folder);
+        EXPECT_EQ(app_folder::whyNotWhole(folder, "tallomar"), QString(row.why).replace("F", folder));
+        EXPECT_EQ(app_folder::foreignEntries(folder, "tallomar"), row.foreign);
+    }
 }

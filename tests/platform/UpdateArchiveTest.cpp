@@ -1,6 +1,7 @@
 #include "platform/UpdateArchive.h"
 #include "support/SmallFileSystem.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,19 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+QString unpackFile(const QString& archivePath, const QString& folder)
+{
+    QFile file(archivePath);
+    return file.open(QIODevice::ReadOnly) ? archive::unpack(file, folder) : "cannot open " + archivePath;
+}
+
+QString unpackBytes(QByteArray bytes, const QString& folder)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return archive::unpack(buffer, folder);
+}
+
 } // namespace
 
 TEST(UpdateArchive, PacksAndUnpacksAFolder)
@@ -60,7 +74,7 @@ TEST(UpdateArchive, PacksAndUnpacksAFolder)
     const QString packed = archive::pack("app", "app.tar");
     QDir::setCurrent(working);
     ASSERT_EQ(packed, "");
-    ASSERT_EQ(archive::unpack(dir.filePath("app.tar"), dir.filePath("out")), "");
+    ASSERT_EQ(unpackFile(dir.filePath("app.tar"), dir.filePath("out")), "");
     EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"app"})
         << "the folder itself, nothing beside it";
@@ -91,7 +105,7 @@ TEST(UpdateArchive, AFullDiskIsAFailureAndLeavesNoArchive)
     disk.fill();
 
     EXPECT_TRUE(archive::pack(app, dir.filePath("small/app.tar")).contains("No space left on device"));
-    EXPECT_TRUE(archive::unpack(dir.filePath("app.tar"), dir.filePath("small/out")).contains("No space left on device"));
+    EXPECT_TRUE(unpackFile(dir.filePath("app.tar"), dir.filePath("small/out")).contains("No space left on device"));
     EXPECT_EQ(QDir(dir.filePath("small")).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
 }
 
@@ -116,8 +130,7 @@ TEST(UpdateArchive, RefusesEntriesThatLeaveTheFolder)
     };
     for (const auto& row : rows) {
         QTemporaryDir dir;
-        ASSERT_TRUE(writeFile(dir.filePath("bad.tar"), row.bytes));
-        EXPECT_NE(archive::unpack(dir.filePath("bad.tar"), dir.filePath("out/app")), "") << row.what;
+        EXPECT_NE(unpackBytes(row.bytes, dir.filePath("out/app")), "") << row.what;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("escaped"))) << row.what;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/escaped"))) << row.what;
     }
@@ -125,6 +138,5 @@ TEST(UpdateArchive, RefusesEntriesThatLeaveTheFolder)
     QTemporaryDir dir;
     QByteArray corrupt = entry("f", '0', "abc") + end;
     corrupt[0] = 'g';
-    ASSERT_TRUE(writeFile(dir.filePath("corrupt.tar"), corrupt));
-    EXPECT_NE(archive::unpack(dir.filePath("corrupt.tar"), dir.filePath("out")), "");
+    EXPECT_NE(unpackBytes(corrupt, dir.filePath("out")), "");
 }

@@ -39,6 +39,8 @@ std::optional<QString> writeSecretKey(const QString& path, const QByteArray& con
         failure = file.errorString();
     else if (::fsync(file.handle()) != 0)
         failure = QString::fromLocal8Bit(std::strerror(errno));
+    else
+        failure = platform::syncFolderOf(path); // a new name lasts only once its folder is synced
     if (failure)
         file.remove();
     return failure;

@@ -2,6 +2,7 @@
 #include "platform/UpdateRelease.h"
 #include "support/AppFolderManifest.h"
 #include "support/SmallFileSystem.h"
+#include "support/SyscallTrace.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,9 @@ TEST_F(ReleaseTool, TheReleaseIsOfTheFoldersOwnVersion)
         const auto feed = platform::UpdateRelease::fromFeed(readAll(out + "/feed.json"));
         ASSERT_TRUE(feed);
         EXPECT_EQ(feed->version, "1.2.0");
-        ASSERT_EQ(platform::update_archive::unpack(out + "/tallomar-1.2.0.tar", root.filePath("unpacked")), "");
+        QFile archive(out + "/tallomar-1.2.0.tar");
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        ASSERT_EQ(platform::update_archive::unpack(archive, root.filePath("unpacked")), "");
         EXPECT_EQ(readAll(root.filePath("unpacked/tallomar/manifest.json")), readAll(folder + "/manifest.json"));
         QDir(root.filePath("unpacked")).removeRecursively();
     }
@@ -148,4 +151,27 @@ TEST_F(ReleaseTool, AFullDiskPublishesNothing)
     ASSERT_EQ(run.errorLines.size(), 1) << run.errorLines.join('\n').toStdString();
     EXPECT_TRUE(run.errorLines[0].contains("No space left on device")) << run.errorLines[0].toStdString();
     EXPECT_EQ(served(), QStringList{"filler"});
+}
+
+// What the tool made outlives a power cut once it is done: a new key's name is synced in the
+// key's folder, and the archive's in its own before the feed announces it.
+TEST_F(ReleaseTool, ANewKeyAndTheArchiveAreSyncedInTheirFolders)
+{
+    const QString calls = "%file,fsync,fdatasync";
+    const QString keys = root.filePath("keys");
+    ASSERT_TRUE(QDir().mkpath(keys));
+    const auto made = testsupport::SyscallTrace::run(TALLOMAR_RELEASE_TOOL, {"--new-key", keys + "/fresh.key"}, calls);
+    if (!made.traced)
+        GTEST_SKIP() << made.whyNot.toStdString();
+    ASSERT_EQ(made.exitCode, 0);
+    const qsizetype created = made.find("\"" + QRegularExpression::escape(keys + "/fresh.key") + "\", .*O_CREAT");
+    EXPECT_TRUE(made.folderSyncedAfter(created, keys)) << made.lines.join('\n').toStdString();
+
+    const auto released = testsupport::SyscallTrace::run(TALLOMAR_RELEASE_TOOL, release({}), calls);
+    ASSERT_EQ(released.exitCode, 0);
+    const qsizetype archived =
+        released.find("(link|rename)\\w*\\(.*\"" + QRegularExpression::escape(out + "/tallomar-1.2.0.tar") + "\"");
+    const qsizetype announced = released.find("feed\\.json", archived + 1);
+    ASSERT_GE(announced, 0) << released.lines.join('\n').toStdString();
+    EXPECT_TRUE(released.folderSyncedAfter(archived, out, announced)) << released.lines.join('\n').toStdString();
 }

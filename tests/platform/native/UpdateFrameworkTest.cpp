@@ -7,9 +7,11 @@
 #include "platform/sim/RecordingUpdateWindows.h"
 #include "platform/AppFolder.h"
 #include "support/AppFolderManifest.h"
+#include "support/BeforeFirstAccess.h"
 #include "support/SmallFileSystem.h"
 #include "support/StderrLines.h"
 #include "tallomar/app/QuitSequence.h"
+#include "tallomar/app/Trash.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/UpdateBackend.h"
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -24,6 +27,7 @@ using platform::UpdateChoice;
 using platform::UpdateRelease;
 using platform::native::UpdateFramework;
 using Kind = platform::sim::RecordingUpdateWindows::Kind;
+using testing_support::BeforeFirstAccess;
 
 namespace {
 
@@ -41,6 +45,11 @@ void writeFile(const QString& path, const QByteArray& bytes, bool executable = f
     file.write(bytes);
     if (executable)
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // An installed application 1.0.0, a release 2.0.0 signed with a key of the test's own and served
@@ -73,9 +82,23 @@ struct FrameworkFixture : ::testing::Test {
         crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
                             reinterpret_cast<unsigned char*>(secretKey.data()));
         ASSERT_TRUE(server.listen());
+        installOld();
+    }
+
+    void installOld()
+    {
         writeFile(appFolder + "/bin/tallomar", "old program", true);
         writeFile(appFolder + "/VERSION", "1.0.0");
         ASSERT_TRUE(testsupport::writeManifest(appFolder));
+    }
+
+    // Staged by a scheduled check with automatic updates on, as it waits for the quit.
+    void stageInTheBackground(UpdateFramework& framework)
+    {
+        framework.setAutomaticallyDownloadsUpdates(true);
+        framework.start();
+        scheduler.runDue();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framework.staged().has_value(); }, 5000));
     }
 
     // Packs a release folder and serves it with its feed; `edit` changes the feed entry.
@@ -389,4 +412,172 @@ TEST_F(FrameworkFixture, RefusesAnInsecureFeed)
     ASSERT_EQ(windows.shown.size(), 1u);
     EXPECT_EQ(windows.shown[0].kind, Kind::error);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// The staging folder's name may hold a link to a folder of the user's: it is removed as the link
+// it is, at a start as when an update is staged, and what it points at keeps everything.
+TEST_F(FrameworkFixture, ALinkInPlaceOfTheStagingFolderIsRemovedNotFollowed)
+{
+    const QString mine = root.filePath("Documentos");
+    writeFile(mine + "/tesis.odt", "mi tesis");
+    publish("2.0.0");
+    for (const bool staging : {false, true}) {
+        SCOPED_TRACE(staging ? "staging an update" : "starting");
+        auto framework = make();
+        ASSERT_TRUE(QFile::link(mine, framework->stagingFolder()));
+        if (staging) {
+            checkAndInstall(*framework);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1 || windows.shown.size() > 1; }, 5000));
+            EXPECT_EQ(readAll(framework->stagedFolder() + "/VERSION"), "2.0.0");
+        } else {
+            framework->start();
+        }
+        EXPECT_FALSE(QFileInfo(framework->stagingFolder()).isSymLink());
+        EXPECT_EQ(entries(mine), QStringList{"tesis.odt"});
+        EXPECT_EQ(readAll(mine + "/tesis.odt"), "mi tesis");
+    }
+}
+
+// An update may wait for days: right before the swap, the folder it replaces is proved again
+// whole and older, and the update as it was verified. Otherwise nothing is installed, what is
+// there stays, and why is said once: in the window to the user who asked, else in one line.
+TEST_F(FrameworkFixture, AWaitingUpdateReplacesOnlyTheOlderWholeCopyItWasStagedFor)
+{
+    struct Row {
+        const char* what;
+        std::function<void(UpdateFramework&)> change;
+        QString installedVersion;
+        QStringList told;
+    };
+    const QString remedy = "sácalo de «" + appFolder + "»";
+    const std::vector<Row> rows{
+        {"a note of the user's", [&](UpdateFramework&) { writeFile(appFolder + "/notas.txt", "mis notas"); }, "1.0.0",
+         {appFolder + "/notas.txt", remedy}},
+        {"the note a file manager leaves",
+         [&](UpdateFramework&) { writeFile(appFolder + "/.directory", "[Desktop Entry]\nIcon=folder-green\n"); },
+         "1.0.0", {appFolder + "/.directory", remedy}},
+        {"a newer version installed by hand",
+         [&](UpdateFramework&) {
+             writeFile(appFolder + "/VERSION", "3.0.0");
+             ASSERT_TRUE(testsupport::writeManifest(appFolder, "tallomar", "3.0.0"));
+         },
+         "3.0.0", {"3.0.0", "2.0.0"}},
+        {"the staged update changed",
+         [&](UpdateFramework& framework) { writeFile(framework.stagedFolder() + "/bin/otro", "otro"); }, "1.0.0",
+         {"ha cambiado"}},
+    };
+    for (const bool byUser : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (byUser ? ", installed by the user" : ", installed when idle"));
+            QDir(appFolder).removeRecursively();
+            installOld();
+            windows.shown.clear();
+            installActions.clear();
+            scheduler.advance(UpdateFramework::checkIntervalSeconds);
+            publish("2.0.0");
+            auto framework = make();
+            stageInTheBackground(*framework);
+            row.change(*framework);
+            const QStringList before = entries(appFolder);
+
+            const QStringList lines = testsupport::stderrLinesDuring([&] {
+                if (byUser) {
+                    framework->checkForUpdates();
+                    ASSERT_TRUE(shown(1));
+                    windows.answer(UpdateChoice::install);
+                } else {
+                    ASSERT_EQ(installActions.size(), 1u);
+                    installActions[0]();
+                }
+                framework->installOnQuit();
+                framework->startInstalled();
+            });
+
+            EXPECT_EQ(quits, 0);
+            EXPECT_TRUE(launched.isEmpty());
+            EXPECT_EQ(readAll(appFolder + "/VERSION"), row.installedVersion);
+            EXPECT_EQ(entries(appFolder), before);
+            ASSERT_EQ(lines.size() + windows.shown.size(), byUser ? 2u : 1u) << lines.join('\n').toStdString();
+            const QString told = byUser ? windows.shown.back().text : lines[0];
+            for (const QString& part : row.told)
+                EXPECT_TRUE(told.contains(part)) << told.toStdString();
+        }
+    }
+}
+
+// The folder is proved a moment before the swap; a file the user puts in it within that moment
+// is not deleted with the old copy but goes to the trash, to be put back from there.
+TEST_F(FrameworkFixture, WhatCameIntoTheFolderAfterItsProofGoesToTheTrash)
+{
+    publish("2.0.0");
+    auto framework = make();
+    const tallomar::Trash trash(root.filePath("data"));
+    framework->moveToTrash = [&](const QString& path, const QString& originalPath) {
+        return trash.moveToTrash(path, clock.now(), originalPath);
+    };
+    stageInTheBackground(*framework);
+    // The update's own manifest is read last, after the folder it replaces has been proved.
+    BeforeFirstAccess userWrites(framework->stagedFolder() + "/manifest.json", BeforeFirstAccess::Access::open,
+                                 [&](const QString&) {
+                                     QFile note(appFolder + "/notas.txt");
+                                     if (note.open(QIODevice::WriteOnly))
+                                         note.write("mis notas");
+                                 });
+    if (!userWrites.isWatching())
+        GTEST_SKIP() << userWrites.whyNot();
+
+    framework->installOnQuit();
+
+    EXPECT_TRUE(userWrites.happened());
+    EXPECT_EQ(readAll(appFolder + "/VERSION"), "2.0.0");
+    EXPECT_TRUE(platform::app_folder::isWhole(appFolder, "tallomar"));
+    EXPECT_EQ(readAll(trash.filesFolder() + "/notas.txt"), "mis notas");
+    EXPECT_TRUE(readAll(trash.infoFolder() + "/notas.txt.trashinfo").contains("\nPath=" + appFolder.toUtf8() + "/notas.txt\n"));
+    EXPECT_EQ(entries(QFileInfo(appFolder).path()), QStringList{"tallomar"});
+}
+
+// A file that is not ours stops every update until it is taken out: which file, and what to do
+// with it, is said in the line at the start with automatic updates and to the user who asks.
+TEST_F(FrameworkFixture, AStrayFileIsNamedWithWhatToDo)
+{
+    writeFile(appFolder + "/.directory", "[Desktop Entry]\nIcon=folder-green\n");
+    publish("2.0.0");
+    auto framework = make();
+    framework->setAutomaticallyDownloadsUpdates(true);
+    const QStringList lines = testsupport::stderrLinesDuring([&] { framework->start(); });
+    checkAndInstall(*framework);
+    ASSERT_TRUE(shown(2));
+
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    for (const QString& told : {lines[0], windows.shown[1].text}) {
+        EXPECT_TRUE(told.contains("«" + appFolder + "/.directory» no es de tallomar; sácalo de «" + appFolder + "»"))
+            << told.toStdString();
+    }
+    EXPECT_TRUE(nothingInstalled(*framework));
+}
+
+// Verified and unpacked through the one descriptor it was downloaded with: an archive put in its
+// place meanwhile, by a process of the same user, is never unpacked.
+TEST_F(FrameworkFixture, AnArchiveSwappedAfterTheDownloadIsNeverUnpacked)
+{
+    publish("2.0.0");
+    const QString other = root.filePath("other/tallomar");
+    writeFile(other + "/bin/tallomar", "another program", true);
+    writeFile(other + "/VERSION", "2.0.0");
+    ASSERT_TRUE(testsupport::writeManifest(other, "tallomar", "2.0.0"));
+    ASSERT_EQ(platform::update_archive::pack(other, root.filePath("other.tar")), "");
+    ASSERT_TRUE(QDir().mkpath(cacheFolder));
+    BeforeFirstAccess swap(cacheFolder, BeforeFirstAccess::Access::read, [&](const QString& archive) {
+        std::rename(QFile::encodeName(root.filePath("other.tar")).constData(), QFile::encodeName(archive).constData());
+    });
+    if (!swap.isWatching())
+        GTEST_SKIP() << swap.whyNot();
+    auto framework = make();
+
+    checkAndInstall(*framework);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1 || windows.shown.size() > 1; }, 5000));
+
+    EXPECT_TRUE(swap.happened());
+    ASSERT_TRUE(framework->staged());
+    EXPECT_EQ(readAll(framework->stagedFolder() + "/bin/tallomar"), "new program");
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Removes `path` and, when it is a folder, everything in it, without ever following a link: a
+// link at `path` or inside it is removed as the link it is, and what it points at is left as it
+// was. Each folder is opened without following links and emptied through its descriptor, so a
+// folder swapped for a link meanwhile is not entered either. True when nothing stands at `path`
+// afterwards.
+bool removeTree(const QString& path);
+
+} // namespace platform
