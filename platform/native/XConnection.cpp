@@ -38,14 +38,14 @@ std::unique_ptr<QSocketNotifier> XConnection::watchEvents(std::function<void()> 
     xcb_connection_t* watched = get();
     auto notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(watched), QSocketNotifier::Read);
     const QPointer<QSocketNotifier> readable(notifier.get());
-    QObject::connect(readable, &QSocketNotifier::activated, readable,
-                     [this, watched, readable, takeEvents = std::move(takeEvents)] {
+    const auto onReadable = [this, watched, readable, takeEvents = std::move(takeEvents)] {
         takeEvents();
         // A closed connection stays readable; it is opened again on the next reading. Taking
         // the events may have closed it already, and dropped this watch with it.
         if (readable && (connection_ != watched || xcb_connection_has_error(watched)))
             readable->setEnabled(false);
-    });
+    };
+    QObject::connect(readable, &QSocketNotifier::activated, readable, onReadable);
     return notifier;
 }
 
