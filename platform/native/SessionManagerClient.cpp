@@ -109,8 +109,18 @@ void SessionManagerClient::adopt(SmcConn connection)
 
 void SessionManagerClient::processMessages()
 {
-    if (IceProcessMessages(SmcGetIceConnection(connection_), nullptr, nullptr) != IceProcessMessagesSuccess)
+    switch (IceProcessMessages(SmcGetIceConnection(connection_), nullptr, nullptr)) {
+    case IceProcessMessagesSuccess:
+        return;
+    case IceProcessMessagesIOError:
         close();
+        return;
+    case IceProcessMessagesConnectionClosed:
+        // The library has let the connection go itself.
+        notifier_.reset();
+        connection_ = nullptr;
+        return;
+    }
 }
 
 void SessionManagerClient::close()
