@@ -67,6 +67,7 @@ AppDelegate::AppDelegate(Desktop desktop, QObject* parent)
     , notifier_(std::make_unique<Notifier>(desktop_.services.notifications, desktop_.defaults, *assets_,
                                            desktop_.cacheDirectory))
     , quitSequence_(desktop_.scheduler, {[this] { applicationWillTerminate(); }, [this] { return isSending(); },
+                                         [] { return !platform::SerialQueue::allIdle(); },
                                          [this] { desktop_.exit(); }})
 {
     moveOffer_->quit = [this] { quit(); };
@@ -370,6 +371,17 @@ void AppDelegate::quit()
 void AppDelegate::quitOnSignal(int signal)
 {
     quitSequence_.requestBySignal(signal);
+}
+
+void AppDelegate::quitOnSessionEnd(std::function<void()> waited)
+{
+    quitSequence_.requestBySessionEnd(std::move(waited));
+}
+
+void AppDelegate::keepLocalState()
+{
+    profile_->flushOpenHour(std::nullopt);
+    profile_->saveNow();
 }
 
 bool AppDelegate::isSending()

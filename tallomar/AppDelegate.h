@@ -98,10 +98,16 @@ public:
     void quit();
     // The same way out, asked by a signal (QuitSequence::requestBySignal()).
     void quitOnSignal(int signal);
+    // The same way out at the end of the desktop session; `waited` is called once the wait is
+    // over, before the exit.
+    void quitOnSessionEnd(std::function<void()> waited);
     bool isQuitting() const { return quitSequence_.hasStarted(); }
     // Whether a request (an event upload included) is still on its way, or a save the
     // shut-down started is still being written. Answers at once.
     bool isSending();
+    // The display went without a word: the open hour's activity and the profile are handed to
+    // their writers, and nothing that needs the display (or the event loop) runs.
+    void keepLocalState();
 
     void showSettings();
     void confirmDisable();

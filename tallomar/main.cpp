@@ -8,8 +8,10 @@
 #include "platform/XdgBaseDirectory.h"
 #include "platform/native/Desktop.h"
 #include "platform/native/DialogUpdateWindows.h"
+#include "platform/native/DisplayLoss.h"
 #include "platform/native/HttpErrorReporter.h"
 #include "platform/native/QuitSignals.h"
+#include "platform/native/SessionManagerClient.h"
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
 #include "tallomar/app/MoveToApplications.h"
@@ -32,14 +34,22 @@
 
 namespace {
 
-// For the saves of a shut-down that ended the loop without the quit's wait.
+// For the saves still under way at an end that had no quit's wait: the loop ended otherwise,
+// or the display went.
 constexpr std::chrono::milliseconds exitGraceForWriters{500};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Ours is the process's one client of the session manager: Qt's own, made with the
+    // application object, would let the session end at once and ask to be started again
+    // beside the login item. What the program starts still belongs to the session.
+    const QByteArray sessionManager = qgetenv("SESSION_MANAGER");
+    qunsetenv("SESSION_MANAGER");
     QApplication app(argc, argv);
+    if (!sessionManager.isEmpty())
+        qputenv("SESSION_MANAGER", sessionManager);
     Q_ASSERT(QThread::currentThread() == app.thread());
     QApplication::setApplicationName("tallomar");
     QApplication::setApplicationVersion(TALLOMAR_VERSION);
@@ -115,6 +125,17 @@ int main(int argc, char** argv)
     // Only a loop run while the desktop was being set up could have handed one on already.
     if (quitBeforeLaunch)
         return 0;
+    // A logout through the session manager quits as a signal does, and the manager waits for the
+    // quit's wait before it ends the display.
+    platform::native::SessionManagerClient sessionEnd(sessionManager);
+    sessionEnd.onSessionEnd = [&delegate](std::function<void()> saved) { delegate.quitOnSessionEnd(std::move(saved)); };
+    // A display that goes without a word ends the process from inside the loop: what is local is
+    // kept first, and nothing that needs the display runs.
+    const platform::native::DisplayLoss displayLoss([&delegate] {
+        std::fputs("[salida] se perdió la pantalla: se guarda lo local y se cierra\n", stderr);
+        delegate.keepLocalState();
+        platform::SerialQueue::waitForAll(exitGraceForWriters);
+    });
     // Should the loop end some other way, the shut-down still runs, though its requests are lost.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] {
         if (!delegate.isQuitting())

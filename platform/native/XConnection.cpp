@@ -1,5 +1,6 @@
 #include "platform/native/XConnection.h"
 
+#include <QPointer>
 #include <cstdlib>
 #include <xcb/randr.h>
 
@@ -34,14 +35,17 @@ bool XConnection::hasExtension(xcb_extension_t* extension)
 
 std::unique_ptr<QSocketNotifier> XConnection::watchEvents(std::function<void()> takeEvents)
 {
-    auto notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(get()), QSocketNotifier::Read);
-    QSocketNotifier* readable = notifier.get();
-    QObject::connect(readable, &QSocketNotifier::activated, readable, [this, readable, takeEvents = std::move(takeEvents)] {
+    xcb_connection_t* watched = get();
+    auto notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(watched), QSocketNotifier::Read);
+    const QPointer<QSocketNotifier> readable(notifier.get());
+    const auto onReadable = [this, watched, readable, takeEvents = std::move(takeEvents)] {
         takeEvents();
-        // A closed connection stays readable; it is opened again on the next reading.
-        if (xcb_connection_has_error(connection_))
+        // A closed connection stays readable; it is opened again on the next reading. Taking
+        // the events may have closed it already, and dropped this watch with it.
+        if (readable && (connection_ != watched || xcb_connection_has_error(watched)))
             readable->setEnabled(false);
-    });
+    };
+    QObject::connect(readable, &QSocketNotifier::activated, readable, onReadable);
     return notifier;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Scheduler.h"
 
 #include <csignal>
+#include <utility>
 
 namespace tallomar {
 
@@ -13,10 +14,13 @@ QuitSequence::QuitSequence(platform::Scheduler& scheduler, Steps steps)
 
 void QuitSequence::request()
 {
-    if (started_)
-        exitOnce();
-    else
+    if (!started_) {
         start();
+        return;
+    }
+    hurried_ = true;
+    if (isWaitOver())
+        exitOnce();
 }
 
 void QuitSequence::requestBySignal(int signal)
@@ -27,20 +31,33 @@ void QuitSequence::requestBySignal(int signal)
         start();
 }
 
+void QuitSequence::requestBySessionEnd(std::function<void()> waited)
+{
+    if (exited_) {
+        waited();
+        return;
+    }
+    whenWaited_.push_back(std::move(waited));
+    if (!started_)
+        start();
+}
+
 void QuitSequence::start()
 {
     started_ = true;
     steps_.shutDown();
-    if (!steps_.isSending()) {
+    if (isWaitOver()) {
         exitOnce();
         return;
     }
     check_ = scheduler_.every(checkSeconds, [this] {
-        if (!steps_.isSending())
+        if (isWaitOver())
             exitOnce();
     });
     bound_ = scheduler_.after(waitBoundSeconds, [this] { exitOnce(); });
 }
+
+bool QuitSequence::isWaitOver() const { return hurried_ ? !steps_.isSaving() : !steps_.isSending(); }
 
 void QuitSequence::exitOnce()
 {
@@ -51,6 +68,8 @@ void QuitSequence::exitOnce()
     if (exited_)
         return;
     exited_ = true;
+    for (const auto& waited : std::exchange(whenWaited_, {}))
+        waited();
     steps_.exit();
 }
 

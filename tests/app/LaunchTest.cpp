@@ -4,6 +4,7 @@
 #include "support/StderrLines.h"
 
 #include "tallomar/account/AuthStore.h"
+#include "tallomar/engine/ActivityProfile.h"
 #include "tallomar/app/SettingsWindowController.h"
 #include "tallomar/engine/AdEngine.h"
 #include "tallomar/engine/EarningsStore.h"
@@ -291,4 +292,30 @@ TEST_F(LaunchTest, AQuitKeepsItsBoundWhileTheEventsWriterIsStuck)
     ASSERT_GE(reader, 0);
     testsupport::stderrLinesDuring([&] { app.reset(); });
     ::close(reader);
+}
+
+// The display gone without a word: the open hour's activity goes to the log (which the next
+// launch sends) and the profile to its file; nothing of the quit runs, no window is touched.
+TEST_F(LaunchTest, ADisplayLostWithoutAWordKeepsTheOpenHourAndTheProfile)
+{
+    pair();
+    launch();
+    run(90);
+    ASSERT_EQ(app->engine()->lastStatus().reason, std::nullopt);
+
+    app->keepLocalState();
+    app->events().waitForIdle();
+    app->profile().waitForSaves();
+    EXPECT_NE(app->overlay()->mode(), tallomar::OverlayBarController::Mode::hidden);
+
+    std::optional<nlohmann::json> hour;
+    for (const std::string& line : recordedEvents())
+        if (const auto event = nlohmann::json::parse(line); event.value("event", "") == "activity_hour")
+            hour = event;
+    ASSERT_TRUE(hour);
+    EXPECT_GE(hour->value("eligible_seconds", 0), 60);
+    QFile profile(settings.supportFile("activity.json"));
+    ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+    const auto saved = nlohmann::json::parse(profile.readAll().toStdString());
+    EXPECT_EQ(saved["hours"]["10"]["eligibleSeconds"], hour->value("eligible_seconds", 0));
 }

@@ -1,3 +1,4 @@
+#include "FakeSessionManager.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
 #include "platform/native/X11WindowList.h"
@@ -18,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -299,4 +302,77 @@ TEST_F(ApplicationOnX11, AQuitWaitsOnlyBrieflyForAnAnswerThatNeverComes)
     ASSERT_TRUE(exitsWithin(waitMs));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// A logout through the session manager: the manager's save before the shut-down quits, and the
+// manager hears that the save is done only once the quit's wait is over, so that what the
+// quit sends reaches the server before the manager ends the display. A checkpoint is answered
+// at once and changes nothing. Told to die without a save, it quits the same way, and the
+// manager sees its connection close when the process ends.
+TEST_F(ApplicationOnX11, ALogoutThroughTheSessionManagerWaitsForTheQuitBeforeTheDisplayGoes)
+{
+    for (const bool savesFirst : {true, false}) {
+        SCOPED_TRACE(savesFirst ? "save, then die" : "die");
+        FakeSessionManager manager;
+        ASSERT_TRUE(manager.isListening());
+        QProcessEnvironment environment = home.environment();
+        environment.insert("SESSION_MANAGER", QString::fromLatin1(manager.address()));
+        app.setProcessEnvironment(environment);
+        startWithAnUploadOnItsWay();
+        // A client is asked for a save as it registers, with the session going on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 1; }, waitMs));
+        EXPECT_EQ(manager.registered(), 1) << "one client for the process";
+
+        if (savesFirst)
+            manager.saveYourself(true);
+        else
+            manager.die();
+        EXPECT_FALSE(QTest::qWaitFor([&] { return manager.savesDone() == 2 || manager.connected() == 0; }, 500));
+        EXPECT_EQ(app.state(), QProcess::Running);
+        EXPECT_EQ(server.release("events"), 1);
+        if (savesFirst) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 2; }, waitMs));
+        }
+        ASSERT_TRUE(exitsWithin(waitMs));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manager.connected() == 0; }, waitMs));
+        server.clearScripts();
+    }
+}
+
+// The display ends under the program without a word: what is local is kept, with one line of
+// its own, and every stored file parses.
+TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
+{
+    std::optional<PrivateXServer> display(std::in_place);
+    ASSERT_TRUE(display->isRunning());
+    QProcessEnvironment environment = home.environment();
+    environment.insert("DISPLAY", QString::fromLatin1(display->displayName()));
+    environment.remove("XAUTHORITY");
+    app.setProcessEnvironment(environment);
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(app.waitForStarted(waitMs));
+    platform::native::X11WindowList windows(display->displayName());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto& window : windows.windows().value_or(std::vector<platform::WindowList::Window>{}))
+            if (window.ownerPid == app.processId() && window.isOnScreen)
+                return true;
+        return false;
+    }, waitMs));
+
+    display.reset();
+    ASSERT_TRUE(exitsWithin(waitMs));
+    EXPECT_EQ(errors().count("[salida] "), 1) << errors().toStdString();
+    ASSERT_TRUE(QFile::exists(home.supportFile("activity.json")));
+    for (const char* name : {"activity.json", "earnings.json", "events.jsonl"}) {
+        QFile file(home.supportFile(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            EXPECT_TRUE(nlohmann::json::accept(line.toStdString())) << name << ": " << line.toStdString();
+        }
+    }
 }

@@ -204,6 +204,7 @@ TEST_F(FrameworkFixture, InstallingStartsTheNewCopyOnlyAfterTheShutDownAndItsWai
     double exitedAt = 0;
     tallomar::QuitSequence quitSequence(
         scheduler, {[&] { order << "shut down"; }, [] { return true; }, // an upload that never answers
+                    [] { return false; },
                     [&] {
                         order << "exit";
                         exitedAt = clock.monotonicSeconds();
