@@ -2,8 +2,9 @@
 
 #include "platform/native/QtGlobalCoordinates.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QPainter>
 #include <QPixmap>
@@ -54,25 +55,32 @@ TrayStatusItem::TrayStatusItem(QDBusConnection bus)
     recheckTray();
 }
 
-bool TrayStatusItem::notifierHostRegistered() const
-{
-    if (!bus_.isConnected() || !bus_.interface()->isServiceRegistered(watcherService))
-        return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, "/StatusNotifierWatcher",
-                                                      "org.freedesktop.DBus.Properties", "Get");
-    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus_.call(get);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-        && reply.arguments().first().value<QDBusVariant>().variant().toBool();
-}
-
 void TrayStatusItem::recheckTray()
 {
-    notifierHost_ = notifierHostRegistered();
+    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, "/StatusNotifierWatcher",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    // A watcher that is not running is not started for the question: there is no tray then.
+    get.setAutoStartService(false);
+    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const int question = ++hostQuestions_;
+    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        if (question != hostQuestions_)
+            return;
+        const QDBusPendingReply<QDBusVariant> reply = *answer;
+        trayFound(reply.isValid() && reply.value().variant().toBool());
+    });
+}
+
+void TrayStatusItem::trayFound(bool notifierHost)
+{
+    const bool wasPublished = notifier_.isPublished();
+    notifierHost_ = notifierHost;
     embedTray_ = !notifierHost_ && QSystemTrayIcon::isSystemTrayAvailable();
     show();
     // A watcher that restarted knows no items: the one on show announces itself again.
-    if (notifierHost_)
+    if (notifierHost_ && wasPublished)
         notifier_.announce();
 }
 

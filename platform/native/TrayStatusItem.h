@@ -36,7 +36,7 @@ private Q_SLOTS:
     void recheckTray();
 
 private:
-    bool notifierHostRegistered() const;
+    void trayFound(bool notifierHost);
     void show();
     void clicked(Click click);
 
@@ -46,9 +46,10 @@ private:
     QSystemTrayIcon icon_;
     // The picture shown now: the tray is told only of a new one.
     QImage image_;
-    // Asked of the desktop when the watcher comes or goes, not at every question: asking
-    // blocks on the bus.
+    // Asked of the desktop when the watcher comes or goes, and never waited for: a tray that
+    // hangs must not hold the application. Until it answers, there is no notifier host.
     QDBusServiceWatcher watcher_;
+    int hostQuestions_ = 0; // only the last question's answer counts
     bool notifierHost_ = false;
     bool embedTray_ = false;
     double length_ = 0;
