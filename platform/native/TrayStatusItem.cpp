@@ -33,6 +33,7 @@ QImage square(const QImage& picture, int side)
 TrayStatusItem::TrayStatusItem(QDBusConnection bus)
     : bus_(bus)
     , notifier_(bus)
+    , icon_(this)
     , watcher_(watcherService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration)
 {
     notifier_.onActivate = [this] { clicked(Click::left); };
@@ -42,7 +43,8 @@ TrayStatusItem::TrayStatusItem(QDBusConnection bus)
             onMenuChoice(id);
     };
     connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        // The second press of a quick pair comes as a double click alone, without a trigger.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             clicked(Click::left);
         else if (reason == QSystemTrayIcon::Context)
             clicked(Click::right);

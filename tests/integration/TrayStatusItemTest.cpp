@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -330,6 +331,20 @@ TEST_F(Tray, TheFaceFillsEveryPictureTheTrayIsOffered)
     }
     for (const int side : {16, 22, 44, 64})
         EXPECT_TRUE(sides.contains(side)) << side;
+}
+
+TEST(EmbeddedTray, EveryPressOnTheIconIsAClick)
+{
+    TrayStatusItem item;
+    auto* icon = item.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    std::vector<StatusItem::Click> clicks;
+    item.onClick = [&](StatusItem::Click click) { clicks.push_back(click); };
+    // A press soon after another on the same spot is told as a double click, and only so.
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
+                              QSystemTrayIcon::MiddleClick})
+        Q_EMIT icon->activated(reason);
+    EXPECT_EQ(clicks, (std::vector{StatusItem::Click::left, StatusItem::Click::left, StatusItem::Click::right}));
 }
 
 TEST(TrayWatcher, AWatcherThatDoesNotAnswerHoldsNothingUpAndOnlyItsLastAnswerCounts)
