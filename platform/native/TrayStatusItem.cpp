@@ -2,6 +2,7 @@
 
 #include "platform/native/QtGlobalCoordinates.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -14,6 +15,8 @@ namespace platform::native {
 namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// The bus's answer for a name nobody holds, when asked not to start anyone for it.
+const QString noOwner = QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
 
 // The picture scaled to fill a square of `side` pixels, centred, its proportions kept.
 QImage square(const QImage& picture, int side)
@@ -33,7 +36,6 @@ QImage square(const QImage& picture, int side)
 TrayStatusItem::TrayStatusItem(QDBusConnection bus)
     : bus_(bus)
     , notifier_(bus)
-    , icon_(this)
     , watcher_(watcherService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration)
 {
     notifier_.onActivate = [this] { clicked(Click::left); };
@@ -42,13 +44,6 @@ TrayStatusItem::TrayStatusItem(QDBusConnection bus)
         if (onMenuChoice)
             onMenuChoice(id);
     };
-    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // The second press of a quick pair comes as a double click alone, without a trigger.
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            clicked(Click::left);
-        else if (reason == QSystemTrayIcon::Context)
-            clicked(Click::right);
-    });
     connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &TrayStatusItem::recheckTray);
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &TrayStatusItem::recheckTray);
     // A watcher without a host shows nothing; hosts come and go while it runs.
@@ -71,15 +66,19 @@ void TrayStatusItem::recheckTray()
         if (question != hostQuestions_)
             return;
         const QDBusPendingReply<QDBusVariant> reply = *answer;
-        trayFound(reply.isValid() && reply.value().variant().toBool());
+        // Without a watcher, or a bus, the answer is as good as a reply.
+        const QDBusError error = reply.error();
+        trayFound(reply.isValid() && reply.value().variant().toBool(),
+                  reply.isValid() || error.name() == noOwner || error.type() == QDBusError::ServiceUnknown
+                      || error.type() == QDBusError::Disconnected);
     });
 }
 
-void TrayStatusItem::trayFound(bool notifierHost)
+void TrayStatusItem::trayFound(bool notifierHost, bool answered)
 {
     const bool wasPublished = notifier_.isPublished();
     notifierHost_ = notifierHost;
-    embedTray_ = !notifierHost_ && QSystemTrayIcon::isSystemTrayAvailable();
+    embedTray_ = !notifierHost_ && answered && QSystemTrayIcon::isSystemTrayAvailable();
     show();
     // A watcher that restarted knows no items: the one on show announces itself again.
     if (notifierHost_ && wasPublished)
@@ -104,15 +103,16 @@ void TrayStatusItem::setImage(const QImage& image)
     if (image != image_ || image.isNull() != image_.isNull()) {
         image_ = image;
         std::vector<QImage> pictures;
-        QIcon icon;
+        pictures_ = QIcon();
         if (!image.isNull()) {
             for (const int side : pictureSides) {
                 pictures.push_back(square(image, side));
-                icon.addPixmap(QPixmap::fromImage(pictures.back()));
+                pictures_.addPixmap(QPixmap::fromImage(pictures.back()));
             }
         }
         notifier_.setPictures(pictures);
-        icon_.setIcon(icon);
+        if (icon_)
+            icon_->setIcon(pictures_);
     }
     show();
 }
@@ -129,15 +129,32 @@ void TrayStatusItem::show()
         notifier_.publish();
     else
         notifier_.withdraw();
-    icon_.setVisible(shown && embedTray_);
+    if (shown && embedTray_)
+        embeddedIcon().setVisible(true);
+    else if (icon_)
+        icon_->setVisible(false);
+}
+
+QSystemTrayIcon& TrayStatusItem::embeddedIcon()
+{
+    if (icon_)
+        return *icon_;
+    icon_ = std::make_unique<QSystemTrayIcon>(pictures_, this);
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // The second press of a quick pair comes as a double click alone, without a trigger.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            clicked(Click::left);
+        else if (reason == QSystemTrayIcon::Context)
+            clicked(Click::right);
+    });
+    return *icon_;
 }
 
 std::optional<Rect> TrayStatusItem::buttonFrame() const
 {
-    const QRect geometry = icon_.geometry();
-    if (!icon_.isVisible() || geometry.isEmpty())
+    if (!icon_ || !icon_->isVisible() || icon_->geometry().isEmpty())
         return std::nullopt;
-    return fromQtRect(geometry);
+    return fromQtRect(icon_->geometry());
 }
 
 void TrayStatusItem::clicked(Click click)

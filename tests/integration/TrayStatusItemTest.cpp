@@ -1,5 +1,6 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "platform/native/TrayStatusItem.h"
+#include "platform/native/XcbReply.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,7 +13,9 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using platform::MenuItem;
 using platform::StatusItem;
@@ -90,6 +93,13 @@ public:
         connection.send(questions_.at(index).createReply(QVariant::fromValue(QDBusVariant(hostRegistered))));
     }
 
+    // As a call left unanswered ends.
+    void fail(const QDBusConnection& connection, qsizetype index)
+    {
+        QMutexLocker lock(&mutex_);
+        connection.send(questions_.at(index).createErrorReply(QDBusError::NoReply, "no answer"));
+    }
+
     QStringList registered()
     {
         QMutexLocker lock(&mutex_);
@@ -100,6 +110,31 @@ private:
     QMutex mutex_;
     QList<QDBusMessage> questions_;
     QStringList registered_;
+};
+
+// Another program's XEmbed tray, as far as Qt looks for one: the owner of the screen's tray
+// selection. It embeds nothing.
+class EmbeddingTray {
+public:
+    EmbeddingTray() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_SYSTEM_TRAY_S0";
+        platform::native::XcbReply<xcb_intern_atom_reply_t> selection(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof(name) - 1, name), nullptr));
+        xcb_set_selection_owner(c_, window_, selection ? selection->atom : XCB_NONE, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~EmbeddingTray() { xcb_disconnect(c_); }
+    EmbeddingTray(const EmbeddingTray&) = delete;
+    EmbeddingTray& operator=(const EmbeddingTray&) = delete;
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
 };
 
 QImage greenFace()
@@ -333,11 +368,17 @@ TEST_F(Tray, TheFaceFillsEveryPictureTheTrayIsOffered)
         EXPECT_TRUE(sides.contains(side)) << side;
 }
 
-TEST(EmbeddedTray, EveryPressOnTheIconIsAClick)
+TEST(EmbeddedTray, WithoutAWatcherTheIconGoesToTheEmbeddingTrayAndEveryPressOnItIsAClick)
 {
+    const EmbeddingTray tray;
     TrayStatusItem item;
+    item.setImage(greenFace());
+    item.setVisible(true);
+    item.setLength(220);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.isVisible(); }, 5000));
     auto* icon = item.findChild<QSystemTrayIcon*>();
     ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
     std::vector<StatusItem::Click> clicks;
     item.onClick = [&](StatusItem::Click click) { clicks.push_back(click); };
     // A press soon after another on the same spot is told as a double click, and only so.
@@ -382,4 +423,14 @@ TEST(TrayWatcher, AWatcherThatDoesNotAnswerHoldsNothingUpAndOnlyItsLastAnswerCou
     QTest::qWait(100);
     EXPECT_TRUE(host.interface()->isServiceRegistered(service)) << "a stale answer withdrew the item";
     EXPECT_EQ(watcher.registered(), QStringList{service});
+
+    // Asked again, it never answers: no tray, and Qt's own, which would ask it and wait, is
+    // not consulted.
+    ASSERT_TRUE(host.send(QDBusMessage::createSignal("/StatusNotifierWatcher", statusNotifierWatcherService,
+                                                     "StatusNotifierHostUnregistered")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.questions() == 3; }, 5000));
+    watcher.fail(host, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item.isVisible(); }, 5000));
+    EXPECT_FALSE(host.interface()->isServiceRegistered(service));
+    EXPECT_EQ(item.findChild<QSystemTrayIcon*>(), nullptr);
 }
