@@ -18,6 +18,9 @@ public:
         QString body;
         QString picturePath; // a local file; empty for none
         bool defaultSound = true;
+        // The click's name where the desktop shows it as a button (some treat a click on the
+        // notification itself as closing it); empty for none.
+        QString actionTitle{};
     };
 
     struct Permission {

@@ -91,8 +91,9 @@ int main(int argc, char** argv)
     const QString executable = "bin/" + QFileInfo(program).fileName();
     const QString besideProgram = tallomar::Assets::besideProgram(program);
     const QString resources = besideProgram.isEmpty() ? QStringLiteral(TALLOMAR_RESOURCES) : besideProgram;
-    QApplication::setWindowIcon(
-        QIcon(appFolder.isEmpty() ? QStringLiteral(TALLOMAR_ICON) : appFolder + "/" TALLOMAR_INSTALLED_ICON));
+    const QString icon = appFolder.isEmpty() ? QStringLiteral(TALLOMAR_ICON) : appFolder + "/" TALLOMAR_INSTALLED_ICON;
+    QApplication::setWindowIcon(QIcon(icon));
+    desktop.notifications.setApplicationIcon(icon);
     const tallomar::UpdaterKeys updaterKeys = tallomar::UpdaterKeys::builtIn();
     platform::native::DialogUpdateWindows updateWindows;
     platform::native::UpdateFramework updates({TALLOMAR_VERSION, updaterKeys.feed, updaterKeys.publicKey,

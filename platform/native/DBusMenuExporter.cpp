@@ -18,26 +18,38 @@ void DBusMenuExporter::setRows(const std::vector<MenuItem>& rows)
     if (rows == published_)
         return;
     published_ = rows;
-    rows_.assign(1, Row{});
-    add(rows, 0);
+    rows_ = {{0, Row{}}};
+    add(rows, 0, {});
     Q_EMIT LayoutUpdated(++revision_, 0);
 }
 
-void DBusMenuExporter::add(const std::vector<MenuItem>& rows, int parent)
+void DBusMenuExporter::add(const std::vector<MenuItem>& rows, int parent, const QString& parentKey)
 {
+    QHash<QString, int> seen; // siblings so far by id: separators, and any id given twice
     for (const MenuItem& item : rows) {
-        const int id = int(rows_.size());
-        rows_[size_t(parent)].children.push_back(id);
-        rows_.push_back(Row{item, {}});
-        rows_.back().item.submenu.clear();
-        add(item.submenu, id);
+        const QString key = parentKey + '\n' + item.id + '\n' + QString::number(seen[item.id]++);
+        const int id = numberFor(key);
+        rows_[parent].children.push_back(id);
+        Row& row = rows_[id] = Row{item, {}};
+        row.item.submenu.clear();
+        add(item.submenu, id, key);
     }
+}
+
+int DBusMenuExporter::numberFor(const QString& key)
+{
+    const auto known = numbers_.constFind(key);
+    if (known != numbers_.constEnd())
+        return *known;
+    const int number = int(numbers_.size()) + 1;
+    numbers_.insert(key, number);
+    return number;
 }
 
 QVariantMap DBusMenuExporter::properties(int id, const QStringList& names) const
 {
     QVariantMap all;
-    const Row& row = rows_[size_t(id)];
+    const Row& row = rows_.at(id);
     if (!row.children.empty())
         all.insert("children-display", QStringLiteral("submenu"));
     if (id != 0) {
@@ -68,7 +80,7 @@ DBusMenuLayoutItem DBusMenuExporter::layout(int id, int depth, const QStringList
 {
     DBusMenuLayoutItem item{id, properties(id, names), {}};
     if (depth != 0)
-        for (const int child : rows_[size_t(id)].children)
+        for (const int child : rows_.at(id).children)
             item.children.append(layout(child, depth < 0 ? depth : depth - 1, names));
     return item;
 }
@@ -115,7 +127,7 @@ void DBusMenuExporter::choose(int id, const QString& eventId)
 {
     if (eventId != "clicked" || !exists(id) || id == 0)
         return;
-    const Row& row = rows_[size_t(id)];
+    const Row& row = rows_.at(id);
     if (row.item.isSeparator || !row.item.enabled || !row.children.empty())
         return;
     // Reported once the tray has its answer: what the row opens may wait for the user.

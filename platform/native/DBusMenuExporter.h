@@ -6,9 +6,11 @@
 #include "platform/native/DBusMenuLayoutItem.h"
 
 #include <QDBusVariant>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace platform::native {
@@ -26,7 +28,10 @@ class DBusMenuExporter final : public QObject {
 public:
     static void registerTypes();
 
-    // Ids are numbered from 1 in the rows' order, depth first; 0 is the menu itself.
+    // A row keeps its number for the life of the exporter, however the rows around it change,
+    // and no other row ever takes it: a tray may report a click for a layout it read earlier.
+    // A row is known by its id and its parent's (separators by their place among their
+    // parent's); 0 is the menu itself.
     void setRows(const std::vector<MenuItem>& rows);
 
     uint version() const { return 3; }
@@ -57,14 +62,16 @@ private:
         std::vector<int> children;
     };
 
-    void add(const std::vector<MenuItem>& rows, int parent);
-    bool exists(int id) const { return id >= 0 && id < int(rows_.size()); }
+    void add(const std::vector<MenuItem>& rows, int parent, const QString& parentKey);
+    int numberFor(const QString& key);
+    bool exists(int id) const { return rows_.count(id) != 0; }
     QVariantMap properties(int id, const QStringList& names) const;
     DBusMenuLayoutItem layout(int id, int depth, const QStringList& names) const;
     void choose(int id, const QString& eventId);
 
     std::vector<MenuItem> published_;
-    std::vector<Row> rows_{Row{}}; // by id, the menu itself first
+    std::map<int, Row> rows_{{0, Row{}}}; // the rows on show now, by number
+    QHash<QString, int> numbers_;         // every row ever shown, by its key
     uint revision_ = 1;
 };
 

@@ -14,6 +14,12 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 const QString defaultAction = QStringLiteral("default");
+const QString applicationName = QStringLiteral("tallomar");
+
+QString fileUri(const QString& path)
+{
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
 
 QDBusMessage methodCall(const QString& method)
 {
@@ -44,17 +50,17 @@ QCoro::Task<NotificationCenter::Permission> DBusNotificationCenter::requestPermi
 
 QCoro::Task<std::optional<QString>> DBusNotificationCenter::post(Notification notification)
 {
-    QVariantMap hints;
+    QVariantMap hints{{QStringLiteral("desktop-entry"), applicationName}};
     if (!notification.picturePath.isEmpty())
-        hints.insert(QStringLiteral("image-path"),
-                     QUrl::fromLocalFile(notification.picturePath).toString(QUrl::FullyEncoded));
+        hints.insert(QStringLiteral("image-path"), fileUri(notification.picturePath));
     if (notification.defaultSound)
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     const uint replacesId = serverIds_.value(notification.identifier, 0);
 
     QDBusMessage call = methodCall(QStringLiteral("Notify"));
-    call << QStringLiteral("tallomar") << replacesId << QString() << notification.title << notification.body
-         << QStringList{defaultAction, QString()} << hints << qint32(-1);
+    // The one action is the click's: a service that draws it as a button sends the same key.
+    call << applicationName << replacesId << fileUri(applicationIcon_) << notification.title << notification.body
+         << QStringList{defaultAction, notification.actionTitle} << hints << qint32(-1);
     const QPointer<DBusNotificationCenter> self(this);
     const QDBusMessage reply = co_await bus_.asyncCall(call);
     if (reply.type() == QDBusMessage::ErrorMessage)

@@ -2,8 +2,10 @@
 
 #include "platform/native/QtGlobalCoordinates.h"
 
-#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QPainter>
 #include <QPixmap>
@@ -13,6 +15,8 @@ namespace platform::native {
 namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// The bus's answer for a name nobody holds, when asked not to start anyone for it.
+const QString noOwner = QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
 
 // The picture scaled to fill a square of `side` pixels, centred, its proportions kept.
 QImage square(const QImage& picture, int side)
@@ -40,12 +44,6 @@ TrayStatusItem::TrayStatusItem(QDBusConnection bus)
         if (onMenuChoice)
             onMenuChoice(id);
     };
-    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            clicked(Click::left);
-        else if (reason == QSystemTrayIcon::Context)
-            clicked(Click::right);
-    });
     connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &TrayStatusItem::recheckTray);
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &TrayStatusItem::recheckTray);
     // A watcher without a host shows nothing; hosts come and go while it runs.
@@ -54,25 +52,36 @@ TrayStatusItem::TrayStatusItem(QDBusConnection bus)
     recheckTray();
 }
 
-bool TrayStatusItem::notifierHostRegistered() const
-{
-    if (!bus_.isConnected() || !bus_.interface()->isServiceRegistered(watcherService))
-        return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, "/StatusNotifierWatcher",
-                                                      "org.freedesktop.DBus.Properties", "Get");
-    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus_.call(get);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-        && reply.arguments().first().value<QDBusVariant>().variant().toBool();
-}
-
 void TrayStatusItem::recheckTray()
 {
-    notifierHost_ = notifierHostRegistered();
-    embedTray_ = !notifierHost_ && QSystemTrayIcon::isSystemTrayAvailable();
+    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, "/StatusNotifierWatcher",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    // A watcher that is not running is not started for the question: there is no tray then.
+    get.setAutoStartService(false);
+    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const int question = ++hostQuestions_;
+    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        if (question != hostQuestions_)
+            return;
+        const QDBusPendingReply<QDBusVariant> reply = *answer;
+        // Without a watcher, or a bus, the answer is as good as a reply.
+        const QDBusError error = reply.error();
+        trayFound(reply.isValid() && reply.value().variant().toBool(),
+                  reply.isValid() || error.name() == noOwner || error.type() == QDBusError::ServiceUnknown
+                      || error.type() == QDBusError::Disconnected);
+    });
+}
+
+void TrayStatusItem::trayFound(bool notifierHost, bool answered)
+{
+    const bool wasPublished = notifier_.isPublished();
+    notifierHost_ = notifierHost;
+    embedTray_ = !notifierHost_ && answered && QSystemTrayIcon::isSystemTrayAvailable();
     show();
     // A watcher that restarted knows no items: the one on show announces itself again.
-    if (notifierHost_)
+    if (notifierHost_ && wasPublished)
         notifier_.announce();
 }
 
@@ -94,15 +103,16 @@ void TrayStatusItem::setImage(const QImage& image)
     if (image != image_ || image.isNull() != image_.isNull()) {
         image_ = image;
         std::vector<QImage> pictures;
-        QIcon icon;
+        pictures_ = QIcon();
         if (!image.isNull()) {
             for (const int side : pictureSides) {
                 pictures.push_back(square(image, side));
-                icon.addPixmap(QPixmap::fromImage(pictures.back()));
+                pictures_.addPixmap(QPixmap::fromImage(pictures.back()));
             }
         }
         notifier_.setPictures(pictures);
-        icon_.setIcon(icon);
+        if (icon_)
+            icon_->setIcon(pictures_);
     }
     show();
 }
@@ -119,15 +129,32 @@ void TrayStatusItem::show()
         notifier_.publish();
     else
         notifier_.withdraw();
-    icon_.setVisible(shown && embedTray_);
+    if (shown && embedTray_)
+        embeddedIcon().setVisible(true);
+    else if (icon_)
+        icon_->setVisible(false);
+}
+
+QSystemTrayIcon& TrayStatusItem::embeddedIcon()
+{
+    if (icon_)
+        return *icon_;
+    icon_ = std::make_unique<QSystemTrayIcon>(pictures_, this);
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // The second press of a quick pair comes as a double click alone, without a trigger.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            clicked(Click::left);
+        else if (reason == QSystemTrayIcon::Context)
+            clicked(Click::right);
+    });
+    return *icon_;
 }
 
 std::optional<Rect> TrayStatusItem::buttonFrame() const
 {
-    const QRect geometry = icon_.geometry();
-    if (!icon_.isVisible() || geometry.isEmpty())
+    if (!icon_ || !icon_->isVisible() || icon_->geometry().isEmpty())
         return std::nullopt;
-    return fromQtRect(geometry);
+    return fromQtRect(icon_->geometry());
 }
 
 void TrayStatusItem::clicked(Click click)

@@ -5,8 +5,10 @@
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
+#include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <memory>
 
 namespace platform::native {
 
@@ -36,19 +38,25 @@ private Q_SLOTS:
     void recheckTray();
 
 private:
-    bool notifierHostRegistered() const;
+    // `answered`: the watcher answered, or there is none; not so when it did not answer.
+    void trayFound(bool notifierHost, bool answered);
     void show();
+    QSystemTrayIcon& embeddedIcon();
     void clicked(Click click);
 
     QDBusConnection bus_;
     StatusNotifierItem notifier_;
-    // Only where no notifier host is: the XEmbed tray.
-    QSystemTrayIcon icon_;
+    // Only where no notifier host is: the XEmbed tray. Made when first needed, as Qt asks the
+    // watcher itself, waiting for its answer, the first time its tray is consulted.
+    std::unique_ptr<QSystemTrayIcon> icon_;
     // The picture shown now: the tray is told only of a new one.
     QImage image_;
-    // Asked of the desktop when the watcher comes or goes, not at every question: asking
-    // blocks on the bus.
+    QIcon pictures_;
+    // Asked of the desktop when the watcher comes or goes, and never waited for: a tray that
+    // hangs must not hold the application. Until it answers, there is no tray; a watcher that
+    // does not answer leaves none.
     QDBusServiceWatcher watcher_;
+    int hostQuestions_ = 0; // only the last question's answer counts
     bool notifierHost_ = false;
     bool embedTray_ = false;
     double length_ = 0;

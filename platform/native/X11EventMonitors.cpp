@@ -122,8 +122,11 @@ bool X11EventMonitors::pointerIsOverOurWindow() const
 {
     const std::vector<xcb_window_t> managed = clientList();
     std::vector<xcb_window_t> ours;
-    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (!window->isVisible() || !window->handle())
+    // Our outermost windows, those another client's window holds among them; not Qt's
+    // topLevelWindows(), which leaves out whatever it embedded (its own tray icons included).
+    for (const QWindow* window : QGuiApplication::allWindows()) {
+        const QWindow* parent = window->parent();
+        if ((parent && parent->type() != Qt::ForeignWindow) || !window->isVisible() || !window->handle())
             continue;
         ours.push_back(xcb_window_t(window->winId()));
         if (std::find(managed.begin(), managed.end(), ours.back()) != managed.end())

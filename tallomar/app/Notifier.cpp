@@ -52,7 +52,7 @@ void Notifier::sessionExpiring(qint64 days)
 {
     send(expiryIdentifier,
          {QStringLiteral("Tu Mac se desconecta ") + expiryPhrase(days),
-          QStringLiteral("Haz clic para reconectarla y seguir ganando.")},
+          QStringLiteral("Haz clic para reconectarla y seguir ganando."), QStringLiteral("Reconectar")},
          std::nullopt);
 }
 
@@ -93,7 +93,8 @@ QCoro::Task<> Notifier::send(QString identifier, Content content, std::optional<
     const bool permitted = co_await requestPermission();
     if (!self || !permitted)
         co_return;
-    platform::NotificationCenter::Notification notification{identifier, content.title, content.body, {}, true};
+    platform::NotificationCenter::Notification notification{identifier, content.title, content.body, {}, true,
+                                                            content.actionTitle};
     if (picture)
         notification.picturePath = attachment(*picture).value_or(QString());
     const std::optional<QString> refused = co_await center_.post(std::move(notification));

@@ -24,6 +24,7 @@ public:
     struct Content {
         QString title;
         QString body;
+        QString actionTitle{}; // the click's, where the desktop draws it as a button
     };
 
     // Pictures are copied into `pictureDirectory` (one copy each, reused) before they are

@@ -227,20 +227,23 @@ void StatusItemController::buttonClicked(platform::StatusItem::Click click)
             onSecondaryClick();
         return;
     }
+    const platform::Point pointer = desktop_.displays.pointerLocation();
     const bool closedByItsPress =
-        pressClosedPanelAt_ && clock_.monotonicSeconds() - *pressClosedPanelAt_ <= pressToClickSeconds;
+        pressClosedPanelAt_ && clock_.monotonicSeconds() - *pressClosedPanelAt_ <= pressToClickSeconds
+        && std::hypot(pointer.x - pressClosedPanelPointer_.x, pointer.y - pressClosedPanelPointer_.y)
+               <= pressToClickTravel;
     pressClosedPanelAt_.reset();
     if (closedByItsPress)
         return;
     // A tray that does not say where its icon stands: the pointer is on it. A point's worth
     // of anchor, so that it falls on a display.
-    const platform::Point pointer = desktop_.displays.pointerLocation();
     presentPanel(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}), QStringLiteral("menubar"));
 }
 
 void StatusItemController::pressedOutside()
 {
     pressClosedPanelAt_ = panel_->isOpen() ? std::optional(clock_.monotonicSeconds()) : std::nullopt;
+    pressClosedPanelPointer_ = desktop_.displays.pointerLocation();
 }
 
 void StatusItemController::presentPanel(const platform::Rect& anchor, const QString& surface)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DesktopServices.h"
+#include "platform/Point.h"
 #include "platform/Rect.h"
 #include "platform/StatusItem.h"
 #include "platform/Timer.h"
@@ -47,8 +48,12 @@ public:
     static constexpr int firstItemAnchorAttempt = 12;
     static constexpr int lastPanelAttempt = 40;
     // A tray hears of a click only after the press that came with it has closed the dropdown
-    // (the tray is another program's window): a click that soon after such a press is that press's.
+    // (the tray is another program's window): a click that soon after such a press, and where
+    // it was, is that press's. An icon embedded in the tray is a window of ours, whose press
+    // closes nothing: its click comes from wherever the pointer went since.
     static constexpr double pressToClickSeconds = 1;
+    // As far as a pointer may wander during a click before it is a drag.
+    static constexpr double pressToClickTravel = 10;
 
     // All must outlive the controller.
     struct Services {
@@ -132,8 +137,10 @@ private:
     SponsorImagePrefetch prefetch_;
     std::unique_ptr<DropdownPanel> panel_;
     platform::TimerHandle panelRetry_;
-    // When a press outside last closed the open dropdown; reset by a press that closed nothing.
+    // When and where a press outside last closed the open dropdown; reset by a press that
+    // closed nothing.
     std::optional<double> pressClosedPanelAt_;
+    platform::Point pressClosedPanelPointer_;
     double pillHeight_ = 22;
     bool drawsPill_ = true;
     bool acceptsInput_ = true;

@@ -60,20 +60,21 @@ TEST(Notifier, PostsEachNoticeWithItsTextsAndPicture)
         QString title;
         QString body;
         bool picture;
+        QString actionTitle;
     };
     const std::vector<Case> cases{
         {"payouts enabled", [](Notifier& n) { n.reachedPayout(true); }, "payout-reached", "Ya puedes retirar",
-         "Tienes US$10.00. Haz clic para ir a Retiros.", true},
+         "Tienes US$10.00. Haz clic para ir a Retiros.", true, ""},
         {"payouts not yet enabled", [](Notifier& n) { n.reachedPayout(false); }, "payout-reached",
-         "Llegaste al mínimo", "Ya juntaste US$10.00. Los retiros todavía no están disponibles.", true},
+         "Llegaste al mínimo", "Ya juntaste US$10.00. Los retiros todavía no están disponibles.", true, ""},
         {"expiry today", [](Notifier& n) { n.sessionExpiring(0); }, "session-expiring", "Tu Mac se desconecta hoy",
-         "Haz clic para reconectarla y seguir ganando.", false},
+         "Haz clic para reconectarla y seguir ganando.", false, "Reconectar"},
         {"expiry past", [](Notifier& n) { n.sessionExpiring(-2); }, "session-expiring",
-         "Tu Mac se desconecta hoy", "Haz clic para reconectarla y seguir ganando.", false},
+         "Tu Mac se desconecta hoy", "Haz clic para reconectarla y seguir ganando.", false, "Reconectar"},
         {"expiry tomorrow", [](Notifier& n) { n.sessionExpiring(1); }, "session-expiring",
-         "Tu Mac se desconecta mañana", "Haz clic para reconectarla y seguir ganando.", false},
+         "Tu Mac se desconecta mañana", "Haz clic para reconectarla y seguir ganando.", false, "Reconectar"},
         {"expiry in days", [](Notifier& n) { n.sessionExpiring(3); }, "session-expiring",
-         "Tu Mac se desconecta en 3 días", "Haz clic para reconectarla y seguir ganando.", false},
+         "Tu Mac se desconecta en 3 días", "Haz clic para reconectarla y seguir ganando.", false, "Reconectar"},
     };
     for (const Case& c : cases) {
         NotifierWorld w;
@@ -85,6 +86,7 @@ TEST(Notifier, PostsEachNoticeWithItsTextsAndPicture)
         EXPECT_EQ(posted.title, c.title) << c.what;
         EXPECT_EQ(posted.body, c.body) << c.what;
         EXPECT_TRUE(posted.defaultSound) << c.what;
+        EXPECT_EQ(posted.actionTitle, c.actionTitle) << c.what;
         EXPECT_EQ(lines, QStringList{"[aviso] enviado: " + c.title}) << c.what;
         if (c.picture) {
             // A copy of its own, so the shipped file is never handed out.

@@ -1,6 +1,7 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "platform/native/Desktop.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 // Every facility of the session at once, each built on the ones it reads.
@@ -18,6 +19,6 @@ TEST(NativeDesktop, ComposesTheSessionsFacilities)
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(services.appearance.menuBarScheme(), platform::Appearance::Scheme::light) << "no portal on this bus";
     services.statusItem.setVisible(true);
-    EXPECT_TRUE(services.statusItem.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services.statusItem.isVisible(); }, 5000)) << "once the tray answers";
     EXPECT_TRUE(desktop.loginItem.path().endsWith("/autostart/tallomar.desktop"));
 }

@@ -29,6 +29,7 @@ const QString path = "/org/freedesktop/Notifications";
 struct NotifyCall {
     QString appName;
     uint replacesId = 0;
+    QString appIcon;
     QString summary;
     QString body;
     QStringList actions;
@@ -50,8 +51,8 @@ public:
         if (message.member() != "Notify" || message.signature() != "susssasa{sv}i")
             return false;
         const QVariantList a = message.arguments();
-        NotifyCall call{a[0].toString(), a[1].toUInt(), a[3].toString(), a[4].toString(), a[5].toStringList(),
-                        qdbus_cast<QVariantMap>(a[6]), a[7].toInt(), 0};
+        NotifyCall call{a[0].toString(), a[1].toUInt(), a[2].toString(), a[3].toString(), a[4].toString(),
+                        a[5].toStringList(), qdbus_cast<QVariantMap>(a[6]), a[7].toInt(), 0};
         call.answeredId = call.replacesId != 0 ? call.replacesId : ++lastId_;
         calls_.push_back(call);
         connection.send(message.createReply(call.answeredId));
@@ -127,6 +128,7 @@ struct NotificationBus : ::testing::Test {
 TEST_F(NotificationBus, PostsReplaceByIdentifierWithThePictureAndTheDefaultAction)
 {
     DBusNotificationCenter center;
+    center.setApplicationIcon("/opt/mis apps/tallomar.svg");
     EXPECT_EQ(testsupport::awaitTask(center.requestPermission()).answer,
               NotificationCenter::Permission::Answer::granted);
 
@@ -137,6 +139,9 @@ TEST_F(NotificationBus, PostsReplaceByIdentifierWithThePictureAndTheDefaultActio
     const auto calls = server.calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].appName, "tallomar");
+    // Named by its entry and icon, as a service lists and draws the application.
+    EXPECT_EQ(calls[0].appIcon, "file:///opt/mis%20apps/tallomar.svg");
+    EXPECT_EQ(calls[0].hints.value("desktop-entry").toString(), "tallomar");
     EXPECT_EQ(calls[0].replacesId, 0u);
     EXPECT_EQ(calls[0].summary, "title a");
     EXPECT_EQ(calls[0].body, "body");
@@ -219,6 +224,10 @@ TEST_F(NotificationBus, PayoutAndExpiryNoticesReachTheServiceAndTheirClicksComeB
     EXPECT_EQ(expiry.summary, "Tu Mac se desconecta en 3 días");
     EXPECT_EQ(expiry.body, "Haz clic para reconectarla y seguir ganando.");
     EXPECT_FALSE(expiry.hints.contains("image-path"));
+    // A service that closes a notification on a click offers the reconnection as a button,
+    // which answers with the click's own key.
+    EXPECT_EQ(expiry.actions, (QStringList{"default", "Reconectar"}));
+    EXPECT_EQ(payout.actions, (QStringList{"default", ""}));
 
     ASSERT_TRUE(owner.send(actionInvoked(expiry.answeredId, "default")));
     ASSERT_TRUE(owner.send(actionInvoked(payout.answeredId, "default")));

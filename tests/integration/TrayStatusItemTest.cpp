@@ -1,13 +1,21 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "platform/native/TrayStatusItem.h"
+#include "platform/native/XcbReply.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusVirtualObject>
 #include <QImage>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using platform::MenuItem;
 using platform::StatusItem;
@@ -50,13 +58,91 @@ struct Tray : ::testing::Test {
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
-    static QImage greenFace()
-    {
-        QImage face(22, 22, QImage::Format_ARGB32);
-        face.fill(Qt::green);
-        return face;
-    }
 };
+
+// A watcher whose panel hangs: it keeps every question about its host until told to answer.
+class HeldStatusNotifierWatcher final : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        QMutexLocker lock(&mutex_);
+        if (message.member() == "Get") {
+            questions_.push_back(message);
+            return true;
+        }
+        if (message.member() == "RegisterStatusNotifierItem") {
+            registered_ << message.arguments().value(0).toString();
+            connection.send(message.createReply());
+            return true;
+        }
+        return false;
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    qsizetype questions()
+    {
+        QMutexLocker lock(&mutex_);
+        return questions_.size();
+    }
+
+    // Answers the question asked `index`-th, from the first.
+    void answer(const QDBusConnection& connection, qsizetype index, bool hostRegistered)
+    {
+        QMutexLocker lock(&mutex_);
+        connection.send(questions_.at(index).createReply(QVariant::fromValue(QDBusVariant(hostRegistered))));
+    }
+
+    // As a call left unanswered ends.
+    void fail(const QDBusConnection& connection, qsizetype index)
+    {
+        QMutexLocker lock(&mutex_);
+        connection.send(questions_.at(index).createErrorReply(QDBusError::NoReply, "no answer"));
+    }
+
+    QStringList registered()
+    {
+        QMutexLocker lock(&mutex_);
+        return registered_;
+    }
+
+private:
+    QMutex mutex_;
+    QList<QDBusMessage> questions_;
+    QStringList registered_;
+};
+
+// Another program's XEmbed tray, as far as Qt looks for one: the owner of the screen's tray
+// selection. It embeds nothing.
+class EmbeddingTray {
+public:
+    EmbeddingTray() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_SYSTEM_TRAY_S0";
+        platform::native::XcbReply<xcb_intern_atom_reply_t> selection(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof(name) - 1, name), nullptr));
+        xcb_set_selection_owner(c_, window_, selection ? selection->atom : XCB_NONE, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~EmbeddingTray() { xcb_disconnect(c_); }
+    EmbeddingTray(const EmbeddingTray&) = delete;
+    EmbeddingTray& operator=(const EmbeddingTray&) = delete;
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
+};
+
+QImage greenFace()
+{
+    QImage face(22, 22, QImage::Format_ARGB32);
+    face.fill(Qt::green);
+    return face;
+}
 
 QStringList labels(const DBusMenuLayoutItem& menu)
 {
@@ -77,7 +163,7 @@ TEST_F(Tray, TheItemRegistersWithTheWatcherAndReportsTheHostsClicks)
 
     item.setImage(greenFace());
     item.setVisible(true);
-    EXPECT_TRUE(item.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item.isVisible(); }, 5000));
     item.setLength(0);
     item.setLength(220);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !registered.isEmpty(); }, 5000));
@@ -194,6 +280,63 @@ TEST_F(Tray, TheTrayShowsTheItemsOwnMenuAndReportsTheRowChosen)
     EXPECT_EQ(labels(*menu), QStringList{"Ajustes…"});
 }
 
+TEST_F(Tray, AClickForAnEarlierLayoutRunsOnlyTheRowItNamed)
+{
+    TrayStatusItem item;
+    const std::vector<MenuItem> signedIn{
+        {.id = "resume", .title = "Reanudar"},
+        {.id = "pause",
+         .title = "Pausar",
+         .submenu = {{.id = "pause.0", .title = "30 minutos"}, {.id = "pause.1", .title = "2 horas"}}},
+        MenuItem::separator(),
+        {.id = "settings", .title = "Ajustes…"},
+        {.id = "quit", .title = "Apagar tallomar"}};
+    const std::vector<MenuItem> signedOut{{.id = "settings", .title = "Ajustes…"},
+                                          {.id = "checkForUpdates", .title = "Buscar actualizaciones…"},
+                                          MenuItem::separator(),
+                                          {.id = "quit", .title = "Apagar tallomar"}};
+    item.setMenu(signedIn);
+    const QString service = shown(item, greenFace());
+    ASSERT_FALSE(service.isEmpty());
+    const std::optional<DBusMenuLayoutItem> before = tray.menuLayout(service);
+    ASSERT_TRUE(before);
+    const int resume = before->children.at(0).id;
+    const int twoHours = before->children.at(1).children.at(1).id;
+    const int settings = before->children.at(3).id;
+    const int quit = before->children.at(4).id;
+
+    // The rows change while the tray's menu is open.
+    item.setMenu(signedOut);
+    const std::optional<DBusMenuLayoutItem> after = tray.menuLayout(service);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->children.at(0).id, settings);
+    EXPECT_EQ(after->children.at(3).id, quit);
+    QList<int> earlier{0, resume, before->children.at(1).id, twoHours, before->children.at(2).id, settings, quit};
+    for (const DBusMenuLayoutItem& row : before->children.at(1).children)
+        earlier << row.id;
+    EXPECT_FALSE(earlier.contains(after->children.at(1).id)) << "a new row takes a number of its own";
+
+    QStringList chosen;
+    item.onMenuChoice = [&](const QString& id) { chosen << id; };
+    const QString menuPath = qdbus_cast<QDBusObjectPath>(tray.itemProperty(service, "Menu")).path();
+    for (const int id : {twoHours, resume, settings}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "Event");
+        message.setArguments({id, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u});
+        const QDBusPendingCall pending = host.asyncCall(message);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(chosen, QStringList{"settings"}) << "the rows that are gone run nothing";
+
+    // A row that comes back is the same row.
+    item.setMenu(signedIn);
+    const std::optional<DBusMenuLayoutItem> again = tray.menuLayout(service);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->children.at(0).id, resume);
+    EXPECT_EQ(again->children.at(1).children.at(1).id, twoHours);
+}
+
 TEST_F(Tray, TheFaceFillsEveryPictureTheTrayIsOffered)
 {
     TrayStatusItem item;
@@ -223,4 +366,71 @@ TEST_F(Tray, TheFaceFillsEveryPictureTheTrayIsOffered)
     }
     for (const int side : {16, 22, 44, 64})
         EXPECT_TRUE(sides.contains(side)) << side;
+}
+
+TEST(EmbeddedTray, WithoutAWatcherTheIconGoesToTheEmbeddingTrayAndEveryPressOnItIsAClick)
+{
+    const EmbeddingTray tray;
+    TrayStatusItem item;
+    item.setImage(greenFace());
+    item.setVisible(true);
+    item.setLength(220);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.isVisible(); }, 5000));
+    auto* icon = item.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
+    std::vector<StatusItem::Click> clicks;
+    item.onClick = [&](StatusItem::Click click) { clicks.push_back(click); };
+    // A press soon after another on the same spot is told as a double click, and only so.
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
+                              QSystemTrayIcon::MiddleClick})
+        Q_EMIT icon->activated(reason);
+    EXPECT_EQ(clicks, (std::vector{StatusItem::Click::left, StatusItem::Click::left, StatusItem::Click::right}));
+}
+
+TEST(TrayWatcher, AWatcherThatDoesNotAnswerHoldsNothingUpAndOnlyItsLastAnswerCounts)
+{
+    QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "held-tray-host");
+    HeldStatusNotifierWatcher watcher;
+    QThread thread;
+    watcher.moveToThread(&thread);
+    thread.start();
+    const auto stop = qScopeGuard([&] {
+        QDBusConnection::disconnectFromBus(host.name());
+        thread.quit();
+        thread.wait();
+    });
+    ASSERT_TRUE(host.registerVirtualObject("/StatusNotifierWatcher", &watcher));
+    ASSERT_TRUE(host.registerService(statusNotifierWatcherService));
+
+    // Made and shown while the question waits: nothing here waits with it.
+    TrayStatusItem item;
+    item.setImage(greenFace());
+    item.setVisible(true);
+    item.setLength(220);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.questions() == 1; }, 5000));
+    EXPECT_FALSE(item.isVisible()) << "no host until the watcher says so";
+
+    // A host comes while the first question still waits; the later answer is the one that counts.
+    ASSERT_TRUE(host.send(QDBusMessage::createSignal("/StatusNotifierWatcher", statusNotifierWatcherService,
+                                                     "StatusNotifierHostRegistered")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.questions() == 2; }, 5000));
+    watcher.answer(host, 1, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered().isEmpty(); }, 5000));
+    const QString service = watcher.registered().first();
+    EXPECT_TRUE(item.isVisible());
+    watcher.answer(host, 0, false);
+    QTest::qWait(100);
+    EXPECT_TRUE(host.interface()->isServiceRegistered(service)) << "a stale answer withdrew the item";
+    EXPECT_EQ(watcher.registered(), QStringList{service});
+
+    // Asked again, it never answers: no tray, and Qt's own, which would ask it and wait, is
+    // not consulted.
+    ASSERT_TRUE(host.send(QDBusMessage::createSignal("/StatusNotifierWatcher", statusNotifierWatcherService,
+                                                     "StatusNotifierHostUnregistered")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.questions() == 3; }, 5000));
+    watcher.fail(host, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item.isVisible(); }, 5000));
+    EXPECT_FALSE(host.interface()->isServiceRegistered(service));
+    EXPECT_EQ(item.findChild<QSystemTrayIcon*>(), nullptr);
 }

@@ -17,10 +17,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -319,6 +321,15 @@ TEST_F(X11PanelTest, APressOnAPanelThatHoldsAWindowOfOursIsOutsideButOnThatWindo
     const QPoint iconAt = originOnScreen(xcb_window_t(icon.winId()));
     pressAt(iconAt + QPoint(10, 10));
     EXPECT_TRUE(QTest::qWaitFor([&] { return icon.presses == 1; }, waitMs)) << "the embedded window has the press";
+    EXPECT_EQ(outside.count(), 0);
+    // One that Qt embeds itself, as it does its own tray icons, is no longer among its
+    // top-level windows, and ours all the same.
+    const std::unique_ptr<QWindow> holder(QWindow::fromWinId(tray.id()));
+    QWindow embedded(holder.get());
+    embedded.setGeometry(260, 8, 24, 24);
+    embedded.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return embedded.isExposed(); }, waitMs));
+    pressAt(originOnScreen(xcb_window_t(embedded.winId())) + QPoint(10, 10));
     EXPECT_EQ(outside.count(), 0);
     pressAt(iconAt + QPoint(400, 10));
     EXPECT_EQ(outside.count(), 1) << "the rest of the panel is outside";

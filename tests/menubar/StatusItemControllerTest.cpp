@@ -236,6 +236,16 @@ TEST_F(StatusItemControllerTest, ATrayClickAfterItsPressClosedTheDropdownLeavesI
     world.clock.advance(StatusItemController::pressToClickSeconds + 0.1);
     item.onClick(StatusItem::Click::left);
     EXPECT_TRUE(panelOpen());
+
+    // An icon embedded in the tray is a window of ours, so a press on it is not outside: a press
+    // elsewhere closes the dropdown, and the icon's click right after, away from it, opens it.
+    desktop.displays.setPointer({400, 500});
+    desktop.eventMonitors.pressOutside();
+    ASSERT_FALSE(panelOpen());
+    world.clock.advance(0.4);
+    desktop.displays.setPointer({990, 960});
+    item.onClick(StatusItem::Click::left);
+    EXPECT_TRUE(panelOpen());
 }
 
 TEST_F(StatusItemControllerTest, TheItemCarriesTheContextMenuForATrayToShowAndRunsItsChoice)
