@@ -372,6 +372,15 @@ void AppDelegate::quitOnSignal(int signal)
     quitSequence_.requestBySignal(signal);
 }
 
+void AppDelegate::reopen()
+{
+    // Before launching finished (the move offer) there is no dropdown yet; while quitting, none to show.
+    if (!statusController_ || isQuitting() || statusController_->panel().isOpen())
+        return;
+    statusController_->showPanel(0);
+    earnings_->refreshFromServer();
+}
+
 bool AppDelegate::isSending()
 {
     return http_->requestsInFlight() > 0 || events_->isUploading() || !platform::SerialQueue::allIdle();

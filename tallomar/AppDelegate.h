@@ -98,6 +98,9 @@ public:
     void quit();
     // The same way out, asked by a signal (QuitSequence::requestBySignal()).
     void quitOnSignal(int signal);
+    // Another start of the application handed over to this copy: the dropdown opens below the
+    // pill, as a click opens it, but one already open stays open.
+    void reopen();
     bool isQuitting() const { return quitSequence_.hasStarted(); }
     // Whether a request (an event upload included) is still on its way, or a save the
     // shut-down started is still being written. Answers at once.
