@@ -384,6 +384,15 @@ void AppDelegate::keepLocalState()
     profile_->saveNow();
 }
 
+void AppDelegate::reopen()
+{
+    // Before launching finished (the move offer) there is no dropdown yet; while quitting, none to show.
+    if (!statusController_ || isQuitting() || statusController_->panel().isOpen())
+        return;
+    statusController_->showPanel(0);
+    earnings_->refreshFromServer();
+}
+
 bool AppDelegate::isSending()
 {
     return http_->requestsInFlight() > 0 || events_->isUploading() || !platform::SerialQueue::allIdle();

@@ -101,6 +101,9 @@ public:
     // The same way out at the end of the desktop session; `waited` is called once the wait is
     // over, before the exit.
     void quitOnSessionEnd(std::function<void()> waited);
+    // Another start of the application handed over to this copy: the dropdown opens below the
+    // pill, as a click opens it, but one already open stays open.
+    void reopen();
     bool isQuitting() const { return quitSequence_.hasStarted(); }
     // Whether a request (an event upload included) is still on its way, or a save the
     // shut-down started is still being written. Answers at once.

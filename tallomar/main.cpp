@@ -1,4 +1,5 @@
 #include "platform/AppFolder.h"
+#include "platform/CopyClaim.h"
 #include "platform/Defaults.h"
 #include "platform/HttpAnalyticsClient.h"
 #include "platform/ProcessEnvironment.h"
@@ -6,10 +7,12 @@
 #include "platform/SerialQueue.h"
 #include "platform/SystemClock.h"
 #include "platform/XdgBaseDirectory.h"
+#include "platform/native/BusCopyClaim.h"
 #include "platform/native/Desktop.h"
 #include "platform/native/DialogUpdateWindows.h"
 #include "platform/native/DisplayLoss.h"
 #include "platform/native/HttpErrorReporter.h"
+#include "platform/native/LockCopyClaim.h"
 #include "platform/native/QuitSignals.h"
 #include "platform/native/SessionManagerClient.h"
 #include "platform/native/UpdateFramework.h"
@@ -20,6 +23,7 @@
 #include "tallomar/core/UpdaterKeys.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -31,8 +35,23 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
+
+// The one running copy's name on the session bus.
+const QString copyBusName = QStringLiteral("io.tallomar.Tallomar");
+// A moved or updated copy waits this long for the copy that started it to end, which takes
+// its quit's bound and its writers' grace, a few seconds at most.
+constexpr double takeOverSeconds = 10;
+
+std::unique_ptr<platform::CopyClaim> makeCopyClaim()
+{
+    if (QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected())
+        return std::make_unique<platform::native::BusCopyClaim>(bus, copyBusName);
+    return std::make_unique<platform::native::LockCopyClaim>(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), "tallomar");
+}
 
 // For the saves still under way at an end that had no quit's wait: the loop ended otherwise,
 // or the display went.
@@ -55,6 +74,20 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(TALLOMAR_VERSION);
     // An accessory: no main window, so closing the last panel must not end the process.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One copy runs for the user. A start that finds another hands over to it and ends here,
+    // before it reads or writes anything of the application's.
+    const std::unique_ptr<platform::CopyClaim> copyClaim = makeCopyClaim();
+    const bool replacing = QCoreApplication::arguments().contains(platform::CopyClaim::takeOverArgument);
+    switch (replacing ? copyClaim->takeOver(takeOverSeconds) : copyClaim->claim()) {
+    case platform::CopyClaim::Outcome::handedOver:
+        return 0;
+    case platform::CopyClaim::Outcome::unavailable:
+        std::fputs("[inicio] no se pudo comprobar si ya hay otra copia en marcha\n", stderr);
+        break;
+    case platform::CopyClaim::Outcome::claimed:
+        break;
+    }
 
     // Handled from the start: a quit that comes while the process is still being put together
     // ends it before it launches. A logout, kill, a service manager or another copy asks by
@@ -121,6 +154,10 @@ int main(int argc, char** argv)
     updates.quit = [&delegate] { delegate.quit(); };
     updates.moveToTrash = [trash = tallomar::Trash(dataHome), &clock](const QString& path, const QString& originalPath) {
         return trash.moveToTrash(path, clock.now(), originalPath);
+    };
+    copyClaim->onHandOver = [weakDelegate = QPointer<tallomar::AppDelegate>(&delegate)] {
+        if (weakDelegate)
+            weakDelegate->reopen();
     };
     running = &delegate;
     // Only a loop run while the desktop was being set up could have handed one on already.

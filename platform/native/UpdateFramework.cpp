@@ -2,6 +2,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
+#include "platform/CopyClaim.h"
 #include "platform/Defaults.h"
 #include "platform/RemoveTree.h"
 #include "platform/Scheduler.h"
@@ -68,7 +69,8 @@ UpdateFramework::UpdateFramework(Settings settings, Defaults& defaults, const Cl
     : QObject(parent), settings_(std::move(settings)), defaults_(defaults), clock_(clock), scheduler_(scheduler),
       windows_(windows)
 {
-    launch = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    // The new program starts while this one is still ending.
+    launch = [](const QString& program) { return QProcess::startDetached(program, {CopyClaim::takeOverArgument}); };
 }
 
 QString UpdateFramework::stagingFolder() const

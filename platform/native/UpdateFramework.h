@@ -49,7 +49,8 @@ public:
     UpdateFramework(Settings settings, Defaults& defaults, const Clock& clock, Scheduler& scheduler,
                     UpdateWindows& windows, QObject* parent = nullptr);
 
-    // Starts the installed program; false when it could not start. Defaults to a detached process.
+    // Starts the installed program; false when it could not start. Defaults to a detached
+    // process that takes over from this one once it has ended.
     std::function<bool(const QString& program)> launch;
     // Asks the application to end through its one quit, for an install that restarts it. Set by
     // whoever composes the application.

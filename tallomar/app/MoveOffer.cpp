@@ -4,6 +4,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
+#include "platform/CopyClaim.h"
 #include "platform/RunningApps.h"
 #include "tallomar/app/MoveToApplications.h"
 #include "tallomar/app/Trash.h"
@@ -25,6 +26,8 @@ MoveOffer::MoveOffer(Settings settings, platform::AlertPresenter& alerts, const 
     start = [](const QString& program) {
         QProcess process;
         process.setProgram(program);
+        // This copy still runs when the new one starts.
+        process.setArguments({platform::CopyClaim::takeOverArgument});
         if (process.startDetached())
             return QString();
         return QString("No se pudo abrir «%1»: %2").arg(program, process.errorString());

@@ -32,7 +32,7 @@ public:
               const platform::Clock& clock);
 
     // Starts a program as a process of its own; empty on success, else why it did not start.
-    // Defaults to a detached process with no arguments.
+    // Defaults to a detached process that takes over from this copy once it has ended.
     std::function<QString(const QString& program)> start;
     // Ends this process once the new copy runs. Set by whoever composes the application.
     std::function<void()> quit;

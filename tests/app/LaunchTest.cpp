@@ -191,6 +191,32 @@ TEST_F(LaunchTest, WindowsOpenedFromTheDropdownOrItsMenuAreNotCoveredByIt)
     }
 }
 
+// Another start handed over to this copy: the dropdown opens below the pill with the balance
+// fetched, as a click opens it, but an open one stays open. Before launching finished and
+// while quitting there is no dropdown to open.
+TEST_F(LaunchTest, AnotherStartOpensTheDropdownAndLeavesAnOpenOneOpen)
+{
+    pair();
+    make();
+    app->reopen();
+    app->applicationDidFinishLaunching();
+    run(2);
+    ASSERT_FALSE(panelOpen()) << "signed in, nothing opens by itself";
+
+    server.clearRequests();
+    app->reopen();
+    ASSERT_TRUE(runUntil([&] { return panelOpen(); }));
+    EXPECT_TRUE(runUntil([&] { return !server.requestsTo("me/earnings/daily").isEmpty(); }));
+    app->reopen();
+    EXPECT_TRUE(panelOpen());
+
+    app->statusController()->panel().dismiss();
+    app->quit();
+    app->reopen();
+    run(1);
+    EXPECT_FALSE(panelOpen());
+}
+
 TEST_F(LaunchTest, TheWholeEarningRoad)
 {
     accounts.onDeviceRegistered = [&](const QString& token) { sessions.addDeviceToken(token); };

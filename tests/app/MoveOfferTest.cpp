@@ -1,9 +1,11 @@
 #include "tallomar/app/MoveOffer.h"
 
+#include "platform/CopyClaim.h"
 #include "platform/sim/FakeAlertPresenter.h"
 #include "platform/sim/FakeRunningApps.h"
 #include "platform/sim/ManualClock.h"
 #include "support/AppFolderManifest.h"
+#include "support/ArgumentsProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +185,14 @@ TEST_F(MoveOfferFixture, FailuresShowTheAlertAndLetLaunchingGoOn)
     EXPECT_TRUE(alerts.shown[5].text.contains(home + "/Applications")) << alerts.shown[5].text.toStdString();
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(quits, 0);
+}
+
+// The installed copy starts while this one still runs: it is told to take over once this one is gone.
+TEST_F(MoveOfferFixture, TheInstalledCopyIsStartedToTakeOver)
+{
+    const testsupport::ArgumentsProbe probe(root.path());
+    EXPECT_EQ(MoveOffer(MoveOffer::Settings{}, alerts, runningApps, clock).start(probe.program()), "");
+    EXPECT_EQ(probe.arguments(), QString(platform::CopyClaim::takeOverArgument));
 }
 
 // A folder of the user's where the copy would go: nothing is quit, copied or trashed, the user

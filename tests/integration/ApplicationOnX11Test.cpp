@@ -1,6 +1,7 @@
 #include "FakeSessionManager.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
+#include "platform/CopyClaim.h"
 #include "platform/native/X11WindowList.h"
 #include "support/AppHome.h"
 #include "support/PrivateXServer.h"
@@ -15,7 +16,9 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -65,13 +68,43 @@ struct ApplicationOnX11 : ::testing::Test {
     }
 
     // The application's windows on screen, as the X server lists them.
-    std::vector<platform::WindowList::Window> appWindows() const
+    std::vector<platform::WindowList::Window> appWindows() const { return windowsOf(app); }
+    std::vector<platform::WindowList::Window> windowsOf(const QProcess& process) const
     {
         std::vector<platform::WindowList::Window> found;
         for (const auto& window : windowList.windows().value_or(std::vector<platform::WindowList::Window>{}))
-            if (window.ownerPid == app.processId() && window.isOnScreen && window.bounds)
+            if (window.ownerPid == process.processId() && window.isOnScreen && window.bounds)
                 found.push_back(window);
         return found;
+    }
+
+    // y-up: the pill's top edge touches the top of the display, or nearly.
+    std::optional<platform::Rect> pill(const QProcess& process) const
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        for (const auto& window : windowsOf(process)) {
+            const platform::Rect& frame = *window.bounds;
+            if (frame.height <= 40 && std::abs(frame.x + frame.width / 2 - screen.width() / 2.0) <= 1 &&
+                frame.maxY() >= screen.height() - 40)
+                return frame;
+        }
+        return std::nullopt;
+    }
+    std::optional<platform::Rect> pill() const { return pill(app); }
+    // The dropdown, just below the pill.
+    std::optional<platform::Rect> dropdown() const
+    {
+        const auto above = pill();
+        if (above)
+            for (const auto& window : appWindows())
+                if (window.bounds->maxY() < above->minY() && window.bounds->maxY() > above->minY() - 20)
+                    return window.bounds;
+        return std::nullopt;
+    }
+    QPoint onPill() const
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        return QPoint(screen.width() / 2, int(screen.height() - pill()->maxY() + pill()->height / 2));
     }
 
     static void saveScreen(const QString& name)
@@ -125,25 +158,9 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
     ASSERT_TRUE(app.waitForStarted(waitMs));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    // y-up: the pill's top edge touches the top of the display, or nearly.
-    const auto pill = [&]() -> std::optional<platform::Rect> {
-        for (const auto& window : appWindows()) {
-            const platform::Rect& frame = *window.bounds;
-            if (frame.height <= 40 && std::abs(frame.x + frame.width / 2 - screen.width() / 2.0) <= 1 &&
-                frame.maxY() >= screen.height() - 40)
-                return frame;
-        }
-        return std::nullopt;
-    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
     // Signed out, the dropdown opens by itself below the pill once the account store has looked.
-    const auto dropdownBelowPill = [&] {
-        for (const auto& window : appWindows())
-            if (window.bounds->maxY() < pill()->minY() && window.bounds->maxY() > pill()->minY() - 20)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(QTest::qWaitFor(dropdownBelowPill, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
     // Mapped is not yet painted: wait for the dropdown's first frame on screen.
     const QPoint insideDropdown(screen.width() / 2, int(screen.height() - pill()->minY()) + 40);
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -152,12 +169,6 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
     saveScreen("application-signed-out.png");
 
     // Ajustes, from the dropdown's action bar: the dropdown gives way to the settings window.
-    const auto dropdown = [&]() -> std::optional<platform::Rect> {
-        for (const auto& window : appWindows())
-            if (window.bounds->maxY() < pill()->minY() && window.bounds->maxY() > pill()->minY() - 20)
-                return window.bounds;
-        return std::nullopt;
-    };
     const platform::Rect opened = *dropdown();
     ASSERT_TRUE(click(QPoint(int(opened.maxX()) - 28, screen.height() - int(opened.minY()) - 30)));
     const auto settingsWindow = [&]() -> std::optional<platform::WindowList::Window> {
@@ -189,15 +200,14 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
     EXPECT_FALSE(errors().contains("requestActivate")) << "only windows that take the focus are activated";
 
     // The pill opens the dropdown again, and closes it.
-    const QPoint onPill(screen.width() / 2, int(screen.height() - pill()->maxY() + pill()->height / 2));
-    ASSERT_TRUE(click(onPill));
+    ASSERT_TRUE(click(onPill()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
     QTest::qWait(300);
-    ASSERT_TRUE(click(onPill));
+    ASSERT_TRUE(click(onPill()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dropdown(); }, waitMs)) << "the pill takes clicks while the dropdown is open";
     // This click's event goes up just before the quit, and the stand-in keeps it waiting.
     server.script("events", {.hold = true});
-    ASSERT_TRUE(click(onPill));
+    ASSERT_TRUE(click(onPill()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, waitMs));
 
@@ -375,4 +385,77 @@ TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
             EXPECT_TRUE(nlohmann::json::accept(line.toStdString())) << name << ": " << line.toStdString();
         }
     }
+}
+
+// Started again while it runs (the login item, then the menus), the program hands over to the
+// running copy, whose dropdown opens, and ends before it makes a folder of its own.
+TEST_F(ApplicationOnX11, ASecondStartHandsOverToTheRunningCopyAndEnds)
+{
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(app.waitForStarted(waitMs));
+    // Signed out, the dropdown opens by itself; closed, it is the hand-over that opens it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
+    QTest::qWait(300);
+    ASSERT_TRUE(click(onPill()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropdown(); }, waitMs));
+
+    QTemporaryDir elsewhere;
+    QProcessEnvironment environment = home.environment();
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(variable, elsewhere.filePath(variable));
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, waitMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+TEST_F(ApplicationOnX11, OfStartsAtTheSameMomentExactlyOneRuns)
+{
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int start = 0; start < 4; ++start) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(home.environment());
+        starts.back()->start(TALLOMAR_APP_PROGRAM);
+    }
+    const auto running = [&] {
+        return std::count_if(starts.begin(), starts.end(), [](const auto& start) { return start->state() != QProcess::NotRunning; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running() == 1; }, waitMs));
+    QTest::qWait(1000);
+    EXPECT_EQ(running(), 1);
+    for (const auto& start : starts) {
+        if (start->state() != QProcess::NotRunning) {
+            start->terminate();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return start->state() == QProcess::NotRunning; }, waitMs));
+        }
+        EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start->exitCode(), 0);
+    }
+}
+
+// A copy started to replace the running one, as a move or an update starts it, waits for that
+// one to end, then runs in its place.
+TEST_F(ApplicationOnX11, ACopyStartedToTakeOverRunsOnceTheRunningOneHasEnded)
+{
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
+    QProcess next;
+    next.setProcessEnvironment(home.environment());
+    next.start(TALLOMAR_APP_PROGRAM, {platform::CopyClaim::takeOverArgument});
+    ASSERT_TRUE(next.waitForStarted(waitMs));
+    QTest::qWait(1000);
+    EXPECT_FALSE(pill(next).has_value()) << "waiting, not drawn over the running copy";
+
+    app.terminate();
+    ASSERT_TRUE(exitsWithin(waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pill(next).has_value(); }, waitMs));
+    next.terminate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, waitMs));
+    EXPECT_EQ(next.exitCode(), 0);
 }

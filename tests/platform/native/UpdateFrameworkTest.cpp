@@ -6,7 +6,9 @@
 #include "platform/sim/ManualScheduler.h"
 #include "platform/sim/RecordingUpdateWindows.h"
 #include "platform/AppFolder.h"
+#include "platform/CopyClaim.h"
 #include "support/AppFolderManifest.h"
+#include "support/ArgumentsProbe.h"
 #include "support/BeforeFirstAccess.h"
 #include "support/SmallFileSystem.h"
 #include "support/StderrLines.h"
@@ -225,6 +227,15 @@ TEST_F(FrameworkFixture, InstallingStartsTheNewCopyOnlyAfterTheShutDownAndItsWai
     EXPECT_EQ(order, (QStringList{"shut down", "exit", "start 2.0.0"}));
     EXPECT_GE(exitedAt - askedAt, tallomar::QuitSequence::waitBoundSeconds);
     EXPECT_EQ(windows.shown.size(), 1u) << "nothing but the found update was shown";
+}
+
+// The new program starts while this one still ends: it is told to take over once this one is gone.
+TEST_F(FrameworkFixture, TheInstalledProgramIsStartedToTakeOver)
+{
+    const testsupport::ArgumentsProbe probe(root.path());
+    UpdateFramework framework({}, defaults, clock, scheduler, windows);
+    EXPECT_TRUE(framework.launch(probe.program()));
+    EXPECT_EQ(probe.arguments(), QString(platform::CopyClaim::takeOverArgument));
 }
 
 // The user's quit ends the application: the update takes its place and nothing starts.
