@@ -17,8 +17,8 @@ class XConnection;
 
 // A frameless Qt window that asks the window manager to keep it above others, out of the
 // taskbar and pager, and never to focus it; on every desktop when asked. A bar is a dock to the
-// window manager, which then places it as asked, also over other docks' strips. All three levels keep
-// it above normal windows: X has no finer levels of its own. Mouse events pass through by an
+// window manager, which then places it as asked, also over other docks' strips. All three levels
+// keep it above normal windows: X has no finer levels of its own. Mouse events pass through by an
 // empty input shape. Whether it is uncovered is measured from the window list's stacking;
 // shadows are the compositor's, so the wish for one is only kept. Without a compositing
 // manager the transparent parts of a window show black, so the window is then cut to what its

@@ -136,6 +136,7 @@ private:
     platform::TimerHandle panelRetry_;
     // When a press outside last closed the open dropdown; reset by a press that closed nothing.
     std::optional<double> pressClosedPanelAt_;
+    // The button's frame as the last sampling step found it.
     std::optional<platform::Rect> lastButtonFrame_;
     double pillHeight_ = 22;
     bool drawsPill_ = true;

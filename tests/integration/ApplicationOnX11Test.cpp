@@ -89,6 +89,17 @@ struct ApplicationOnX11 : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, waitMs));
     }
 
+    // Started on a server of the test's own.
+    void startOn(const PrivateXServer& server)
+    {
+        QProcessEnvironment environment = home.environment();
+        environment.insert("DISPLAY", QString::fromLatin1(server.displayName()));
+        environment.remove("XAUTHORITY");
+        app.setProcessEnvironment(environment);
+        app.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(app.waitForStarted(waitMs));
+    }
+
     // The stand-in answers only while this loop runs, so the program is awaited through it.
     bool exitsWithin(int ms) { return QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, ms); }
 
@@ -210,12 +221,7 @@ TEST_F(ApplicationOnX11, WithoutRandRThePillShowsAtTheTopOfTheScreen)
 {
     PrivateXServer bare(QSize(1280, 800), {"-extension", "RANDR"});
     ASSERT_TRUE(bare.isRunning());
-    QProcessEnvironment environment = home.environment();
-    environment.insert("DISPLAY", QString::fromLatin1(bare.displayName()));
-    environment.remove("XAUTHORITY");
-    app.setProcessEnvironment(environment);
-    app.start(TALLOMAR_APP_PROGRAM);
-    ASSERT_TRUE(app.waitForStarted(waitMs));
+    startOn(bare);
 
     platform::native::X11WindowList bareWindows(bare.displayName());
     const auto pillShown = [&] {
@@ -237,12 +243,7 @@ TEST_F(ApplicationOnX11, TheOpenDropdownFollowsThePillWhenAPanelComesOrTheResolu
     PrivateXServer own(QSize(1280, 800));
     ASSERT_TRUE(own.isRunning());
     ASSERT_TRUE(own.start("openbox", {"--sm-disable"}));
-    QProcessEnvironment environment = home.environment();
-    environment.insert("DISPLAY", QString::fromLatin1(own.displayName()));
-    environment.remove("XAUTHORITY");
-    app.setProcessEnvironment(environment);
-    app.start(TALLOMAR_APP_PROGRAM);
-    ASSERT_TRUE(app.waitForStarted(waitMs));
+    startOn(own);
 
     // The pill's top at `top`, centred on `centre`, and the dropdown right below it.
     platform::native::X11WindowList windows(own.displayName());
