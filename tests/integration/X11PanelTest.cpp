@@ -37,15 +37,14 @@ constexpr int waitMs = 10000;
 // Another client's window, made on the wire, that counts the presses it gets.
 class ForeignWindow {
 public:
-    // A pop-up, as menus are, is left alone by the window manager.
-    ForeignWindow(const QRect& frame, bool above = false, bool popUp = false) : c_(xcb_connect(nullptr, nullptr))
+    ForeignWindow(const QRect& frame, bool above = false) : c_(xcb_connect(nullptr, nullptr))
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
-        const uint32_t values[] = {screen->white_pixel, popUp ? 1u : 0u, XCB_EVENT_MASK_BUTTON_PRESS};
+        const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, frame.x(), frame.y(), frame.width(),
                           frame.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         const uint32_t hints[18] = {1 | 2}; // USPosition | USSize: placed where asked
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                             hints);
@@ -354,8 +353,10 @@ TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
         EXPECT_FALSE(panel->isCoveredAmong(list.windows().value_or(std::vector<WindowList::Window>{})));
     }
     {
-        // A pop-up over it (a menu, a notification) hides it for as long as it is there.
-        ForeignWindow menu(QRect(550, 250, 300, 150), false, true);
+        // A pop-up over it (a tooltip, a menu, a notification) hides it for as long as it is there.
+        QWidget tip(nullptr, Qt::ToolTip);
+        tip.setGeometry(550, 250, 300, 150);
+        tip.show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isUncovered(); }, waitMs));
         EXPECT_FALSE(panel->isCoveredAmong(list.windows().value_or(std::vector<WindowList::Window>{})));
     }
