@@ -3,6 +3,7 @@
 #include "platform/Rect.h"
 #include "platform/WindowList.h"
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -23,6 +24,9 @@ public:
     virtual Level level() const = 0;
     // Shown on every workspace rather than on the one it was ordered in on.
     virtual void setOnAllWorkspaces(bool all) = 0;
+    // A bar of the desktop's own kind: the window manager leaves it where it is put, also over
+    // the strips that the desktop's panels keep for themselves. Taken at the next ordering in.
+    virtual void setIsBar(bool bar) = 0;
     virtual void setHasShadow(bool shadow) = 0;
     // The frame last asked for.
     virtual Rect frame() const = 0;
@@ -45,6 +49,13 @@ public:
     // The same measurement from a window list the caller has just read, so that one sampling
     // step reads the window server once: where the list has it, when some part is uncovered.
     virtual std::optional<Rect> uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const = 0;
+    // Listed on screen and wholly covered by windows in front of it that stay there: pop-ups
+    // (menus, tooltips, notifications) come and go and do not count.
+    virtual bool isCoveredAmong(const std::vector<WindowList::Window>& windows) const = 0;
+
+    // Told when the panel moved or changed its size while ordered in, whoever moved it: what
+    // is anchored on it reads mappedFrame() again.
+    std::function<void()> onMoved;
 };
 
 } // namespace platform

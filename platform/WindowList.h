@@ -11,7 +11,8 @@ namespace platform {
 // The window server's windows, as the window server stacks them.
 class WindowList {
 public:
-    // Layers in the window server's terms: a higher layer always stands in front of a lower one.
+    // Layers in the window server's terms: a higher layer stands in front of a lower one, save
+    // where a window manager puts a full-screen window in front of keep-above windows and docks.
     static constexpr int normalLayer = 0;
     static constexpr int floatingLayer = 3; // keeps itself above normal windows
     static constexpr int dockLayer = 25;

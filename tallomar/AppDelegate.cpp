@@ -180,7 +180,7 @@ void AppDelegate::finishLaunching()
         if (!status)
             return;
         // The overlay settles its mode just after this call, so the item follows one step late.
-        status->setOverlayDrawsPill(overlay && overlay->mode() != OverlayBarController::Mode::hidden);
+        status->setOverlayDrawsPill(overlay && overlay->showsPill());
         status->configure(drawsPill, acceptsInput, reservesSpace);
     };
     overlay_->onClick = [self] {
@@ -196,9 +196,13 @@ void AppDelegate::finishLaunching()
     overlay_->onSecondaryClick = showContextMenu;
     statusController_->onSecondaryClick = showContextMenu;
     statusController_->notchAnchor = [self]() -> std::optional<platform::Rect> {
-        if (!self || self->overlay_->mode() == OverlayBarController::Mode::hidden)
+        if (!self || !self->overlay_->showsPill())
             return std::nullopt;
         return self->overlay_->anchorScreenRect();
+    };
+    overlay_->onPillMoved = [status] {
+        if (status)
+            status->panel().anchorMoved();
     };
     overlay_->presentationInputs = [this] {
         return currentPresentationInputs(device_, *auth_, *engine_, *placement_);

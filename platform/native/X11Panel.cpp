@@ -12,8 +12,10 @@
 #include <QLayout>
 #include <QRegion>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <xcb/shape.h>
 
 namespace platform::native {
@@ -28,6 +30,26 @@ QRect pixels(const Rect& rect)
 void sync(xcb_connection_t* c)
 {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+struct Listed {
+    Rect frame;
+    QRegion uncovered;
+};
+
+// Where the list has the window numbered `self` on screen, and what of it the windows in front
+// leave uncovered; pop-ups count as covering only when `popUpsCover`.
+std::optional<Listed> listedAmong(const std::vector<WindowList::Window>& windows, quint32 self, bool popUpsCover)
+{
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [&](const WindowList::Window& window) { return window.number == self; });
+    if (found == windows.end() || !found->isOnScreen || !found->bounds)
+        return std::nullopt;
+    QRegion uncovered(pixels(*found->bounds));
+    for (auto above = windows.begin(); above != found; ++above)
+        if (above->isOnScreen && above->bounds && (popUpsCover || above->layer < WindowList::popUpLayer))
+            uncovered -= pixels(*above->bounds);
+    return Listed{*found->bounds, uncovered};
 }
 
 } // namespace
@@ -46,6 +68,9 @@ X11Panel::X11Panel(std::shared_ptr<XConnection> x, std::shared_ptr<CompositorWat
     // The X window exists from here on, so its hints can be set before it is first mapped.
     window_->winId();
     refuseFocus();
+    // Qt hears where the window really is from the server, whoever moved it.
+    for (const auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        QObject::connect(window_->windowHandle(), changed, window_.get(), [this] { reportMove(); });
     QObject::connect(compositor_.get(), &CompositorWatch::changed, window_.get(), [this] {
         if (isVisible())
             fitShape(true);
@@ -157,18 +182,26 @@ bool X11Panel::isUncovered() const
 
 std::optional<Rect> X11Panel::uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const
 {
-    if (!isVisible())
-        return std::nullopt;
-    const quint32 self = windowNumber();
-    const auto found = std::find_if(windows.begin(), windows.end(),
-                                    [&](const WindowList::Window& window) { return window.number == self; });
-    if (found == windows.end() || !found->isOnScreen || !found->bounds)
-        return std::nullopt;
-    QRegion uncovered(pixels(*found->bounds));
-    for (auto above = windows.begin(); above != found; ++above)
-        if (above->isOnScreen && above->bounds)
-            uncovered -= pixels(*above->bounds);
-    return uncovered.isEmpty() ? std::nullopt : found->bounds;
+    const auto listed = isVisible() ? listedAmong(windows, windowNumber(), true) : std::nullopt;
+    return listed && !listed->uncovered.isEmpty() ? std::optional(listed->frame) : std::nullopt;
+}
+
+bool X11Panel::isCoveredAmong(const std::vector<WindowList::Window>& windows) const
+{
+    const auto listed = isVisible() ? listedAmong(windows, windowNumber(), false) : std::nullopt;
+    return listed && listed->uncovered.isEmpty();
+}
+
+void X11Panel::reportMove()
+{
+    if (std::exchange(movePending_, true))
+        return;
+    // A move and a resize that come together are told once.
+    QMetaObject::invokeMethod(window_.get(), [this] {
+        movePending_ = false;
+        if (isVisible() && onMoved)
+            onMoved();
+    }, Qt::QueuedConnection);
 }
 
 void X11Panel::setStateBeforeMapping()
@@ -185,6 +218,8 @@ void X11Panel::setStateBeforeMapping()
     if (onAllWorkspaces_)
         states.push_back(ewmh->_NET_WM_STATE_STICKY);
     xcb_ewmh_set_wm_state(ewmh, window, uint32_t(states.size()), states.data());
+    if (isBar_)
+        xcb_ewmh_set_wm_window_type(ewmh, window, 1, &ewmh->_NET_WM_WINDOW_TYPE_DOCK);
     if (onAllWorkspaces_)
         xcb_ewmh_set_wm_desktop(ewmh, window, VirtualDesktops::allDesktops);
     else

@@ -16,8 +16,9 @@ class CompositorWatch;
 class XConnection;
 
 // A frameless Qt window that asks the window manager to keep it above others, out of the
-// taskbar and pager, and never to focus it; on every desktop when asked. All three levels keep
-// it above normal windows: X has no finer levels of its own. Mouse events pass through by an
+// taskbar and pager, and never to focus it; on every desktop when asked. A bar is a dock to the
+// window manager, which then places it as asked, also over other docks' strips. All three levels
+// keep it above normal windows: X has no finer levels of its own. Mouse events pass through by an
 // empty input shape. Whether it is uncovered is measured from the window list's stacking;
 // shadows are the compositor's, so the wish for one is only kept. Without a compositing
 // manager the transparent parts of a window show black, so the window is then cut to what its
@@ -33,6 +34,7 @@ public:
     void setLevel(Level level) override { level_ = level; }
     Level level() const override { return level_; }
     void setOnAllWorkspaces(bool all) override;
+    void setIsBar(bool bar) override { isBar_ = bar; }
     void setHasShadow(bool shadow) override { hasShadow_ = shadow; }
     Rect frame() const override;
     void setFrame(const Rect& frame) override;
@@ -45,10 +47,12 @@ public:
     bool isOnActiveWorkspace() const override;
     bool isUncovered() const override;
     std::optional<Rect> uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const override;
+    bool isCoveredAmong(const std::vector<WindowList::Window>& windows) const override;
 
     quint32 windowNumber() const;
 
 private:
+    void reportMove();
     void refuseFocus();
     void setStateBeforeMapping();
     void applyInputShape();
@@ -64,10 +68,12 @@ private:
     std::unique_ptr<QWidget> window_;
     Level level_ = Level::floating;
     bool onAllWorkspaces_ = false;
+    bool isBar_ = false;
     bool hasShadow_ = false;
     bool ignoresMouseEvents_ = false;
     QSize shapeDecidedFor_;
     bool cut_ = false;
+    bool movePending_ = false;
 };
 
 } // namespace platform::native

@@ -519,7 +519,10 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
     watches.settle();
     owners_ = std::move(owners);
     std::reverse(windows.begin(), windows.end());
-    std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.layer > b.layer; });
+    // A live window manager's stacking is the truth, also where it puts a full-screen window in
+    // front of keep-above ones; without one, windows are listed as one would stack them.
+    if (!managed)
+        std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.layer > b.layer; });
     return windows;
 }
 

@@ -13,9 +13,9 @@ namespace platform::native {
 
 // Top-level windows from X. With a window manager that publishes its stacking
 // (_NET_CLIENT_LIST_STACKING) the managed windows come in that order, with the unmanaged
-// pop-ups above them; without one, the root window's children in the server's own stacking.
-// Layers come from what each window asks of the window manager (see WindowList), so the
-// answer is the same with or without one. Workspaces and the hidden state are the window
+// pop-ups above them; without one, the root window's children in the server's own stacking,
+// ordered by layer as a window manager would stack them. Layers come from what each window
+// asks of the window manager (see WindowList). Workspaces and the hidden state are the window
 // manager's alone: without a live one, every mapped window is on screen.
 //
 // The list is read whole only after X reported a change to something it was read from; until

@@ -23,11 +23,27 @@ void SimPanel::orderFront()
     ++frontOrders_;
 }
 
+void SimPanel::setFrame(const Rect& frame)
+{
+    const Rect before = mappedFrame();
+    frame_ = frame;
+    if (visible_ && mappedFrame() != before && onMoved)
+        onMoved();
+}
+
+void SimPanel::setWindowManagerShiftY(double shiftY)
+{
+    const Rect before = mappedFrame();
+    windowManagerShiftY_ = shiftY;
+    if (visible_ && mappedFrame() != before && onMoved)
+        onMoved();
+}
+
 Rect SimPanel::mappedFrame() const
 {
     if (!visible_)
         return frame_;
-    return Rect{frame_.x, frame_.y + windowManagerShiftY, frame_.width, frame_.height};
+    return Rect{frame_.x, frame_.y + windowManagerShiftY_, frame_.width, frame_.height};
 }
 
 bool SimPanel::isOnActiveWorkspace() const

@@ -22,9 +22,10 @@ public:
     void setLevel(Level level) override { level_ = level; }
     Level level() const override { return level_; }
     void setOnAllWorkspaces(bool all) override { onAllWorkspaces_ = all; }
+    void setIsBar(bool bar) override { isBar_ = bar; }
     void setHasShadow(bool shadow) override { hasShadow_ = shadow; }
     Rect frame() const override { return frame_; }
-    void setFrame(const Rect& frame) override { frame_ = frame; }
+    void setFrame(const Rect& frame) override;
     Rect mappedFrame() const override;
     void orderFront() override;
     void orderOut() override { visible_ = false; }
@@ -37,16 +38,24 @@ public:
     {
         return isUncovered() ? std::optional(mappedFrame()) : std::nullopt;
     }
+    bool isCoveredAmong(const std::vector<WindowList::Window>&) const override
+    {
+        return visible_ && covered && !coveredByPopUps;
+    }
 
     QWidget* content() const { return content_.get(); }
     bool isOnAllWorkspaces() const { return onAllWorkspaces_; }
+    bool isBar() const { return isBar_; }
     bool hasShadow() const { return hasShadow_; }
     // How many times it was ordered to the front.
     int frontOrders() const { return frontOrders_; }
 
-    bool covered = false;
     // Moves the panel when ordered in, as a window manager that keeps windows out of a strip does.
-    double windowManagerShiftY = 0;
+    void setWindowManagerShiftY(double shiftY);
+
+    bool covered = false;
+    // What covers it are pop-ups (menus, notifications), which come and go.
+    bool coveredByPopUps = false;
 
 private:
     const SimVirtualDesktops& desktops_;
@@ -54,8 +63,10 @@ private:
     std::unique_ptr<QWidget> content_;
     Level level_ = Level::floating;
     bool onAllWorkspaces_ = false;
+    bool isBar_ = false;
     bool hasShadow_ = false;
     Rect frame_;
+    double windowManagerShiftY_ = 0;
     bool visible_ = false;
     bool ignoresMouseEvents_ = false;
     std::optional<quint32> workspace_;

@@ -30,6 +30,8 @@ DropdownPanel::DropdownPanel(platform::Panels& panels, const platform::Displays&
     panel_->setContent(content_);
     content_->installEventFilter(this);
     content_->onFittingSizeChanged = [this](QSizeF) { holdEdge(); };
+    // A resolution or a panel that changed moves the anchor or the room around it.
+    connect(&displays_, &platform::Displays::changed, this, &DropdownPanel::anchorMoved);
 }
 
 DropdownPanel::~DropdownPanel()
@@ -64,34 +66,51 @@ platform::Rect DropdownPanel::frameFor(const platform::Rect& anchor, QSizeF size
     return {x, y, size.width(), size.height()};
 }
 
-void DropdownPanel::present(const platform::Rect& anchor)
+void DropdownPanel::present(const platform::Rect& anchor, AnchorSource source)
 {
     Q_EMIT willPresent();
 
-    std::optional<platform::Display> display;
-    for (const platform::Display& candidate : displays_.displays())
-        if (intersects(candidate.frame, anchor)) {
-            display = candidate;
-            break;
-        }
-    if (!display)
-        display = displays_.mainDisplay();
-
-    const platform::Rect frame =
-        frameFor(anchor, content_->fittingSize(), display ? std::optional(display->visibleFrame) : std::nullopt);
-    anchorTop_.reset();
-    anchorBottom_.reset();
-    if (frame.minY() >= anchor.maxY())
-        anchorBottom_ = frame.minY();
-    else
-        anchorTop_ = frame.maxY();
-    panel_->setFrame(frame);
+    anchor_ = anchor;
+    anchorSource_ = std::move(source);
+    place(content_->fittingSize());
     panel_->orderFront();
     // The server grants the keyboard only to a mapped window: ask again once it is.
     if (QWindow* window = content_->window()->windowHandle())
         window->installEventFilter(this);
     content_->grabKeyboard();
     watchForDismissal();
+}
+
+void DropdownPanel::anchorMoved()
+{
+    if (!isOpen())
+        return;
+    if (const auto now = anchorSource_ ? anchorSource_() : std::nullopt)
+        anchor_ = *now;
+    const platform::Rect frame = panel_->frame();
+    place(QSizeF(frame.width, frame.height));
+}
+
+void DropdownPanel::place(QSizeF size)
+{
+    std::optional<platform::Display> display;
+    for (const platform::Display& candidate : displays_.displays())
+        if (intersects(candidate.frame, anchor_)) {
+            display = candidate;
+            break;
+        }
+    if (!display)
+        display = displays_.mainDisplay();
+
+    const platform::Rect frame = frameFor(anchor_, size, display ? std::optional(display->visibleFrame) : std::nullopt);
+    anchorTop_.reset();
+    anchorBottom_.reset();
+    if (frame.minY() >= anchor_.maxY())
+        anchorBottom_ = frame.minY();
+    else
+        anchorTop_ = frame.maxY();
+    if (frame != panel_->frame())
+        panel_->setFrame(frame);
 }
 
 void DropdownPanel::dismiss()
@@ -101,6 +120,7 @@ void DropdownPanel::dismiss()
     panel_->orderOut();
     anchorTop_.reset();
     anchorBottom_.reset();
+    anchorSource_ = nullptr;
 }
 
 // Grows and shrinks away from the anchor, keeping its width; a content of no height yet, or a

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QSizeF>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,13 +24,17 @@ namespace tallomar {
 // The window the dropdown opens in, below the pill: sized to its content, centred under an
 // anchor and kept inside the display, its top edge held while the content changes height. Where
 // it does not fit below (an anchor in a bottom panel) it opens above the anchor and holds its
-// bottom edge instead. It closes itself on a press elsewhere, when another application becomes
-// active and on Escape; while open it holds the keyboard, as a menu does.
+// bottom edge instead. While open it follows the anchor wherever it goes and the display as it
+// changes. It closes itself on a press elsewhere, when another application becomes active and on
+// Escape; while open it holds the keyboard, as a menu does.
 class DropdownPanel final : public QObject {
     Q_OBJECT
 public:
     static constexpr double gap = 6;          // between the anchor's bottom and the panel's top
     static constexpr double screenMargin = 8; // kept free at the visible frame's sides
+
+    // Where the anchor stands now; nothing while that cannot be told.
+    using AnchorSource = std::function<std::optional<platform::Rect>()>;
 
     // Takes the content.
     DropdownPanel(platform::Panels& panels, const platform::Displays& displays, platform::EventMonitors& monitors,
@@ -42,8 +47,11 @@ public:
     static platform::Rect frameFor(const platform::Rect& anchor, QSizeF size,
                                    const std::optional<platform::Rect>& visible);
 
-    // `anchor` in global coordinates; an open panel is placed again.
-    void present(const platform::Rect& anchor);
+    // `anchor` in global coordinates; an open panel is placed again. While open, the panel
+    // asks `source` where the anchor went whenever it may have moved.
+    void present(const platform::Rect& anchor, AnchorSource source = {});
+    // The anchor may stand elsewhere now: an open panel is placed again where it stands.
+    void anchorMoved();
     void dismiss();
 
     bool isOpen() const { return anchorTop_ || anchorBottom_; }
@@ -62,6 +70,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Below or above the anchor, inside the display it is on, at `size`.
+    void place(QSizeF size);
     void holdEdge();
     void watchForDismissal();
     void stopWatching();
@@ -70,6 +80,8 @@ private:
     const platform::Displays& displays_;
     platform::EventMonitors& monitors_;
     ui::Host* content_;
+    platform::Rect anchor_;
+    AnchorSource anchorSource_;
     std::optional<double> anchorTop_;
     std::optional<double> anchorBottom_;
     QMetaObject::Connection clickMonitor_;

@@ -12,6 +12,7 @@
 #include "tallomar/menubar/placement/PillPlacementState.h"
 #include "tallomar/menubar/views/MenuBarView.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -76,6 +77,18 @@ QString modeName(OverlayBarController::Mode mode)
     return QStringLiteral("hidden");
 }
 
+// The full-screen window in front hides the desktop's panels on the display too, unless the
+// window manager keeps one of them in front of it. The pill is a bar of ours, not a panel.
+bool fullScreenOverPanels(const std::vector<ListedWindow>& windows, const Rect& screen)
+{
+    const qint64 own = QCoreApplication::applicationPid();
+    const auto panel = std::find_if(windows.begin(), windows.end(), [&](const ListedWindow& window) {
+        return window.onScreen && window.layer == platform::WindowList::dockLayer && window.ownerPid != own
+            && intersects(window.bounds, screen);
+    });
+    return logic::fullScreenWindowOn({windows.begin(), panel}, screen);
+}
+
 std::optional<double> notchEdge(const platform::Display& display)
 {
     if (!display.auxiliaryTopRightArea)
@@ -98,9 +111,15 @@ OverlayBarController::OverlayBarController(Services services, QObject* parent)
         if (onSecondaryClick)
             onSecondaryClick();
     };
+    panel_->onMoved = [this] {
+        if (onPillMoved)
+            onPillMoved();
+    };
     panel_->setContent(root_);
     panel_->setLevel(platform::Panel::Level::popUpMenu);
     panel_->setOnAllWorkspaces(true);
+    // Over a full-screen window the pill takes the top of the display, where panels were.
+    panel_->setIsBar(true);
     panel_->setHasShadow(false);
     panel_->setFrame(Rect{0, 0, 180, 30});
     // Queued, so that a commit has stored the settled display before the pill is drawn.
@@ -117,6 +136,8 @@ void OverlayBarController::start()
     watchers_.push_back(connect(&services_.desktop.displays, &platform::Displays::changed, this, [this] {
         updateReservesSpace();
         refreshNativeInputOnActiveScreen();
+        // The pill's place comes from the display's frames.
+        contentChanged();
     }));
     watchers_.push_back(connect(&services_.desktop.eventMonitors, &platform::EventMonitors::pointerMoved, this,
                                 &OverlayBarController::refreshNativeInputOnActiveScreen));
@@ -178,9 +199,10 @@ void OverlayBarController::evaluate(bool advanceDisplay)
     std::optional<double> lastItemMinX;
     if (const auto last = lastItemByDisplay_.constFind(*id); last != lastItemByDisplay_.constEnd())
         lastItemMinX = last->minX();
+    const bool barHidden = menuBarHidden(*screen, *frames, *listedWindows);
     const logic::Measurement measured =
         logic::measure(*id, screen->frame, notchEdge(*screen), screen->topSafeAreaInset, *frames, match, lastItemMinX,
-                       menuBarHidden(*screen, *frames, *listedWindows), services_.config.showOverlayWhenMenuBarHidden());
+                       barHidden, services_.config.showOverlayWhenMenuBarHidden());
 
     if (advanceDisplay && state.advance(measured.sample, measured.missingItem)) {
         displayNumber_ = id;
@@ -189,7 +211,18 @@ void OverlayBarController::evaluate(bool advanceDisplay)
         renderPlacement();
     }
 
-    state.judgeSample(measured.sample.placement, state.surfaceCheck(*id, screenSurfaceVisible(*screen, windows)));
+    const bool surfaceVisible = screenSurfaceVisible(*screen, windows);
+    state.judgeSample(measured.sample.placement, state.surfaceCheck(*id, surfaceVisible));
+
+    if (advanceDisplay) {
+        const bool covered = !surfaceVisible && mode_ != Mode::hidden && panel_->isCoveredAmong(*windows);
+        coveredSteps_ = covered ? coveredSteps_ + 1 : 0;
+        const bool overPanels = barHidden && fullScreenOverPanels(*listedWindows, screen->frame);
+        if (id == displayNumber_ && overPanels != fullScreenOverPanels_) {
+            fullScreenOverPanels_ = overPanels;
+            refreshContent();
+        }
+    }
 
     if (services_.config.isFastMode())
         writeDiagnosticIfChanged();
@@ -321,8 +354,10 @@ void OverlayBarController::refreshContent()
     const QSizeF size = root_->fittingSize();
     if (size.width() <= 1)
         return;
-    // A menu bar is the pill's own strip; a desktop's panels are not ours to cover.
-    const Rect& area = mode_ == Mode::notch || hasMenuBar ? display.frame : display.visibleFrame;
+    // A menu bar is the pill's own strip, and so is the top of a display whose panels a
+    // full-screen window hides; a desktop's panels are not ours to cover.
+    const Rect& area =
+        mode_ == Mode::notch || hasMenuBar || fullScreenOverPanels_ ? display.frame : display.visibleFrame;
     const double x = mode_ == Mode::notch ? anchorX - (root_->attached ? attachStrip : 0)
                                           : area.minX() + area.width / 2 - size.width() / 2;
     panel_->setFrame(Rect{x, area.maxY() - size.height(), size.width(), size.height()});
@@ -363,6 +398,12 @@ bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen,
         windows ? panel_->uncoveredFrameAmong(*windows)
                 : (panel_->isUncovered() ? std::optional(panel_->mappedFrame()) : std::nullopt);
     return shown && intersects(screen.frame, *shown);
+}
+
+// A cover that outlasts the settling of a placement is no window passing by.
+bool OverlayBarController::showsPill() const
+{
+    return mode_ != Mode::hidden && coveredSteps_ < PillPlacementStabilizer::samplesToSettle;
 }
 
 void OverlayBarController::setPassThrough(bool on)

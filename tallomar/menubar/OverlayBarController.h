@@ -72,6 +72,9 @@ public:
     QString diagnostic() const;
     SpaceGuideMeasurement guideMeasurement(quint32 displayID) const;
     Mode mode() const { return mode_; }
+    // The pill is drawn and no window that stays there covers it; where it is not, the status
+    // item stands in.
+    bool showsPill() const;
     // What the account or the engine shows changed; the pill is drawn again where it stands,
     // once the current turn of the event loop is over: the engine publishes each field it sets,
     // and one drawing shows them all.
@@ -83,6 +86,8 @@ public:
     std::function<std::optional<platform::Appearance::Scheme>()> menuBarAppearance;
     std::function<void()> onClick;
     std::function<void()> onSecondaryClick;
+    // The pill stands elsewhere or at another size now, as the window server has it.
+    std::function<void()> onPillMoved;
     // Everything but the placement, which the controller fills in.
     std::function<PresentationInputs()> presentationInputs;
 
@@ -124,6 +129,11 @@ private:
     bool reservesSpace_ = true;
     bool contentRefreshPending_ = false;
     Mode mode_ = Mode::hidden;
+    // On the pill's display at the last advancing step: a full-screen window in front of it
+    // hides the desktop's panels there.
+    bool fullScreenOverPanels_ = false;
+    // Advancing steps in a row that found the pill covered by windows that stay there.
+    int coveredSteps_ = 0;
     std::optional<quint32> displayNumber_;
     QHash<quint32, platform::Rect> lastItemByDisplay_;
     ItemMatch measuredItem_ = ItemMatch::missing();

@@ -120,10 +120,14 @@ StatusItemController::~StatusItemController()
     item_.onMenuChoice = nullptr;
 }
 
-ItemMatch StatusItemController::matchItem(const std::vector<platform::Rect>& frames,
-                                          const platform::Rect& screen) const
+ItemMatch StatusItemController::matchItem(const std::vector<platform::Rect>& frames, const platform::Rect& screen)
 {
     const std::optional<platform::Rect> window = item_.buttonFrame();
+    // Asked at every sampling step: a tray that moved its icon tells no one else.
+    if (window != lastButtonFrame_) {
+        lastButtonFrame_ = window;
+        panel_->anchorMoved();
+    }
     if (!item_.isVisible() || !window)
         return ItemMatch::missing();
     return PillPlacementLogic::matchItem(frames, window->width, {screen});
@@ -251,7 +255,8 @@ void StatusItemController::presentPanel(const platform::Rect& anchor, const QStr
     if (panel_->isOpen())
         return panel_->dismiss();
     trackBarClick(surface);
-    panel_->present(anchor);
+    // Opened from the item it follows the item, from a pill the pill.
+    panel_->present(anchor, surface == QLatin1String("menubar") ? itemAnchor() : notchAnchor);
     earnings_.refreshFromServer();
 }
 
@@ -271,11 +276,11 @@ void StatusItemController::showPanel(int attempt)
     if (panel_->isOpen())
         return;
     if (const auto anchor = notchAnchor ? notchAnchor() : std::nullopt)
-        return panel_->present(*anchor);
+        return panel_->present(*anchor, notchAnchor);
     // The item's own window is the fallback only once the overlay had time to settle.
     if (attempt >= firstItemAnchorAttempt) {
         if (const auto button = buttonOnMenuBar())
-            return panel_->present(*button);
+            return panel_->present(*button, itemAnchor());
         if (attempt >= lastPanelAttempt)
             return;
     }
@@ -284,6 +289,11 @@ void StatusItemController::showPanel(int attempt)
         if (self)
             self->showPanel(attempt + 1);
     });
+}
+
+DropdownPanel::AnchorSource StatusItemController::itemAnchor() const
+{
+    return [this] { return item_.buttonFrame(); };
 }
 
 std::optional<platform::Rect> StatusItemController::buttonOnMenuBar() const

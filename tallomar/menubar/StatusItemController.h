@@ -76,7 +76,7 @@ public:
     explicit StatusItemController(Services services, QObject* parent = nullptr);
     ~StatusItemController() override;
 
-    ItemMatch matchItem(const std::vector<platform::Rect>& frames, const platform::Rect& screen) const;
+    ItemMatch matchItem(const std::vector<platform::Rect>& frames, const platform::Rect& screen);
     void configure(bool drawsPill, bool acceptsInput, bool reservesSpace);
     // Whether the overlay draws the pill anywhere now. Until it does, the item shows itself,
     // takes room and takes clicks whatever configure() said, so the application stays within
@@ -114,6 +114,8 @@ private:
     ClosureMenu pauseMenu() const;
     void trackBarClick(const QString& surface);
     std::optional<platform::Rect> buttonOnMenuBar() const;
+    // Where the item's button stands now, for a dropdown opened below it.
+    std::function<std::optional<platform::Rect>()> itemAnchor() const;
     void show(const PillState& state);
     QImage pillImage(const PillState& state, ui::ColorScheme scheme) const;
 
@@ -141,6 +143,8 @@ private:
     // closed nothing.
     std::optional<double> pressClosedPanelAt_;
     platform::Point pressClosedPanelPointer_;
+    // The button's frame as the last sampling step found it.
+    std::optional<platform::Rect> lastButtonFrame_;
     double pillHeight_ = 22;
     bool drawsPill_ = true;
     bool acceptsInput_ = true;

@@ -217,6 +217,31 @@ TEST_F(LaunchTest, AnotherStartOpensTheDropdownAndLeavesAnOpenOneOpen)
     EXPECT_FALSE(panelOpen());
 }
 
+// Without a menu bar of the system's own, the status item (a tray) stands in wherever the pill is
+// not seen: while a window that stays there covers it, and no longer.
+TEST_F(LaunchTest, TheStatusItemStandsInWhileThePillIsCoveredForGood)
+{
+    desktop.displays.setStatusBarThickness(0);
+    desktop.displays.setDisplays({platform::sim::SimDisplays::external(2, platform::Rect{0, 0, 1920, 1080}, 0)});
+    launch();
+    const auto standsIn = [&] { return desktop.statusItem.length() == tallomar::StatusItemController::itemLength; };
+    ASSERT_TRUE(runUntil([&] { return app->overlay()->mode() == tallomar::OverlayBarController::Mode::floating; }));
+    run(0.5);
+    EXPECT_FALSE(standsIn());
+
+    platform::sim::SimPanel* pill = nullptr;
+    for (platform::sim::SimPanel* panel : desktop.panels.panels())
+        if (panel->isVisible() && panel->isBar())
+            pill = panel;
+    ASSERT_TRUE(pill);
+    pill->covered = true;
+    run(1);
+    EXPECT_TRUE(standsIn());
+    pill->covered = false;
+    run(0.5);
+    EXPECT_FALSE(standsIn());
+}
+
 TEST_F(LaunchTest, TheWholeEarningRoad)
 {
     accounts.onDeviceRegistered = [&](const QString& token) { sessions.addDeviceToken(token); };

@@ -1,3 +1,4 @@
+#include "DockWindow.h"
 #include "FakeSessionManager.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
@@ -124,6 +125,17 @@ struct ApplicationOnX11 : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, waitMs));
     }
 
+    // Started on a server of the test's own.
+    void startOn(const PrivateXServer& server)
+    {
+        QProcessEnvironment environment = home.environment();
+        environment.insert("DISPLAY", QString::fromLatin1(server.displayName()));
+        environment.remove("XAUTHORITY");
+        app.setProcessEnvironment(environment);
+        app.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(app.waitForStarted(waitMs));
+    }
+
     // The stand-in answers only while this loop runs, so the program is awaited through it.
     bool exitsWithin(int ms) { return QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, ms); }
 
@@ -222,12 +234,7 @@ TEST_F(ApplicationOnX11, WithoutRandRThePillShowsAtTheTopOfTheScreen)
 {
     PrivateXServer bare(QSize(1280, 800), {"-extension", "RANDR"});
     ASSERT_TRUE(bare.isRunning());
-    QProcessEnvironment environment = home.environment();
-    environment.insert("DISPLAY", QString::fromLatin1(bare.displayName()));
-    environment.remove("XAUTHORITY");
-    app.setProcessEnvironment(environment);
-    app.start(TALLOMAR_APP_PROGRAM);
-    ASSERT_TRUE(app.waitForStarted(waitMs));
+    startOn(bare);
 
     platform::native::X11WindowList bareWindows(bare.displayName());
     const auto pillShown = [&] {
@@ -238,6 +245,38 @@ TEST_F(ApplicationOnX11, WithoutRandRThePillShowsAtTheTopOfTheScreen)
         return false;
     };
     EXPECT_TRUE(QTest::qWaitFor(pillShown, waitMs));
+    app.terminate();
+    EXPECT_TRUE(exitsWithin(waitMs));
+}
+
+// Signed out, the dropdown opens by itself below the pill. A panel of the desktop's along the top
+// that starts after the program, and another resolution, move the pill: the dropdown follows it.
+TEST_F(ApplicationOnX11, TheOpenDropdownFollowsThePillWhenAPanelComesOrTheResolutionChanges)
+{
+    PrivateXServer own(QSize(1280, 800));
+    ASSERT_TRUE(own.isRunning());
+    ASSERT_TRUE(own.start("openbox", {"--sm-disable"}));
+    startOn(own);
+
+    // The pill's top at `top`, centred on `centre`, and the dropdown right below it.
+    platform::native::X11WindowList windows(own.displayName());
+    const auto rightBelowThePill = [&](double top, double centre) {
+        std::optional<platform::Rect> pill, dropdown;
+        for (const auto& window : windows.windows().value_or(std::vector<platform::WindowList::Window>{}))
+            if (window.ownerPid == app.processId() && window.isOnScreen && window.bounds)
+                (window.bounds->height <= 40 ? pill : dropdown) = window.bounds;
+        return pill && dropdown && pill->maxY() == top && pill->minX() + pill->width / 2 == centre
+            && dropdown->maxY() == pill->minY() - 6;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rightBelowThePill(800, 640); }, waitMs));
+
+    DockWindow panel(DockWindow::Edge::top, 28, own.displayName());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rightBelowThePill(800 - 28, 640); }, waitMs));
+
+    ASSERT_TRUE(own.run("xrandr", {"--newmode", "1024x700", "0", "1024", "0", "0", "0", "700", "0", "0", "0"}));
+    ASSERT_TRUE(own.run("xrandr", {"--addmode", "screen", "1024x700"}));
+    ASSERT_TRUE(own.run("xrandr", {"--output", "screen", "--mode", "1024x700"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rightBelowThePill(700 - 28, 512); }, waitMs));
     app.terminate();
     EXPECT_TRUE(exitsWithin(waitMs));
 }

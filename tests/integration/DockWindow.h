@@ -11,7 +11,8 @@ class DockWindow {
 public:
     enum class Edge { top, bottom };
 
-    DockWindow(Edge edge, int thickness) : c_(xcb_connect(nullptr, nullptr))
+    // On `display`, $DISPLAY when none is given.
+    DockWindow(Edge edge, int thickness, const char* display = nullptr) : c_(xcb_connect(display, nullptr))
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         const int width = screen->width_in_pixels;

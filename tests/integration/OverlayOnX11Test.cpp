@@ -229,3 +229,42 @@ TEST_F(OverlayOnX11, UnderATopPanelThePillStandsBelowItWhereverTheWindowManagerP
     panel.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
 }
+
+// Kept over full-screen windows, as the setting is unless the user turns it off: a full-screen
+// window hides the panel along the top, and the pill takes the top of the display. Where the
+// window manager stacks the focused full-screen window over the pill all the same (openbox
+// does), the pill is not seen: it earns nothing and gives way to the status item. Once the
+// window is gone, the pill is back below the panel.
+TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopOrGivesWay)
+{
+    const Rect screen = display();
+    auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == screen.maxY() - 28; },
+                                waitMs));
+    settle();
+    const Rect belowThePanel{screen.minX() + screen.width / 2 - 118, screen.maxY() - 28 - 30, 236, 30};
+    const Rect atTheTop{belowThePanel.x, screen.maxY() - 30, 236, 30};
+    // Sampling steps until `done`.
+    const auto stepsUntil = [&](const std::function<bool()>& done) {
+        return QTest::qWaitFor([&] {
+            scheduler.advance(OverlayBarController::pollSeconds);
+            return done();
+        }, waitMs);
+    };
+    ASSERT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == belowThePanel; }));
+    ASSERT_TRUE(answersUntil(true));
+    EXPECT_TRUE(controller.showsPill());
+
+    QWidget film;
+    film.showFullScreen();
+    xdotool({"windowactivate", QString::number(film.winId())});
+    EXPECT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == atTheTop; }));
+    EXPECT_TRUE(answersUntil(false));
+    EXPECT_TRUE(stepsUntil([&] { return !controller.showsPill(); }));
+
+    withdraw(film);
+    EXPECT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == belowThePanel && controller.showsPill(); }));
+    EXPECT_TRUE(answersUntil(true));
+    panel.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
+}

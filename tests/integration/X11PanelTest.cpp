@@ -358,8 +358,18 @@ TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
         const auto inFront = [&] { return placeOf(cover.id()) < placeOf(panel->windowNumber()); };
         EXPECT_TRUE(raisedUntil(cover.id(), [&] { return inFront() && !panel->isUncovered(); }));
         EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(panel->isCoveredAmong(list.windows().value_or(std::vector<WindowList::Window>{})));
         ASSERT_TRUE(xdotool({"windowsize", QString::number(cover.id()), "100", "150"}));
         EXPECT_TRUE(raisedUntil(cover.id(), [&] { return inFront() && panel->isUncovered(); }));
+        EXPECT_FALSE(panel->isCoveredAmong(list.windows().value_or(std::vector<WindowList::Window>{})));
+    }
+    {
+        // A pop-up over it (a tooltip, a menu, a notification) hides it for as long as it is there.
+        QWidget tip(nullptr, Qt::ToolTip);
+        tip.setGeometry(550, 250, 300, 150);
+        tip.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isUncovered(); }, waitMs));
+        EXPECT_FALSE(panel->isCoveredAmong(list.windows().value_or(std::vector<WindowList::Window>{})));
     }
 
     ASSERT_TRUE(xdotool({"set_desktop", "1"}));

@@ -433,12 +433,15 @@ TEST_F(X11WindowListUnderOpenbox, ItsStackingAndStatesCount)
 }
 
 // Full-screen is the window manager's word: a window asks for it, the manager grants it and
-// makes the window cover the screen.
+// makes the window cover the screen; focused, openbox stacks it over keep-above windows too, and
+// so it is listed.
 TEST_F(X11WindowListUnderOpenbox, AFullScreenWindowIsToldAsTheManagerKeepsIt)
 {
+    const xcb_window_t above = client.make({QRect(500, 0, 236, 30), "Pill", "píldora", false, "_NET_WM_STATE_ABOVE"});
     const xcb_window_t film = client.make({QRect(100, 100, 400, 300), "Video", "Película"});
     const xcb_window_t other = client.make({QRect(50, 50, 200, 200), "Editor", "Documento"});
-    ASSERT_TRUE(until([&](const Windows& now) { return shown(now, film) && shown(now, other); }));
+    ASSERT_TRUE(until([&](const Windows& now) { return shown(now, film) && shown(now, other) && shown(now, above); }));
+    ASSERT_TRUE(ahead(fresh(), above, film));
     const auto fullScreen = [&](const Windows& now) {
         const WindowList::Window* window = find(now, film);
         return window && window->isFullScreen;
@@ -449,6 +452,10 @@ TEST_F(X11WindowListUnderOpenbox, AFullScreenWindowIsToldAsTheManagerKeepsIt)
         return window && window->bounds == platform::Rect{0, 0, 1280, 800};
     }));
     EXPECT_FALSE(find(fresh(), other)->isFullScreen);
+    X11WindowList list(server.displayName());
+    EXPECT_TRUE(until([&](const Windows&) { return ahead(list.windows().value_or(Windows{}), film, above); },
+                      [&] { xdotool({"windowactivate", QString::number(film)}); }));
+    EXPECT_EQ(find(fresh(), above)->layer, WindowList::floatingLayer);
 }
 
 namespace {

@@ -116,3 +116,60 @@ TEST(DropdownPanel, OpenedAboveTheAnchorItHoldsItsBottomEdge)
     panel.dismiss();
     EXPECT_FALSE(panel.isOpen() || panel.anchorBottom());
 }
+
+// Open, it stays below its anchor wherever the anchor's owner says it went, and inside the
+// display as the display changes; closed, it stays as it was.
+TEST(DropdownPanel, WhileOpenItFollowsItsAnchorAndTheDisplay)
+{
+    using platform::sim::SimDisplays;
+    platform::sim::SimDesktop desktop;
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 1920, 1080}, 0)});
+    auto* host = new ui::Host(clock, scheduler, desktop.reduceMotion);
+    host->setBody([](ui::Context&) { return ui::fill(ui::Paint(Qt::darkBlue)).frame(300, 200); });
+    tallomar::DropdownPanel panel(desktop.panels, desktop.displays, desktop.eventMonitors, host);
+    int presents = 0;
+    QObject::connect(&panel, &tallomar::DropdownPanel::willPresent, [&] { ++presents; });
+    Rect pill{842, 1050, 236, 30};
+    panel.present(pill, [&] { return std::optional(pill); });
+    host->show();
+    ASSERT_EQ(panel.window().frame(), (Rect{810, 1044 - 200, 300, 200}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Rect frame;
+    };
+    const Step steps[] = {
+        {"the pill moved below a panel that came later",
+         [&] {
+             desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 1920, 1080}, 27)});
+             pill = Rect{842, 1023, 236, 30};
+             panel.anchorMoved();
+         },
+         {810, 1017 - 200, 300, 200}},
+        {"a narrower display, before the pill is centred on it",
+         [&] { desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 1024, 1080}, 27)}); },
+         {1024 - 8 - 300, 1017 - 200, 300, 200}},
+        {"centred on it",
+         [&] {
+             pill = Rect{394, 1023, 236, 30};
+             panel.anchorMoved();
+         },
+         {362, 1017 - 200, 300, 200}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(panel.window().frame(), step.frame);
+        EXPECT_EQ(panel.anchorTop(), step.frame.maxY());
+    }
+    EXPECT_EQ(presents, 1) << "following is no opening";
+
+    panel.dismiss();
+    pill = Rect{842, 1050, 236, 30};
+    panel.anchorMoved();
+    desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 1920, 1080}, 0)});
+    EXPECT_EQ(panel.window().frame(), (Rect{362, 1017 - 200, 300, 200})) << "a closed panel stays as it was";
+}

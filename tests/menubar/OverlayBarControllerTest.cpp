@@ -415,12 +415,103 @@ TEST(OverlayBarController, UnderATopPanelThePillStandsBelowItWhereTheWindowManag
     EXPECT_EQ(overlay.panel().frame(), (Rect{960 - 118, 1080 - 28 - 30, 236, 30}));
     EXPECT_EQ(overlay.controller.anchorScreenRect(), overlay.panel().frame());
 
-    overlay.panel().windowManagerShiftY = -27;
+    overlay.panel().setWindowManagerShiftY(-27);
     EXPECT_EQ(overlay.controller.anchorScreenRect(), (Rect{960 - 118, 1080 - 28 - 30 - 27, 236, 30}));
     overlay.accountingAnswer();
     EXPECT_TRUE(overlay.accountingAnswer());
     // Put off its display altogether, it is not seen there.
-    overlay.panel().windowManagerShiftY = 2000;
+    overlay.panel().setWindowManagerShiftY(2000);
+    overlay.accountingAnswer();
+    EXPECT_FALSE(overlay.accountingAnswer());
+}
+
+// A panel along the top that comes after the pill, or a display that changes, moves the pill at
+// once; whoever moves it, what is anchored on it hears of it.
+TEST(OverlayBarController, ThePillMovesWithItsDisplayAndSaysSo)
+{
+    LinuxOverlay overlay;
+    int moves = 0;
+    overlay.controller.onPillMoved = [&] { ++moves; };
+    overlay.start();
+    overlay.samples(2);
+    ASSERT_EQ(overlay.panel().frame(), (Rect{960 - 118, 1080 - 30, 236, 30}));
+    ASSERT_EQ(moves, 0) << "placed before it was shown";
+
+    overlay.desktop.displays.setDisplays({SimDisplays::external(2, LinuxOverlay::frame, 27)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlay.panel().frame(), (Rect{960 - 118, 1080 - 27 - 30, 236, 30}));
+    EXPECT_EQ(moves, 1);
+    overlay.panel().setWindowManagerShiftY(-3);
+    EXPECT_EQ(moves, 2);
+}
+
+// Kept over full-screen windows, the pill takes the top of the display where a full-screen window
+// hides the desktop's panels, and stays below a panel that the window manager keeps in front.
+TEST(OverlayBarController, OverAFullScreenWindowThePillTakesTheTopThePanelsLeft)
+{
+    LinuxOverlay overlay;
+    ASSERT_TRUE(overlay.settings.defaults.set("showOverlayWhenMenuBarHidden", true));
+    overlay.desktop.displays.setDisplays({SimDisplays::external(2, LinuxOverlay::frame, 28)});
+    platform::WindowList::Window film;
+    film.number = 77;
+    film.ownerPid = 4001;
+    film.bounds = LinuxOverlay::frame;
+    film.isOnScreen = true;
+    film.isFullScreen = true;
+    platform::WindowList::Window panel;
+    panel.number = 78;
+    panel.ownerPid = 4002;
+    panel.layer = platform::WindowList::dockLayer;
+    panel.bounds = Rect{0, 1080 - 28, 1920, 28};
+    panel.isOnScreen = true;
+    overlay.start();
+
+    struct Case {
+        const char* what;
+        std::vector<platform::WindowList::Window> frontToBack;
+        double top;
+    };
+    const Case cases[] = {
+        {"no full-screen window", {panel}, 1080 - 28},
+        {"a full-screen window over the panel", {film, panel}, 1080},
+        {"the panel kept in front of it", {panel, film}, 1080 - 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        overlay.desktop.windowList.list = c.frontToBack;
+        overlay.samples(3);
+        ASSERT_EQ(overlay.controller.mode(), Mode::floating);
+        EXPECT_EQ(overlay.panel().frame(), (Rect{960 - 118, c.top - 30, 236, 30}));
+    }
+}
+
+// Covered by a window that stays there, the pill gives way to the status item once the cover has
+// lasted as long as a placement takes to settle; pop-ups come and go and leave it in place, and
+// uncovered it is back at once. Covered by anything, it earns nothing.
+TEST(OverlayBarController, APillCoveredForGoodGivesWayToTheStatusItem)
+{
+    LinuxOverlay overlay;
+    overlay.start();
+    overlay.samples(2);
+    ASSERT_TRUE(overlay.controller.showsPill());
+
+    overlay.panel().covered = true;
+    overlay.samples(2);
+    EXPECT_TRUE(overlay.controller.showsPill());
+    overlay.samples(1);
+    EXPECT_FALSE(overlay.controller.showsPill());
+    EXPECT_EQ(overlay.controller.mode(), Mode::floating) << "still drawn, so that it is seen again once uncovered";
+    overlay.accountingAnswer();
+    EXPECT_FALSE(overlay.accountingAnswer());
+
+    overlay.panel().covered = false;
+    overlay.samples(1);
+    EXPECT_TRUE(overlay.controller.showsPill());
+
+    overlay.panel().covered = true;
+    overlay.panel().coveredByPopUps = true;
+    overlay.samples(6);
+    EXPECT_TRUE(overlay.controller.showsPill());
     overlay.accountingAnswer();
     EXPECT_FALSE(overlay.accountingAnswer());
 }

@@ -356,6 +356,32 @@ TEST_F(StatusItemControllerTest, ATrayThatGivesNoFrameOpensTheDropdownBelowThePo
     EXPECT_EQ(controller->panel().anchorTop(), 900 - 6);
 }
 
+// The open dropdown follows what it opened from: the item, as the sampling step finds it (a tray
+// tells no one when it moves its icon), or the pill, as its owner says.
+TEST_F(StatusItemControllerTest, TheOpenDropdownFollowsWhatItOpenedFrom)
+{
+    controller->setOverlayDrawsPill(false);
+    item.onLengthChanged = nullptr;
+    const Rect screen = desktop.displays.displays().front().frame;
+    item.click(StatusItem::Click::left);
+    ASSERT_TRUE(panelOpen());
+    EXPECT_EQ(controller->panel().anchorTop(), 960 - 6);
+    item.setWindowFrame(Rect{880, 930, 220, 22});
+    controller->matchItem({}, screen);
+    EXPECT_EQ(controller->panel().anchorTop(), 930 - 6);
+    controller->panel().dismiss();
+
+    Rect pill{600, 960, 246, 22};
+    controller->notchAnchor = [&] { return std::optional(pill); };
+    controller->presentPanel(pill, "overlay");
+    pill = Rect{600, 940, 246, 22};
+    controller->panel().anchorMoved();
+    EXPECT_EQ(controller->panel().anchorTop(), 940 - 6);
+    item.setWindowFrame(Rect{880, 900, 220, 22});
+    controller->matchItem({}, screen);
+    EXPECT_EQ(controller->panel().anchorTop(), 940 - 6) << "the item is not what it opened from";
+}
+
 TEST_F(StatusItemControllerTest, EachOpeningClickRecordsItsSurfaceAndTheBarState)
 {
     controller->configure(true, true, true);
