@@ -1,12 +1,23 @@
 # Run by `cmake --install` before anything is copied. The prefix becomes the application folder,
 # which the program knows as its own only while it holds exactly what its manifest lists; so the
-# prefix must be new, empty or an older install of ours. A shared one (~/.local, /usr/local) is
-# refused. Over an older install, the files it listed and this install does not are removed,
-# with the folders they leave empty, so that the folder is whole again.
+# prefix is a folder of its own, named for the application, and new, empty or an install of ours
+# no newer than this one. Anything else (~/.local, /usr/local, present or not) is refused. Over an
+# older install, the files it listed and this install does not are removed, with the folders they
+# leave empty, so that the folder is whole again.
 cmake_policy(VERSION 3.25)
 set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(help "install it into a folder of its own: cmake --install <build> --prefix ~/Applications/tallomar")
 
+function(refuse_unless_named_tallomar path)
+  cmake_path(SET path NORMALIZE "${path}")
+  string(REGEX REPLACE "(.)/$" "\\1" path "${path}")
+  cmake_path(GET path FILENAME name)
+  if(NOT name STREQUAL "tallomar")
+    message(FATAL_ERROR "${CMAKE_INSTALL_PREFIX} is not a folder named tallomar; ${help}")
+  endif()
+endfunction()
+
+refuse_unless_named_tallomar("${CMAKE_INSTALL_PREFIX}")
 if(NOT IS_DIRECTORY "${folder}")
   if(EXISTS "${folder}")
     message(FATAL_ERROR "${CMAKE_INSTALL_PREFIX} is not a folder; ${help}")
@@ -14,6 +25,8 @@ if(NOT IS_DIRECTORY "${folder}")
   return()
 endif()
 file(REAL_PATH "${folder}" folder)
+# A link named tallomar to another folder puts the program there.
+refuse_unless_named_tallomar("${folder}")
 file(GLOB present LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
 if(NOT present)
   return()
@@ -28,6 +41,12 @@ string(JSON listed ERROR_VARIABLE no_files LENGTH "${text}" files)
 if(no_application OR no_files OR NOT application STREQUAL "tallomar")
   message(FATAL_ERROR "${CMAKE_INSTALL_PREFIX} already holds files that are not an install of tallomar. "
                       "tallomar is one self-contained folder; ${help}")
+endif()
+
+string(JSON installed_version ERROR_VARIABLE no_version GET "${text}" version)
+if(NOT no_version AND installed_version VERSION_GREATER application_version)
+  message(FATAL_ERROR "${CMAKE_INSTALL_PREFIX} holds tallomar ${installed_version}, newer than this build's "
+                      "${application_version}; nothing was installed")
 endif()
 
 if(listed EQUAL 0)

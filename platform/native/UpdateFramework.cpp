@@ -33,6 +33,8 @@ const QString automaticKey = "updateAutomaticDownloads";
 const QString skippedKey = "updateSkippedVersion";
 const QString lastCheckKey = "updateLastCheck";
 constexpr qint64 maxFeedBytes = 64 * 1024;
+const QString downloadPrefix = "update-";
+const QString downloadSuffix = ".tar";
 
 void logLine(const QString& text)
 {
@@ -90,6 +92,7 @@ void UpdateFramework::start()
     // Left by the install that started this program, or by an update never installed.
     if (!settings_.appFolder.isEmpty())
         removeTree(stagingFolder());
+    removeCutDownloads();
     canInstall(); // a build without a key says so at once, not at its first update
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UpdateFramework::installOnQuit, Qt::UniqueConnection);
@@ -130,8 +133,15 @@ void UpdateFramework::check(bool userInitiated)
         userWaiting_ = userWaiting_ || userInitiated;
         return;
     }
-    const auto chosen = delegate.feedURL ? delegate.feedURL() : std::nullopt;
-    const QUrl feed = chosen ? QUrl(*chosen) : settings_.builtInFeed;
+    const auto chosen = delegate.feedURL ? delegate.feedURL() : UpdateDelegate::Feed{};
+    if (!chosen.refusal.isEmpty()) {
+        if (userInitiated)
+            windows_.showError(chosen.refusal);
+        else if (std::exchange(loggedFeedRefusal_, chosen.refusal) != chosen.refusal)
+            logLine(chosen.refusal);
+        return;
+    }
+    const QUrl feed = chosen.address ? QUrl(*chosen.address) : settings_.builtInFeed;
     if (feed.isEmpty()) {
         if (userInitiated)
             windows_.showError("No hay ninguna dirección de actualizaciones configurada.");
@@ -174,7 +184,7 @@ void UpdateFramework::consider(const UpdateRelease& release, bool userInitiated)
         return;
     if (!userInitiated && automaticallyDownloadsUpdates()) {
         if (!downloading_ && canInstall())
-            downloadAndStage(release, [this] { offerInstallOnQuit(); });
+            downloadAndStage(release, false, [this] { offerInstallOnQuit(); });
         return;
     }
     if (delegate.willShowUpdate)
@@ -194,7 +204,7 @@ void UpdateFramework::answer(const UpdateRelease& release, UpdateChoice choice)
         if (staged_ && staged_->version == release.version)
             installAndRestart(true);
         else if (!downloading_ && canInstall())
-            downloadAndStage(release, [this] { installAndRestart(true); });
+            downloadAndStage(release, true, [this] { installAndRestart(true); });
         else if (!downloading_)
             windows_.showError("No se puede instalar ninguna actualización: " + whyNoInstall() + ".");
         break;
@@ -226,35 +236,50 @@ bool UpdateFramework::canInstall()
     return false;
 }
 
-void UpdateFramework::downloadAndStage(const UpdateRelease& release, std::function<void()> staged)
+void UpdateFramework::downloadAndStage(const UpdateRelease& release, bool userInitiated, std::function<void()> staged)
 {
-    const auto refuse = [this](const QString& why) {
-        const QString message = "La actualización descargada no es válida y se ha borrado: " + why;
+    // An update the user did not start never interrupts: its failure is a line.
+    const auto fail = [this, userInitiated](const QString& message) {
         logLine(message);
-        windows_.showError(message);
+        if (userInitiated)
+            windows_.showError(message);
     };
+    const QString notDownloaded = "No se pudo descargar la actualización: ";
     if (!isSecureEndpoint(release.url))
-        return refuse("la dirección de descarga no es segura");
+        return fail(notDownloaded + "la dirección de descarga no es segura");
     if (release.size > settings_.maxDownloadBytes)
-        return refuse("supera el tamaño máximo");
+        return fail(notDownloaded + "supera el tamaño máximo");
     if (!QDir().mkpath(settings_.cacheFolder))
-        return windows_.showError("No se pudo crear la carpeta de descargas.");
-    const QString path = QDir(settings_.cacheFolder).filePath("update-" + release.version + ".tar");
+        return fail("No se pudo crear la carpeta de descargas.");
+    const QString path = QDir(settings_.cacheFolder).filePath(downloadPrefix + release.version + downloadSuffix);
     auto file = std::make_shared<QFile>(path);
     // Unbuffered, so that a full disk fails the write that meets it. Read back through the same
     // descriptor: a file put in its place after the download is never read.
     if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
-        return windows_.showError("No se pudo escribir la descarga.");
+        return fail("No se pudo escribir la descarga.");
     downloading_ = true;
-    fetch(release.url, release.size, *file, [this, file, release, refuse, staged](const QString& error) {
+    fetch(release.url, release.size, *file, [this, file, release, fail, notDownloaded, staged](const QString& error) {
         downloading_ = false;
-        const QString problem = error.isEmpty() ? stage(release, *file) : error;
+        const QString problem = error.isEmpty() ? stage(release, *file) : QString();
         file->close();
         QFile::remove(file->fileName());
+        if (!error.isEmpty())
+            return fail(notDownloaded + error);
         if (!problem.isEmpty())
-            return refuse(problem);
+            return fail("La actualización descargada no es válida y se ha borrado: " + problem);
         staged();
     });
+}
+
+// A download cut short by a quit would otherwise stay for ever.
+void UpdateFramework::removeCutDownloads()
+{
+    if (settings_.cacheFolder.isEmpty())
+        return;
+    const QDir cache(settings_.cacheFolder);
+    for (const QString& name : cache.entryList({downloadPrefix + '*' + downloadSuffix},
+                                               QDir::Files | QDir::System | QDir::Hidden))
+        QFile::remove(cache.filePath(name)); // a link goes, never what it points at
 }
 
 QString UpdateFramework::stage(const UpdateRelease& release, QFile& archive)

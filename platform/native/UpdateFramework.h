@@ -86,7 +86,8 @@ private:
     void check(bool userInitiated);
     void consider(const UpdateRelease& release, bool userInitiated);
     void answer(const UpdateRelease& release, UpdateChoice choice);
-    void downloadAndStage(const UpdateRelease& release, std::function<void()> staged);
+    void downloadAndStage(const UpdateRelease& release, bool userInitiated, std::function<void()> staged);
+    void removeCutDownloads();
     QString stage(const UpdateRelease& release, QFile& archive);
     void offerInstallOnQuit();
     void installAndRestart(bool userInitiated);
@@ -108,6 +109,7 @@ private:
     bool userWaiting_ = false;
     bool downloading_ = false;
     bool cannotInstallReported_ = false;
+    QString loggedFeedRefusal_;
     bool restartAsked_ = false;
     // The replaced folder waits in the staging folder, to be put back should the new program
     // not start.

@@ -13,7 +13,7 @@ public:
     void checkForUpdates() override { ++userChecks; }
 
     // What the framework would do: ask the delegate, as the real one asks it.
-    std::optional<QString> askFeedURL() const { return delegate.feedURL ? delegate.feedURL() : std::nullopt; }
+    UpdateDelegate::Feed askFeedURL() const { return delegate.feedURL ? delegate.feedURL() : UpdateDelegate::Feed{}; }
     bool reportInstallOnQuit(std::function<void()> installNow) const
     {
         return delegate.willInstallOnQuit && delegate.willInstallOnQuit(std::move(installNow));

@@ -2,6 +2,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/RemoveTree.h"
+#include "platform/UpdateRelease.h"
 #include "tallomar/app/Trash.h"
 
 #include <QDir>
@@ -67,14 +68,21 @@ bool standsThere(const QString& path)
     return entry.exists() || entry.isSymLink();
 }
 
-// Only a whole folder of ours may be replaced: a user's folder of that name is theirs.
-QString whyNotReplaceable(const QString& destination)
+// Only a whole folder of ours may be replaced: a user's folder of that name is theirs. Nor is a
+// newer copy of ours replaced by this older one.
+QString whyNotReplaceable(const QString& destination, const QString& source)
 {
-    if (!standsThere(destination)
-        || (!QFileInfo(destination).isSymLink()
-            && platform::app_folder::isWhole(destination, MoveToApplications::applicationName)))
+    if (!standsThere(destination))
         return {};
-    return QString("Ya existe «%1» y no es una copia de tallomar; no se ha tocado.").arg(destination);
+    if (QFileInfo(destination).isSymLink()
+        || !platform::app_folder::isWhole(destination, MoveToApplications::applicationName))
+        return QString("Ya existe «%1» y no es una copia de tallomar; no se ha tocado.").arg(destination);
+    const QString installed = platform::app_folder::version(destination, MoveToApplications::applicationName);
+    const QString moving = platform::app_folder::version(source, MoveToApplications::applicationName);
+    if (platform::UpdateRelease::isNewer(installed, moving))
+        return QString("En «%1» ya está la versión %2 de tallomar, más nueva que esta (%3); no se ha tocado.")
+            .arg(destination, installed, moving);
+    return {};
 }
 
 } // namespace
@@ -115,7 +123,7 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
         return {{}, describe("No se pudo crear", toPath(target), error)};
 
     const QString destination = QDir(target).filePath(QFileInfo(source).fileName());
-    if (const QString refusal = whyNotReplaceable(destination); !refusal.isEmpty())
+    if (const QString refusal = whyNotReplaceable(destination, source); !refusal.isEmpty())
         return {{}, refusal};
 
     const QString copying = copyingFolder(target);
@@ -133,7 +141,7 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
     // Asked again: the copy took a while.
     const bool replacing = failure.isEmpty() && standsThere(destination);
     if (replacing)
-        failure = whyNotReplaceable(destination);
+        failure = whyNotReplaceable(destination, source);
     if (replacing && failure.isEmpty())
         failure = trash.moveToTrash(destination, now);
     if (failure.isEmpty()) {

@@ -28,8 +28,9 @@ public:
     static QString targetFolder(const QString& home);
     // Copies `appFolder` into `targetFolder` under its own name, through a temporary copy so
     // that what stands there is replaced only once the new one is whole. Only a whole
-    // application folder of ours is replaced, and it goes to the trash; anything else of that
-    // name stays as it is and nothing is copied. A failure leaves no temporary copy behind.
+    // application folder of ours, of a version no newer than this one, is replaced, and it goes
+    // to the trash; anything else of that name stays as it is and nothing is copied. A failure
+    // leaves no temporary copy behind.
     static Installed install(const QString& appFolder, const QString& targetFolder, const Trash& trash,
                              const QDateTime& now);
 };

@@ -16,10 +16,18 @@ Updater::Updater(std::function<double()> idleSeconds, platform::UpdateController
       scheduler_(scheduler)
 {
     QPointer<Updater> self(this);
-    controller_.delegate.feedURL = [self]() -> std::optional<QString> {
+    controller_.delegate.feedURL = [self]() -> platform::UpdateDelegate::Feed {
         if (!self)
-            return std::nullopt;
-        return UpdateFeed::override(self->config_.defaults().string("updateFeedURL"));
+            return {};
+        const auto stored = self->config_.defaults().string("updateFeedURL");
+        if (!stored || stored->isEmpty())
+            return {};
+        if (const auto address = UpdateFeed::override(stored))
+            return {address, {}};
+        // The user meant another feed: the built-in one would be a surprise.
+        return {std::nullopt, QString("No se buscan actualizaciones: la dirección «%1» de updateFeedURL no es https "
+                                      "ni http a esta máquina.")
+                                  .arg(*stored)};
     };
     controller_.delegate.willInstallOnQuit = [self](std::function<void()> install) {
         if (!self)

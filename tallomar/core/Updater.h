@@ -14,9 +14,10 @@ namespace tallomar {
 
 class Config;
 
-// The application's side of the update framework: the feed override from the user defaults,
-// installing a waiting update once the user is away, gentle reminders, and bringing the
-// application forward before an update it did not ask for is shown.
+// The application's side of the update framework: the feed override from the user defaults
+// (one that is refused stops the checks and says why), installing a waiting update once the
+// user is away, gentle reminders, and bringing the application forward before an update it did
+// not ask for is shown.
 class Updater final : public QObject {
 public:
     // Answers the controller's questions from here on, and starts it.

@@ -7,6 +7,7 @@
 #include "tallomar/core/Assets.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -137,37 +138,91 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
     EXPECT_EQ(invalidity(moved + "/share/applications/tallomar.desktop"), "");
 }
 
-// The prefix is the application folder: one shared with other programs is refused untouched, and
-// an install over an older one leaves a folder as whole as a fresh install.
-TEST(InstallLayout, ASharedPrefixIsRefusedAndAnOlderInstallIsMadeWholeAgain)
+std::string tree(const QString& folder)
 {
-    QTemporaryDir root;
-    const QString shared = root.filePath("local");
-    ASSERT_TRUE(QDir().mkpath(shared + "/bin"));
-    QFile(shared + "/bin/otro").open(QIODevice::WriteOnly);
-    const QString refused = install(shared);
-    EXPECT_TRUE(refused.simplified().contains("not an install of tallomar")) << refused.toStdString();
-    EXPECT_EQ(entries(shared), QStringList{"bin"});
-    EXPECT_EQ(entries(shared + "/bin"), QStringList{"otro"});
+    QStringList paths;
+    for (QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+         walk.hasNext();)
+        paths << QDir(folder).relativeFilePath(walk.next()) + ' ' + QString::number(walk.fileInfo().size());
+    paths.sort();
+    return paths.join('\n').toStdString();
+}
 
-    const QString folder = root.filePath("Applications/tallomar");
-    ASSERT_EQ(install(folder), "");
-    // As an older version left it: files this one no longer has, listed in its manifest.
+void setManifestVersion(const QString& folder, const char* version, const QStringList& extraFiles = {})
+{
     auto manifest = nlohmann::json::parse(readAll(folder + "/manifest.json").toStdString());
-    for (const char* old : {"resources/final-old-notch.pdf", "lib/old/libviejo.so"}) {
-        manifest["files"].push_back(old);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + '/' + old).path()));
-        QFile(folder + '/' + old).open(QIODevice::WriteOnly);
+    manifest["version"] = version;
+    for (const QString& extra : extraFiles) {
+        manifest["files"].push_back(extra.toStdString());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + '/' + extra).path()));
+        QFile(folder + '/' + extra).open(QIODevice::WriteOnly);
     }
-    manifest["version"] = "0.0.1";
     QFile stored(folder + "/manifest.json");
     ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
     stored.write(QByteArray::fromStdString(manifest.dump()));
-    stored.close();
-    ASSERT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName));
+}
 
+// The prefix is the application folder: a folder of its own, named for the application, whatever
+// stands there yet. Anything else is refused and left untouched; so is a newer install of ours.
+TEST(InstallLayout, ThePrefixIsAFolderOfItsOwnNeverReplacingANewerInstall)
+{
+    QTemporaryDir root;
+    const QString version = [&] {
+        const QString probe = root.filePath("probe/tallomar");
+        EXPECT_EQ(install(probe), "");
+        return platform::app_folder::version(probe, MoveToApplications::applicationName);
+    }();
+    ASSERT_FALSE(version.isEmpty());
+
+    struct Row {
+        const char* what;
+        QString prefix;
+        std::function<void(const QString& prefix)> make;
+        QString says;
+    };
+    const auto othersFiles = [](const QString& prefix) {
+        ASSERT_TRUE(QDir().mkpath(prefix + "/bin"));
+        QFile(prefix + "/bin/otro").open(QIODevice::WriteOnly);
+    };
+    const auto nothing = [](const QString&) {};
+    const std::vector<Row> rows{
+        {"a shared prefix", root.filePath("a/.local"), othersFiles, "is not a folder named tallomar"},
+        {"a shared prefix not made yet", root.filePath("b/.local"), nothing, "is not a folder named tallomar"},
+        {"a system prefix not made yet", root.filePath("usr/local"), nothing, "is not a folder named tallomar"},
+        {"a folder named tallomar of someone else's", root.filePath("c/tallomar"), othersFiles,
+         "already holds files that are not an install of tallomar"},
+        {"a newer install", root.filePath("d/tallomar"),
+         [](const QString& prefix) {
+             ASSERT_EQ(install(prefix), "");
+             setManifestVersion(prefix, "99.0.0");
+         },
+         "holds tallomar 99.0.0, newer than this build's " + version + "; nothing was installed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.make(row.prefix);
+        const QString parent = QFileInfo(row.prefix).path();
+        const std::string before = tree(parent);
+
+        const QString refused = install(row.prefix);
+
+        EXPECT_TRUE(refused.simplified().contains(row.says)) << refused.toStdString();
+        EXPECT_EQ(tree(parent), before);
+    }
+
+    // New, empty, the same version again, or an older install, which is made as whole as a fresh one.
+    const QString folder = root.filePath("Applications/tallomar");
+    ASSERT_EQ(install(folder), "");
+    ASSERT_EQ(install(folder), "");
+    setManifestVersion(folder, "0.0.1", {"resources/final-old-notch.pdf", "lib/old/libviejo.so"});
+    ASSERT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName));
     ASSERT_EQ(install(folder), "");
     EXPECT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName));
     EXPECT_FALSE(QFileInfo::exists(folder + "/lib"));
-    EXPECT_NE(platform::app_folder::version(folder, MoveToApplications::applicationName), "0.0.1");
+    EXPECT_EQ(platform::app_folder::version(folder, MoveToApplications::applicationName), version);
+    const QString empty = root.filePath("vacía/tallomar");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    ASSERT_EQ(install(empty), "");
+    EXPECT_TRUE(platform::app_folder::isWhole(empty, MoveToApplications::applicationName));
 }

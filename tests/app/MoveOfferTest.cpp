@@ -225,6 +225,38 @@ TEST_F(MoveOfferFixture, AUsersFolderWhereTheCopyWouldGoStopsTheMoveAndTheUserIs
     EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/Trash"));
 }
 
+// This copy is 1.0.0: a newer copy of ours in the applications folder stays, the user is told
+// which versions, and this one goes on launching; the same version is replaced like an older one.
+TEST_F(MoveOfferFixture, ANewerCopyInTheApplicationsFolderIsNeverReplaced)
+{
+    alerts.answer = "Mover a Aplicaciones";
+    const QString destination = home + "/Applications/tallomar";
+    QDir().mkpath(destination + "/bin");
+    QFile installed(destination + "/bin/tallomar");
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.close();
+
+    ASSERT_TRUE(testsupport::writeManifest(destination, "tallomar", "1.10.0"));
+    EXPECT_FALSE(offer->offerMoveToApplications());
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1].title, "No se pudo mover a Aplicaciones");
+    EXPECT_EQ(alerts.shown[1].text,
+              "En «" + destination + "» ya está la versión 1.10.0 de tallomar, más nueva que esta (1.0.0); no se ha tocado.");
+    EXPECT_EQ(platform::app_folder::version(destination, "tallomar"), "1.10.0");
+    EXPECT_EQ(QDir(home + "/Applications").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"tallomar"});
+    EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/Trash"));
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
+
+    ASSERT_TRUE(testsupport::writeManifest(destination, "tallomar", "1.0"));
+    EXPECT_TRUE(offer->offerMoveToApplications());
+    EXPECT_EQ(started, std::vector<QString>{installedProgram()});
+    EXPECT_EQ(platform::app_folder::version(destination, "tallomar"), "1.0.0");
+    EXPECT_EQ(platform::app_folder::version(home + "/.local/share/Trash/files/tallomar", "tallomar"), "1.0");
+}
+
 // A quit that comes while the offer waits (on the user, or on the other copies) ends it there:
 // nothing is installed, started or trashed, and launching must not go on.
 TEST_F(MoveOfferFixture, AQuitWhileTheOfferWaitsEndsItWithNothingMoved)

@@ -33,33 +33,43 @@ TEST_F(UpdaterFixture, StartsTheControllerAndAsksForGentleReminders)
     EXPECT_TRUE(controller.askGentleReminders());
 }
 
-TEST_F(UpdaterFixture, FeedOverrideIsTakenOnlyWhenSecure)
+// A secure override replaces the built-in feed; any other address set is refused, and then
+// no feed is read at all.
+TEST_F(UpdaterFixture, FeedOverrideIsTakenOnlyWhenSecureAndARefusalSaysWhy)
 {
     struct Row {
         std::optional<QString> stored;
         std::optional<QString> handedOn;
+        bool refused;
     };
     const std::vector<Row> rows{
-        {nullopt, nullopt},
-        {"", nullopt},
-        {"not a url at all", nullopt},
-        {"http://updates.example.com/feed.json", nullopt},
-        {"HTTPS://updates.example.com/feed.json", nullopt},
-        {"https:", nullopt},
-        {"https:///feed.json", nullopt},
-        {"ftp://updates.example.com/feed.json", nullopt},
-        {"https://updates.example.com/v2/feed.json", "https://updates.example.com/v2/feed.json"},
+        {nullopt, nullopt, false},
+        {"", nullopt, false},
+        {"not a url at all", nullopt, true},
+        {"http://updates.example.com/feed.json", nullopt, true},
+        {"HTTPS://updates.example.com/feed.json", nullopt, true},
+        {"https:", nullopt, true},
+        {"https:///feed.json", nullopt, true},
+        {"ftp://updates.example.com/feed.json", nullopt, true},
+        {"https://updates.example.com/v2/feed.json", "https://updates.example.com/v2/feed.json", false},
         // A stand-in server on this machine.
-        {"http://127.0.0.1:8787/v1/updates/feed.json", "http://127.0.0.1:8787/v1/updates/feed.json"},
-        {"http://localhost:8787/feed.json", "http://localhost:8787/feed.json"},
+        {"http://127.0.0.1:8787/v1/updates/feed.json", "http://127.0.0.1:8787/v1/updates/feed.json", false},
+        {"http://localhost:8787/feed.json", "http://localhost:8787/feed.json", false},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored.value_or("(unset)").toStdString());
         if (row.stored)
             defaults.set("updateFeedURL", *row.stored);
         else
             defaults.remove("updateFeedURL");
-        EXPECT_EQ(controller.askFeedURL(), row.handedOn) << row.stored.value_or("(unset)").toStdString();
+        const auto feed = controller.askFeedURL();
+        EXPECT_EQ(feed.address, row.handedOn);
+        EXPECT_EQ(!feed.refusal.isEmpty(), row.refused);
     }
+    defaults.set("updateFeedURL", QString("http://updates.example.com/feed.json"));
+    EXPECT_EQ(controller.askFeedURL().refusal, "No se buscan actualizaciones: la dirección "
+                                                "«http://updates.example.com/feed.json» de updateFeedURL no es https "
+                                                "ni http a esta máquina.");
 }
 
 TEST_F(UpdaterFixture, InstallsAtTheFirstMinutelyCheckThatFindsTheUserAway)

@@ -129,10 +129,11 @@ struct FrameworkFixture : ::testing::Test {
         return release;
     }
 
-    std::unique_ptr<UpdateFramework> make(QByteArray key, qint64 maxDownload = qint64(1) << 20)
+    std::unique_ptr<UpdateFramework> make(QByteArray key, qint64 maxDownload = qint64(1) << 20, bool builtInFeed = true)
     {
-        UpdateFramework::Settings settings{"1.0.0", QUrl(server.baseUrl().toString() + "/updates/feed.json"), key,
-                                           cacheFolder, appFolder, "bin/tallomar", "tallomar", maxDownload};
+        const QUrl feed = builtInFeed ? QUrl(server.baseUrl().toString() + "/updates/feed.json") : QUrl();
+        UpdateFramework::Settings settings{"1.0.0", feed, key, cacheFolder, appFolder, "bin/tallomar", "tallomar",
+                                           maxDownload};
         auto framework = std::make_unique<UpdateFramework>(settings, defaults, clock, scheduler, windows);
         framework->launch = [this](const QString& program) {
             launched << program;
@@ -285,6 +286,7 @@ TEST_F(FrameworkFixture, NothingIsInstalledFromOrIntoAFolderThatIsNotWhole)
     }
 }
 
+// What was never downloaded whole is not called an invalid download.
 TEST_F(FrameworkFixture, RefusesBadReleasesAndInstallsNothing)
 {
     struct Row {
@@ -293,17 +295,25 @@ TEST_F(FrameworkFixture, RefusesBadReleasesAndInstallsNothing)
         std::function<void(UpdateRelease&)> edit;
         qint64 maxDownload;
         Kind shows; // after "install", or at the check for what is not newer
+        QString says;
     };
     const qint64 cap = qint64(1) << 20;
+    const QString invalid = "La actualización descargada no es válida y se ha borrado: ";
+    const QString notDownloaded = "No se pudo descargar la actualización: ";
     const std::vector<Row> rows{
-        {"wrong signature", "2.0.0", [](UpdateRelease& r) { r.signature[3] = char(r.signature[3] ^ 1); }, cap, Kind::error},
-        {"announced larger", "2.0.0", [](UpdateRelease& r) { r.size += 1; }, cap, Kind::error},
-        {"served larger than announced", "2.0.0", [](UpdateRelease& r) { r.size -= 1; }, cap, Kind::error},
-        {"over the size cap", "2.0.0", {}, 1000, Kind::error},
+        {"wrong signature", "2.0.0", [](UpdateRelease& r) { r.signature[3] = char(r.signature[3] ^ 1); }, cap,
+         Kind::error, invalid + "la firma no coincide"},
+        {"announced larger", "2.0.0", [](UpdateRelease& r) { r.size += 1; }, cap, Kind::error,
+         invalid + "el tamaño no coincide"},
+        {"served larger than announced", "2.0.0", [](UpdateRelease& r) { r.size -= 1; }, cap, Kind::error,
+         notDownloaded + "supera el tamaño anunciado"},
+        {"over the size cap", "2.0.0", {}, 1000, Kind::error, notDownloaded + "supera el tamaño máximo"},
+        {"not served", "2.0.0", [](UpdateRelease& r) { r.url.setPath(r.url.path() + ".gone"); }, cap, Kind::error,
+         notDownloaded},
         {"an older archive announced as newer", "0.9.5", [](UpdateRelease& r) { r.version = "2.0.0"; }, cap,
-         Kind::error},
-        {"equal version", "1.0.0", {}, cap, Kind::upToDate},
-        {"older version", "0.9.5", {}, cap, Kind::upToDate},
+         Kind::error, invalid + "contiene la versión 0.9.5"},
+        {"equal version", "1.0.0", {}, cap, Kind::upToDate, "1.0.0"},
+        {"older version", "0.9.5", {}, cap, Kind::upToDate, "1.0.0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -317,8 +327,47 @@ TEST_F(FrameworkFixture, RefusesBadReleasesAndInstallsNothing)
             ASSERT_TRUE(shown(2));
         }
         EXPECT_EQ(windows.shown.back().kind, row.shows);
+        EXPECT_TRUE(windows.shown.back().text.startsWith(row.says)) << windows.shown.back().text.toStdString();
         EXPECT_TRUE(nothingInstalled(*framework));
     }
+}
+
+// Updates the user did not start never interrupt: their failure is one line, and a window tells
+// it only when the user checks.
+TEST_F(FrameworkFixture, ABackgroundFailureIsOneLineAndNoWindow)
+{
+    publish("2.0.0", [](UpdateRelease& r) { r.signature[3] = char(r.signature[3] ^ 1); });
+    auto framework = make();
+    framework->setAutomaticallyDownloadsUpdates(true);
+    const QString failure = "La actualización descargada no es válida y se ha borrado: la firma no coincide";
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        framework->start();
+        scheduler.runDue(); // the check at launch
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !server.requestsTo("updates/app-2.0.0.tar").isEmpty() && QDir(cacheFolder).isEmpty(); }, 5000));
+    });
+    EXPECT_TRUE(windows.shown.empty());
+    EXPECT_EQ(lines, QStringList{"[actualización] " + failure});
+    EXPECT_TRUE(nothingInstalled(*framework));
+
+    checkAndInstall(*framework);
+    ASSERT_TRUE(shown(2));
+    EXPECT_EQ(windows.shown[1].kind, Kind::error);
+    EXPECT_EQ(windows.shown[1].text, failure);
+}
+
+// A download cut short by a quit does not stay past the next start.
+TEST_F(FrameworkFixture, ADownloadCutShortIsRemovedAtTheNextStart)
+{
+    writeFile(cacheFolder + "/update-2.0.0.tar", "half an archive");
+    writeFile(root.filePath("mine.tar"), "the user's");
+    ASSERT_TRUE(QFile::link(root.filePath("mine.tar"), cacheFolder + "/update-3.0.0.tar"));
+
+    make()->start();
+
+    EXPECT_EQ(QDir(cacheFolder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_EQ(readAll(root.filePath("mine.tar")), "the user's");
 }
 
 // The feed is not signed: whoever can change it may announce an older signed archive as newer.
@@ -416,10 +465,39 @@ TEST_F(FrameworkFixture, ScheduledFindingsAskTheDelegateAndHonourASkip)
     EXPECT_EQ(shownUpdates, (std::vector<bool>{false, true}));
 }
 
+// A feed address the user set that is refused is said, once, and neither it nor the built-in
+// feed is read.
+TEST_F(FrameworkFixture, ARefusedFeedAddressIsSaidOnceAndNoFeedIsRead)
+{
+    for (const bool builtInFeed : {true, false}) {
+        SCOPED_TRACE(builtInFeed ? "a build with a feed" : "a build without one");
+        windows.shown.clear();
+        publish("2.0.0");
+        auto framework = make(publicKey, qint64(1) << 20, builtInFeed);
+        framework->delegate.feedURL = [] { return platform::UpdateDelegate::Feed{std::nullopt, "refused: why"}; };
+
+        const QStringList lines = testsupport::stderrLinesDuring([&] {
+            framework->start();
+            scheduler.runDue();
+            scheduler.advance(UpdateFramework::checkIntervalSeconds);
+        });
+        EXPECT_EQ(lines, QStringList{"[actualización] refused: why"});
+        EXPECT_TRUE(windows.shown.empty());
+
+        framework->checkForUpdates();
+        ASSERT_EQ(windows.shown.size(), 1u);
+        EXPECT_EQ(windows.shown[0].kind, Kind::error);
+        EXPECT_EQ(windows.shown[0].text, "refused: why");
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
 TEST_F(FrameworkFixture, RefusesAnInsecureFeed)
 {
     auto framework = make();
-    framework->delegate.feedURL = [] { return std::optional<QString>("http://updates.example.com/feed.json"); };
+    framework->delegate.feedURL = [] {
+        return platform::UpdateDelegate::Feed{QString("http://updates.example.com/feed.json"), {}};
+    };
     framework->checkForUpdates();
     ASSERT_EQ(windows.shown.size(), 1u);
     EXPECT_EQ(windows.shown[0].kind, Kind::error);
