@@ -1,5 +1,6 @@
 #include "platform/AppFolder.h"
 #include "support/AppFolderManifest.h"
+#include "support/WrittenFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,15 +10,9 @@
 
 namespace app_folder = platform::app_folder;
 
-namespace {
+using testing_support::writeFile;
 
-void writeFile(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+namespace {
 
 // As an install leaves it: the program, one piece of artwork and the manifest listing both.
 void install(const QString& folder)

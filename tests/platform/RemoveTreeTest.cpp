@@ -1,4 +1,5 @@
 #include "platform/RemoveTree.h"
+#include "support/WrittenFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,16 +8,9 @@
 #include <gtest/gtest.h>
 
 using platform::removeTree;
+using testing_support::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 bool standsThere(const QString& path)
 {
