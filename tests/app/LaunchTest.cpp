@@ -11,10 +11,9 @@
 #include "tallomar/menubar/OverlayBarController.h"
 #include "ui/Host.h"
 
+#include <QFileInfo>
 #include <algorithm>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <limits>
 
 using tallomar::AppDelegate;
@@ -320,29 +319,29 @@ TEST_F(LaunchTest, AQuitBeforeOrDuringAWaitAtLaunchEndsTheLaunch)
     }
 }
 
-// A writer held up by its disk (a stalled network home folder, here a FIFO nobody reads) does
-// not hold up the quit: it still ends at its bound.
-TEST_F(LaunchTest, AQuitKeepsItsBoundWhileTheEventsWriterIsStuck)
+// A FIFO nobody reads in the event log's place holds nothing up: it is set aside with one line,
+// and the quit ends once its requests are answered and its saves written, before its bound.
+TEST_F(LaunchTest, AFifoInTheEventLogsPlaceHoldsUpNoQuit)
 {
-    const QByteArray log = QFile::encodeName(settings.supportFile(tallomar::EventTracker::logFileName()));
-    ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
-    launch();
-    // The launch's requests answered, so that only the writer is left to wait for (time moved
-    // by hand: the world's own steps would wait for the writer too).
-    for (int quarter = 0; quarter < 40 && !QTest::qWaitFor([&] { return panelOpen(); }, 20); ++quarter)
-        scheduler.advance(0.25);
-    ASSERT_TRUE(panelOpen());
-    app->quit();
-    scheduler.advance(tallomar::QuitSequence::waitBoundSeconds - 0.01);
-    EXPECT_FALSE(exited);
-    scheduler.advance(0.02);
-    EXPECT_TRUE(exited);
-
-    // The disk comes back, so that the writer can finish and be joined.
-    const int reader = ::open(log.constData(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    testsupport::stderrLinesDuring([&] { app.reset(); });
-    ::close(reader);
+    const QString log = settings.supportFile(tallomar::EventTracker::logFileName());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    const QStringList lines = testsupport::stderrLinesDuring([&] {
+        launch();
+        // The launch's requests answered, so that only the writer could be left to wait for.
+        for (int quarter = 0; quarter < 40 && !QTest::qWaitFor([&] { return panelOpen(); }, 20); ++quarter)
+            scheduler.advance(0.25);
+        ASSERT_TRUE(panelOpen());
+        app->quit();
+        // Real moments for the writers and the loopback requests, fake ones for the quit's checks.
+        for (double waited = 0; !exited && waited < tallomar::QuitSequence::waitBoundSeconds - 0.1;
+             waited += tallomar::QuitSequence::checkSeconds) {
+            QTest::qWait(50);
+            scheduler.advance(tallomar::QuitSequence::checkSeconds);
+        }
+    });
+    EXPECT_TRUE(exited) << "ended before its bound";
+    EXPECT_EQ(lines.filter("was unreadable; kept as").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(log).isFile());
 }
 
 // The display gone without a word: the open hour's activity goes to the log (which the next
