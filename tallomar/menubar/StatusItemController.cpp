@@ -246,7 +246,11 @@ void StatusItemController::buttonClicked(platform::StatusItem::Click click)
 
 void StatusItemController::pressedOutside()
 {
-    pressClosedPanelAt_ = panel_->isOpen() ? std::optional(clock_.monotonicSeconds()) : std::nullopt;
+    pressClosedPanelAt_.reset();
+    // Only a press that closed the dropdown is compared with the click that may follow.
+    if (!panel_->isOpen())
+        return;
+    pressClosedPanelAt_ = clock_.monotonicSeconds();
     pressClosedPanelPointer_ = desktop_.displays.pointerLocation();
 }
 
