@@ -11,7 +11,8 @@ class CopyClaim {
 public:
     enum class Outcome {
         claimed,     // this copy holds the claim
-        handedOver,  // another copy holds it and was asked to come forward
+        handedOver,  // the copy holding it took the hand-over and comes forward
+        unanswered,  // the copy holding it neither took the hand-over nor let the claim go in time
         unavailable, // no claim can be made here: nothing is known of other copies
     };
 
@@ -21,18 +22,25 @@ public:
 
     virtual ~CopyClaim() = default;
 
-    // Takes the claim when no copy holds it, else hands over; waits on the holder only briefly.
-    virtual Outcome claim() = 0;
+    // Takes the claim when no copy holds it, else hands over. A holder that refuses (it is
+    // leaving) or does not answer is waited for up to `seconds` to let the claim go, meanwhile
+    // asked again while it has not refused. The main thread's events run meanwhile.
+    virtual Outcome claim(double seconds) = 0;
     // Waits up to `seconds` for the copy holding the claim to let it go, then takes it; hands
-    // over when that copy is still there. The main thread's events run meanwhile.
+    // over when that copy is still there and takes it. The main thread's events run meanwhile.
     virtual Outcome takeOver(double seconds) = 0;
 
     // Called on the main thread, while the claim is held, when another start handed over.
     std::function<void()> onHandOver;
+    // Asked on the main thread before a hand-over is taken: a copy that is leaving refuses it,
+    // so that the start waits for the claim and runs in its place.
+    std::function<bool()> isLeaving;
 
 protected:
     // Runs the main thread's events in short slices until `done` or `seconds` have passed.
     static bool waitUntil(const std::function<bool()>& done, double seconds);
+    // Whether a hand-over that comes now is taken.
+    bool takesHandOver() const { return !isLeaving || !isLeaving(); }
 };
 
 } // namespace platform

@@ -41,16 +41,19 @@ namespace {
 
 // The one running copy's name on the session bus.
 const QString copyBusName = QStringLiteral("io.tallomar.Tallomar");
-// A moved or updated copy waits this long for the copy that started it to end, which takes
-// its quit's bound and its writers' grace, a few seconds at most.
+// A start waits this long for a copy that is leaving to end (a moved or updated copy, for the
+// copy that started it), which takes its quit's bound and its writers' grace, a few seconds at most.
 constexpr double takeOverSeconds = 10;
 
+// The lock is the one claim, whichever bus a start has, or none; the bus name is where the
+// desktop and later starts reach the holder.
 std::unique_ptr<platform::CopyClaim> makeCopyClaim()
 {
+    std::unique_ptr<platform::native::BusCopyClaim> onBus;
     if (QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected())
-        return std::make_unique<platform::native::BusCopyClaim>(bus, copyBusName);
+        onBus = std::make_unique<platform::native::BusCopyClaim>(bus, copyBusName);
     return std::make_unique<platform::native::LockCopyClaim>(
-        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), "tallomar");
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), "tallomar", std::move(onBus));
 }
 
 // For the saves still under way at an end that had no quit's wait: the loop ended otherwise,
@@ -79,9 +82,12 @@ int main(int argc, char** argv)
     // before it reads or writes anything of the application's.
     const std::unique_ptr<platform::CopyClaim> copyClaim = makeCopyClaim();
     const bool replacing = QCoreApplication::arguments().contains(platform::CopyClaim::takeOverArgument);
-    switch (replacing ? copyClaim->takeOver(takeOverSeconds) : copyClaim->claim()) {
+    switch (replacing ? copyClaim->takeOver(takeOverSeconds) : copyClaim->claim(takeOverSeconds)) {
     case platform::CopyClaim::Outcome::handedOver:
         return 0;
+    case platform::CopyClaim::Outcome::unanswered:
+        std::fputs("[inicio] otra copia sigue en marcha y no responde\n", stderr);
+        return 1;
     case platform::CopyClaim::Outcome::unavailable:
         std::fputs("[inicio] no se pudo comprobar si ya hay otra copia en marcha\n", stderr);
         break;
@@ -160,6 +166,11 @@ int main(int argc, char** argv)
             weakDelegate->reopen();
     };
     running = &delegate;
+    // A copy that is quitting, or has a quit signal waiting, refuses: the start runs once it ends.
+    copyClaim->isLeaving = [weakDelegate = QPointer<tallomar::AppDelegate>(&delegate), &quitSignals] {
+        quitSignals.deliverPending();
+        return !weakDelegate || weakDelegate->isQuitting();
+    };
     // Only a loop run while the desktop was being set up could have handed one on already.
     if (quitBeforeLaunch)
         return 0;

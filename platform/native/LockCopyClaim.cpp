@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,8 +24,15 @@ bool isOwnUser(qintptr socket)
 
 } // namespace
 
-LockCopyClaim::LockCopyClaim(QString folder, const QString& name)
+LockCopyClaim::LockCopyClaim(QString folder, const QString& name, std::unique_ptr<BusCopyClaim> bus) : bus_(std::move(bus))
 {
+    if (bus_) {
+        bus_->takesHandOver = [this] { return takesHandOver(); };
+        bus_->onHandOver = [this] {
+            if (onHandOver)
+                onHandOver();
+        };
+    }
     if (folder.isEmpty())
         return;
     lockPath_ = QDir(folder).filePath(name + ".lock");
@@ -34,6 +42,8 @@ LockCopyClaim::LockCopyClaim(QString folder, const QString& name)
 
 LockCopyClaim::~LockCopyClaim()
 {
+    // The name first: a start that finds the lock free then finds no one else answering on the bus.
+    bus_.reset();
     server_.close();
     // Closing lets the lock go.
     if (descriptor_ >= 0)
@@ -60,27 +70,36 @@ CopyClaim::Outcome LockCopyClaim::taken()
 {
     // A socket left by a copy that ended without closing it belongs to nobody now.
     QLocalServer::removeServer(socketPath_);
-    // Without it this copy runs all the same; later starts then end without a word to it.
+    // Without either this copy runs all the same; later starts then wait for it in vain.
     server_.listen(socketPath_);
+    if (bus_)
+        bus_->publish();
     return Outcome::claimed;
 }
 
-CopyClaim::Outcome LockCopyClaim::claim()
+CopyClaim::Outcome LockCopyClaim::claim(double seconds)
 {
-    // Once more when the holder went between the lock and the socket.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        switch (tryLock()) {
-        case Lock::taken:
-            return taken();
-        case Lock::failed:
-            return Outcome::unavailable;
-        case Lock::held:
-            if (handOver())
-                return Outcome::handedOver;
-        }
-    }
-    // Held, and its holder not listening yet: it is still starting.
-    return Outcome::handedOver;
+    // A holder still starting answers once its events run; one that is leaving refuses until
+    // it lets the lock go as it ends.
+    std::optional<Outcome> outcome;
+    const bool settled = waitUntil(
+        [&] {
+            switch (tryLock()) {
+            case Lock::taken:
+                outcome = taken();
+                break;
+            case Lock::failed:
+                outcome = Outcome::unavailable;
+                break;
+            case Lock::held:
+                if (handOver())
+                    outcome = Outcome::handedOver;
+                break;
+            }
+            return outcome.has_value();
+        },
+        seconds);
+    return settled ? *outcome : Outcome::unanswered;
 }
 
 CopyClaim::Outcome LockCopyClaim::takeOver(double seconds)
@@ -95,23 +114,38 @@ CopyClaim::Outcome LockCopyClaim::takeOver(double seconds)
     case Lock::held:
         break;
     }
-    return claim();
+    return handOver() ? Outcome::handedOver : Outcome::unanswered;
 }
 
 bool LockCopyClaim::handOver()
 {
+    return (bus_ && bus_->handOver()) || handOverOnSocket();
+}
+
+bool LockCopyClaim::handOverOnSocket()
+{
+    if (socketPath_.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    return socket.waitForConnected(handOverTimeoutMs);
+    // With events running: the holder may be this very process (the tests).
+    waitUntil([&] { return socket.bytesAvailable() > 0 || socket.state() == QLocalSocket::UnconnectedState; },
+              handOverTimeoutMs / 1000.0);
+    char answer = 0;
+    return socket.bytesAvailable() > 0 && socket.getChar(&answer) && answer == handOverTaken;
 }
 
 void LockCopyClaim::acceptHandOvers()
 {
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
-        const bool fromOwnUser = isOwnUser(peer->socketDescriptor());
+        const bool took = isOwnUser(peer->socketDescriptor()) && takesHandOver();
+        if (took) {
+            peer->putChar(handOverTaken);
+            peer->flush();
+        }
         peer->disconnectFromServer();
         peer->deleteLater();
-        if (fromOwnUser && onHandOver)
+        if (took && onHandOver)
             onHandOver();
     }
 }

@@ -498,3 +498,70 @@ TEST_F(ApplicationOnX11, ACopyStartedToTakeOverRunsOnceTheRunningOneHasEnded)
     EXPECT_TRUE(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, waitMs));
     EXPECT_EQ(next.exitCode(), 0);
 }
+
+// Opened again while it quits (the quit waiting for its upload), the program waits for the
+// copy that is leaving to end, then runs: the user who quit and opened it again has it on
+// screen. The same without a session bus, where the lock's socket takes the hand-over.
+TEST_F(ApplicationOnX11, AStartDuringAQuitRunsOnceTheLeavingCopyHasEnded)
+{
+    struct Row {
+        const char* quit;
+        bool onTheBus;
+    };
+    const Row rows[] = {{"SIGTERM", true}, {"Control-Q", true}, {"SIGTERM", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.quit) + (row.onTheBus ? " on the bus" : " without a bus"));
+        QProcessEnvironment environment = home.environment();
+        if (!row.onTheBus)
+            environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        app.setProcessEnvironment(environment);
+        startWithAnUploadOnItsWay();
+        if (row.quit == std::string("SIGTERM")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
+            app.terminate();
+        } else {
+            // Signed out, the dropdown opens by itself and holds the keyboard.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
+            ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
+        }
+        QProcess again;
+        again.setProcessEnvironment(environment);
+        again.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(again.waitForStarted(waitMs));
+        EXPECT_FALSE(QTest::qWaitFor([&] { return again.state() == QProcess::NotRunning; }, 300))
+            << "handed over to the copy that is leaving";
+        // The quit's own upload may be held beside the launch's.
+        server.clearScripts();
+        EXPECT_GE(server.release("events"), 1);
+        ASSERT_TRUE(exitsWithin(waitMs));
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pill(again).has_value(); }, waitMs)) << again.readAllStandardError().toStdString();
+        EXPECT_EQ(again.state(), QProcess::Running);
+        again.terminate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again.state() == QProcess::NotRunning; }, waitMs));
+    }
+}
+
+// One start with the session bus and one without (a terminal, a service, an ssh session): the
+// second hands over to the first, whichever has the bus.
+TEST_F(ApplicationOnX11, OneCopyRunsWhenOneStartHasTheBusAndTheOtherHasNot)
+{
+    QProcessEnvironment withoutBus = home.environment();
+    withoutBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    for (const bool firstHasTheBus : {true, false}) {
+        SCOPED_TRACE(firstHasTheBus ? "the running copy has the bus" : "the running copy has none");
+        app.setProcessEnvironment(firstHasTheBus ? home.environment() : withoutBus);
+        app.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
+
+        QProcess second;
+        second.setProcessEnvironment(firstHasTheBus ? withoutBus : home.environment());
+        second.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, waitMs));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        EXPECT_EQ(app.state(), QProcess::Running);
+        app.terminate();
+        ASSERT_TRUE(exitsWithin(waitMs));
+    }
+}

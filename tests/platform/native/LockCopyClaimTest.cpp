@@ -30,15 +30,15 @@ TEST(LockCopyClaim, WhatAKilledCopyLeftBehindDoesNotStopTheNextStart)
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(listener); // the socket file stays, with nobody behind it
 
-    EXPECT_EQ(next.claim(), Outcome::claimed);
-    EXPECT_EQ(LockCopyClaim(folder.path(), "tallomar").claim(), Outcome::handedOver);
+    EXPECT_EQ(next.claim(1), Outcome::claimed);
+    EXPECT_EQ(LockCopyClaim(folder.path(), "tallomar").claim(1), Outcome::handedOver);
     EXPECT_TRUE(QTest::qWaitFor([&] { return handOvers == 1; }, 5000));
 }
 
 TEST(LockCopyClaim, NoClaimIsMadeWithoutAFolderToHoldIt)
 {
     QTemporaryDir folder;
-    EXPECT_EQ(LockCopyClaim("", "tallomar").claim(), Outcome::unavailable);
-    EXPECT_EQ(LockCopyClaim(folder.filePath("missing"), "tallomar").claim(), Outcome::unavailable);
+    EXPECT_EQ(LockCopyClaim("", "tallomar").claim(1), Outcome::unavailable);
+    EXPECT_EQ(LockCopyClaim(folder.filePath("missing"), "tallomar").claim(1), Outcome::unavailable);
     EXPECT_EQ(LockCopyClaim(folder.filePath("missing"), "tallomar").takeOver(0.1), Outcome::unavailable);
 }
