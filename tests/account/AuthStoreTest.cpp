@@ -86,6 +86,25 @@ TEST_F(AuthStoreFixture, ASessionBehindALockedKeyringSignsInWhenTheKeyringOpens)
     retire();
 }
 
+// A keyring that takes its time: the launch shows what a locked one shows meanwhile, and the
+// session stored there signs in once it answers, with no device registered on the way.
+TEST_F(AuthStoreFixture, ALaunchWaitsForASlowKeyringWithoutHoldingAnythingUp)
+{
+    secrets.putItem("user_token", accounts.issueUserToken().toUtf8());
+    secrets.putItem("device_token", "dev-kept");
+    secrets.holdAnswers();
+    AuthStore& auth = launch();
+    QCoro::Task<> bootstrap = auth.bootstrap();
+    EXPECT_EQ(auth.state(), State::signedOut());
+    EXPECT_FALSE(bootstrap.isReady());
+
+    secrets.releaseAnswers();
+    QCoro::waitFor(bootstrap);
+    EXPECT_EQ(auth.state(), State::signedIn("ana@example.com"));
+    EXPECT_EQ(requestsTo("devices/register"), 0);
+    EXPECT_EQ(signOuts, 0);
+}
+
 TEST_F(AuthStoreFixture, ADeviceIsRegisteredOnlyWhenTheKeychainSaysItHasNone)
 {
     using Status = platform::SecretStore::Status;

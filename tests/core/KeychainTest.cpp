@@ -2,6 +2,7 @@
 #include "platform/sim/ManualClock.h"
 #include "tallomar/core/Keychain.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -210,4 +211,36 @@ TEST_F(KeychainFixture, BytesThatAreNotUtf8AreNoToken)
     EXPECT_EQ(store.readCount(), 1);
     store.putItem("device_token", "d\xc3\xa9v");
     EXPECT_EQ(keychain.get(Key::deviceToken), QString::fromUtf8("dév"));
+}
+
+// A store that has not answered yet holds up no caller: the key is simply not known, one read
+// is asked for however often it is looked up, and its answer does not undo a value set
+// meanwhile. An answer that comes after the Keychain is gone changes nothing.
+TEST_F(KeychainFixture, AStoreThatHasNotAnsweredHoldsUpNoCaller)
+{
+    store.putItem("device_token", "dev-1");
+    store.holdAnswers();
+    EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+    EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+    QCoro::Task<tallomar::Keychain::Lookup> device = keychain.lookup(Key::deviceToken);
+    EXPECT_FALSE(device.isReady());
+    EXPECT_EQ(store.readCount(), 2);
+
+    QCoro::Task<bool> stored = keychain.set(QString("usr-new"), Key::userToken);
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-new")) << "in memory at once";
+    EXPECT_FALSE(stored.isReady());
+    store.releaseAnswers();
+    EXPECT_EQ(QCoro::waitFor(device).value, QString("dev-1"));
+    EXPECT_TRUE(QCoro::waitFor(stored));
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-new")) << "the older read's absence came after";
+    EXPECT_EQ(store.item("user_token"), QByteArray("usr-new"));
+    EXPECT_EQ(store.readCount(), 2);
+
+    store.holdAnswers();
+    {
+        tallomar::Keychain leaving(store, clock);
+        EXPECT_EQ(leaving.get(Key::deviceToken), std::nullopt);
+    }
+    store.releaseAnswers();
+    QCoreApplication::processEvents();
 }
