@@ -3,14 +3,24 @@
 #include "platform/native/SecretServicePrompt.h"
 
 #include <QCoroDBusPendingCall>
+#include <QCoroFuture>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QPromise>
+#include <QTimer>
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 namespace platform::native {
 
@@ -18,6 +28,9 @@ namespace {
 
 // A stuck daemon must not hold the caller for the bus's default 25 seconds.
 constexpr int callTimeoutMs = 5000;
+// How long a caller waits for one store call, however many bus calls it takes (the first one
+// also connects to the bus, which may mean launching one).
+constexpr std::chrono::milliseconds answerBound{5000};
 
 const SecretSchema* genericSchema()
 {
@@ -161,15 +174,95 @@ QDBusMessage serviceCall(const QString& method)
 
 } // namespace
 
-SecretServiceStore::SecretServiceStore(QString service) : service_(std::move(service)) {}
+// The one thread that makes the store's libsecret calls, in the order they were asked for. It
+// is never joined: a call stuck in a keyring that does not answer must hold up neither its
+// caller nor the end of the process, which may come while it is still blocked.
+class SecretServiceStore::Worker {
+public:
+    static std::shared_ptr<Worker> start()
+    {
+        auto worker = std::make_shared<Worker>();
+        std::thread thread([worker] { worker->run(); });
+        pthread_setname_np(thread.native_handle(), "secret-service");
+        thread.detach();
+        return worker;
+    }
 
-SecretStore::ReadResult SecretServiceStore::read(const QString& account)
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    // The thread ends once what was posted has run.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+};
+
+// The answer of `call`, made on the worker, or `late` once the bound has passed, whichever
+// comes first; the other is dropped. Only values cross the threads.
+template <typename Answer>
+QFuture<Answer> SecretServiceStore::answered(std::function<Answer()> call, Answer late)
+{
+    struct Pending {
+        std::mutex mutex;
+        QPromise<Answer> promise;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->promise.start();
+    const auto settle = [pending](Answer answer) {
+        std::lock_guard lock(pending->mutex);
+        if (pending->promise.future().isFinished())
+            return;
+        pending->promise.addResult(std::move(answer));
+        pending->promise.finish();
+    };
+    worker_->post([call = std::move(call), settle] { settle(call()); });
+    QTimer::singleShot(answerBound, [settle, late = std::move(late)] { settle(late); });
+    return pending->promise.future();
+}
+
+namespace {
+
+using Status = SecretStore::Status;
+
+SecretStore::ReadResult readNow(const QString& serviceName, const QString& account)
 {
     Error error;
     SecretService* service = connectedService(error);
     if (!service)
         return {statusOf(error.get()), {}};
-    const Search found = search(service, service_, account, SECRET_SEARCH_LOAD_SECRETS);
+    const Search found = search(service, serviceName, account, SECRET_SEARCH_LOAD_SECRETS);
     if (found.status == Status::notFound)
         return {absence(service), {}};
     if (found.status != Status::ok)
@@ -194,13 +287,13 @@ SecretStore::ReadResult SecretServiceStore::read(const QString& account)
     return {Status::ok, QByteArray(bytes, static_cast<qsizetype>(length))};
 }
 
-SecretStore::Status SecretServiceStore::write(const QString& account, const QByteArray& secret)
+Status writeNow(const QString& serviceName, const QString& account, const QByteArray& secret)
 {
     Error error;
     SecretService* service = connectedService(error);
     if (!service)
         return statusOf(error.get());
-    const Search found = search(service, service_, account, SECRET_SEARCH_NONE);
+    const Search found = search(service, serviceName, account, SECRET_SEARCH_NONE);
     if (found.status != Status::ok && found.status != Status::notFound)
         return found.status;
 
@@ -228,7 +321,7 @@ SecretStore::Status SecretServiceStore::write(const QString& account, const QByt
     if (secret_collection_get_locked(collection.get()))
         return Status::locked;
 
-    const QByteArray serviceBytes = service_.toUtf8();
+    const QByteArray serviceBytes = serviceName.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
     const QByteArray label = serviceBytes + " " + accountBytes;
     const auto attributes = attributesFor(serviceBytes, accountBytes);
@@ -241,13 +334,13 @@ SecretStore::Status SecretServiceStore::write(const QString& account, const QByt
     return Status::ok;
 }
 
-SecretStore::Status SecretServiceStore::remove(const QString& account)
+Status removeNow(const QString& serviceName, const QString& account)
 {
     Error error;
     SecretService* service = connectedService(error);
     if (!service)
         return statusOf(error.get());
-    const Search found = search(service, service_, account, SECRET_SEARCH_ALL);
+    const Search found = search(service, serviceName, account, SECRET_SEARCH_ALL);
     if (found.status == Status::notFound)
         return absence(service);
     if (found.status != Status::ok)
@@ -260,6 +353,38 @@ SecretStore::Status SecretServiceStore::remove(const QString& account)
         }
     }
     return Status::ok;
+}
+
+} // namespace
+
+SecretServiceStore::SecretServiceStore(QString service) : service_(std::move(service)), worker_(Worker::start()) {}
+
+SecretServiceStore::~SecretServiceStore()
+{
+    worker_->stop();
+}
+
+// Nothing but the awaited future crosses a co_await: the compiler mishandles temporaries there.
+QCoro::Task<SecretStore::ReadResult> SecretServiceStore::read(const QString& account)
+{
+    const ReadResult late{Status::timedOut, {}};
+    const QFuture<ReadResult> answer =
+        answered<ReadResult>([service = service_, account] { return readNow(service, account); }, late);
+    co_return co_await answer;
+}
+
+QCoro::Task<SecretStore::Status> SecretServiceStore::write(const QString& account, const QByteArray& secret)
+{
+    const QFuture<Status> answer = answered<Status>(
+        [service = service_, account, secret] { return writeNow(service, account, secret); }, Status::timedOut);
+    co_return co_await answer;
+}
+
+QCoro::Task<SecretStore::Status> SecretServiceStore::remove(const QString& account)
+{
+    const QFuture<Status> answer =
+        answered<Status>([service = service_, account] { return removeNow(service, account); }, Status::timedOut);
+    co_return co_await answer;
 }
 
 QCoro::Task<SecretStore::Status> SecretServiceStore::unlock()

@@ -1,5 +1,8 @@
 #include "platform/sim/FakeSecretStore.h"
 
+#include <QCoroFuture>
+#include <utility>
+
 namespace platform::sim {
 
 std::optional<SecretStore::Status> FakeSecretStore::collectionAnswer() const
@@ -12,9 +15,61 @@ std::optional<SecretStore::Status> FakeSecretStore::collectionAnswer() const
     return Status::failed;
 }
 
-SecretStore::ReadResult FakeSecretStore::read(const QString& account)
+FakeSecretStore::~FakeSecretStore()
+{
+    *alive_ = false;
+}
+
+void FakeSecretStore::releaseAnswers()
+{
+    held_ = false;
+    for (const auto& waiting : std::exchange(waiting_, {}))
+        waiting->finish();
+}
+
+QCoro::Task<bool> FakeSecretStore::answerable()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (held_) {
+        auto released = std::make_shared<QPromise<void>>();
+        released->start();
+        waiting_.push_back(released);
+        const QFuture<void> release = released->future();
+        co_await release;
+    }
+    co_return *alive;
+}
+
+QCoro::Task<SecretStore::ReadResult> FakeSecretStore::read(const QString& account)
 {
     ++readCount_;
+    const QString name = account;
+    if (!co_await answerable())
+        co_return {Status::failed, {}};
+    co_return readNow(name);
+}
+
+QCoro::Task<SecretStore::Status> FakeSecretStore::write(const QString& account, const QByteArray& secret)
+{
+    ++writeCount_;
+    const QString name = account;
+    const QByteArray value = secret;
+    if (!co_await answerable())
+        co_return Status::failed;
+    co_return writeNow(name, value);
+}
+
+QCoro::Task<SecretStore::Status> FakeSecretStore::remove(const QString& account)
+{
+    ++removeCount_;
+    const QString name = account;
+    if (!co_await answerable())
+        co_return Status::failed;
+    co_return removeNow(name);
+}
+
+SecretStore::ReadResult FakeSecretStore::readNow(const QString& account)
+{
     if (readFailure_)
         return {*readFailure_, {}};
     if (const auto answer = collectionAnswer())
@@ -25,9 +80,8 @@ SecretStore::ReadResult FakeSecretStore::read(const QString& account)
     return {Status::ok, *found};
 }
 
-SecretStore::Status FakeSecretStore::write(const QString& account, const QByteArray& secret)
+SecretStore::Status FakeSecretStore::writeNow(const QString& account, const QByteArray& secret)
 {
-    ++writeCount_;
     if (writeFailure_)
         return *writeFailure_;
     if (const auto answer = collectionAnswer())
@@ -36,9 +90,8 @@ SecretStore::Status FakeSecretStore::write(const QString& account, const QByteAr
     return Status::ok;
 }
 
-SecretStore::Status FakeSecretStore::remove(const QString& account)
+SecretStore::Status FakeSecretStore::removeNow(const QString& account)
 {
-    ++removeCount_;
     if (removeFailure_)
         return *removeFailure_;
     if (const auto answer = collectionAnswer())

@@ -104,7 +104,9 @@ QCoro::Task<> AuthStore::bootstrap()
     if (pendingPairing_)
         waitForApproval(pendingPairing_->id, pendingPairing_->expiresAt);
 
-    const Keychain::Lookup stored = services_.keychain.lookup(Key::userToken);
+    const Keychain::Lookup stored = co_await services_.keychain.lookup(Key::userToken);
+    if (!self)
+        co_return;
     if (!stored.known) {
         // A session may wait behind the lock: the account retry reads the keyring again.
         log(QStringLiteral("sin sesión hasta poder leer el llavero: %1").arg(Keychain::unreadableReason(stored.why)));
@@ -114,6 +116,9 @@ QCoro::Task<> AuthStore::bootstrap()
     const std::optional<QString> token = stored.value;
     if (!token)
         co_return;
+    // A keyring slower than the construction leaves the state to be set here.
+    if (!state_.isSignedIn())
+        publish(state_, State::signedIn());
     const quint64 epoch = signInEpoch_;
     const AccountLoad load = co_await loadAccount(services_.client, *token);
     // A sign-out or a new pairing while the request ran must not be undone by its answer. The
@@ -229,7 +234,9 @@ QCoro::Task<> AuthStore::retryAccount(std::shared_ptr<CancelToken> cancel)
         // stored: a sign-out ends it.
         if (!self || cancel->isCancelled() || account_)
             co_return;
-        const Keychain::Lookup stored = services_.keychain.lookup(Key::userToken);
+        const Keychain::Lookup stored = co_await services_.keychain.lookup(Key::userToken);
+        if (!self || cancel->isCancelled() || account_)
+            co_return;
         if (!stored.known)
             continue;
         const std::optional<QString> token = stored.value;
@@ -300,22 +307,29 @@ QCoro::Task<> AuthStore::registerIfNeeded(bool askToUnlock)
         co_await QFuture<void>(registration_);
         co_return;
     }
-    Keychain::Lookup deviceToken = services_.keychain.lookup(Key::deviceToken);
-    // A locked or failing Keychain says nothing about the token, and could not keep a new one:
-    // registering then would add a device on the server at every launch.
-    registrationOwed_ = !deviceToken.known;
-    const bool mayUnlock = askToUnlock && !deviceToken.known && deviceToken.why == platform::SecretStore::Status::locked;
-    if (deviceToken.value || (!deviceToken.known && !mayUnlock))
-        co_return;
     QPromise<void> done;
     done.start();
     registration_ = done.future();
     QPointer<AuthStore> self(this);
+    Keychain::Lookup deviceToken = co_await services_.keychain.lookup(Key::deviceToken);
+    if (!self) {
+        done.finish();
+        co_return;
+    }
+    // A locked or failing Keychain says nothing about the token, and could not keep a new one:
+    // registering then would add a device on the server at every launch.
+    registrationOwed_ = !deviceToken.known;
+    const bool mayUnlock = askToUnlock && !deviceToken.known && deviceToken.why == platform::SecretStore::Status::locked;
+    if (deviceToken.value || (!deviceToken.known && !mayUnlock)) {
+        done.finish();
+        co_return;
+    }
     if (mayUnlock) {
         const platform::SecretStore::Status unlocked = co_await services_.keychain.unlock();
         if (self && unlocked == platform::SecretStore::Status::ok) {
-            deviceToken = services_.keychain.lookup(Key::deviceToken);
-            registrationOwed_ = !deviceToken.known;
+            deviceToken = co_await services_.keychain.lookup(Key::deviceToken);
+            if (self)
+                registrationOwed_ = !deviceToken.known;
         }
         if (!self || !deviceToken.known || deviceToken.value) {
             done.finish();
@@ -340,7 +354,9 @@ QCoro::Task<PairingStart> AuthStore::startPairing()
     co_await registerIfNeeded(true);
     if (!self)
         throw notRegistered;
-    const Keychain::Lookup stored = services_.keychain.lookup(Key::deviceToken);
+    const Keychain::Lookup stored = co_await services_.keychain.lookup(Key::deviceToken);
+    if (!self)
+        throw notRegistered;
     // The keyring, not the network, kept the machine from registering: say so and what helps.
     if (!stored.known)
         throw AuthError::network(Keychain::unreadableReason(stored.why));
@@ -425,10 +441,10 @@ QCoro::Task<> AuthStore::pollUntilDone(QString pairingId, QDateTime deadline, st
 QCoro::Task<> AuthStore::finishConnect(QString token, std::optional<QString> expiresAt)
 {
     ++signInEpoch_;
-    // The Keychain keeps the token in memory whatever the store answers, and every request of
-    // this run sends it: the run is signed in, and only the next launch finds no session.
-    if (!services_.keychain.set(token, Key::userToken))
-        log(QStringLiteral("no se pudo guardar la sesión en el llavero; tras reiniciar habrá que conectar de nuevo"));
+    // The Keychain keeps the token in memory at once whatever the store answers, and every
+    // request of this run sends it: the run is signed in, and only the next launch finds no
+    // session. The store's answer is not waited for before going on.
+    QCoro::Task<bool> kept = services_.keychain.set(token, Key::userToken);
     setExpiry(expiresAt ? parseIsoDate(*expiresAt) : std::nullopt);
     publish(connectError_, std::nullopt);
 
@@ -445,7 +461,10 @@ QCoro::Task<> AuthStore::finishConnect(QString token, std::optional<QString> exp
         if (!account_)
             startAccountRetry();
     }
-    onConnected();
+    if (!co_await kept)
+        log(QStringLiteral("no se pudo guardar la sesión en el llavero; tras reiniciar habrá que conectar de nuevo"));
+    if (self)
+        onConnected();
 }
 
 QCoro::Task<> AuthStore::cancelConnect()

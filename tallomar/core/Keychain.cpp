@@ -2,9 +2,8 @@
 
 #include "platform/Clock.h"
 
-#include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDebug>
-#include <QThread>
 #include <QStringDecoder>
 
 namespace tallomar {
@@ -67,87 +66,129 @@ QString Keychain::unreadableReason(Status why)
 
 Keychain::Keychain(platform::SecretStore& store, const platform::Clock& clock) : store_(store), clock_(clock) {}
 
+std::optional<Keychain::Lookup> Keychain::remembered(Key key) const
+{
+    const auto cached = memory_->values.find(key);
+    if (cached == memory_->values.end())
+        return std::nullopt;
+    return Lookup{true, cached->second, Status::ok};
+}
+
+void Keychain::remember(Key key, std::optional<QString> value)
+{
+    memory_->values[key] = std::move(value);
+    ++memory_->changes[key];
+}
+
 bool Keychain::mayAskStore()
 {
-    // Other threads can afford to wait for a slow store.
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() != application->thread())
-        return true;
-    QMutexLocker locker(&lock_);
-    if (timedOutAt_ && clock_.monotonicSeconds() - *timedOutAt_ < quietSeconds)
+    if (memory_->timedOutAt && clock_.monotonicSeconds() - *memory_->timedOutAt < quietSeconds)
         return false;
-    timedOutAt_.reset();
+    memory_->timedOutAt.reset();
     return true;
 }
 
-void Keychain::noteAnswer(Status status)
+void Keychain::noteAnswer(Memory& memory, const platform::Clock& clock, Status status)
 {
-    if (status != Status::timedOut)
-        return;
-    QMutexLocker locker(&lock_);
-    timedOutAt_ = clock_.monotonicSeconds();
+    if (status == Status::timedOut)
+        memory.timedOutAt = clock.monotonicSeconds();
 }
 
-Keychain::Lookup Keychain::lookup(Key key)
+QFuture<Keychain::Lookup> Keychain::read(Key key)
 {
-    {
-        QMutexLocker locker(&lock_);
-        const auto cached = memory_.find(key);
-        if (cached != memory_.end())
-            return {true, cached->second, Status::ok};
-    }
-
+    const auto underWay = memory_->reads.find(key);
+    if (underWay != memory_->reads.end())
+        return underWay->second;
     if (!mayAskStore())
-        return {.known = false, .value = std::nullopt, .why = Status::timedOut};
-    const auto result = store_.read(rawValue(key));
-    noteAnswer(result.status);
-    std::optional<QString> value;
-    if (result.status == Status::ok)
-        value = decodedToken(result.secret);
-    else if (result.status != Status::notFound)
-        return {.known = false, .value = std::nullopt, .why = result.status};
-
-    QMutexLocker locker(&lock_);
-    memory_[key] = value;
-    return {true, value, result.status};
+        return QtFuture::makeReadyFuture(Lookup{.known = false, .value = std::nullopt, .why = Status::timedOut});
+    auto answer = std::make_shared<QPromise<Lookup>>();
+    answer->start();
+    const QFuture<Lookup> answered = answer->future();
+    memory_->reads[key] = answered;
+    carryOut(memory_, store_, clock_, key, std::move(answer));
+    return answered;
 }
 
-bool Keychain::set(const std::optional<QString>& value, Key key)
+QCoro::Task<> Keychain::carryOut(std::weak_ptr<Memory> weakMemory, platform::SecretStore& store,
+                                 const platform::Clock& clock, Key key, std::shared_ptr<QPromise<Lookup>> answer)
+{
+    const quint64 changesBefore = weakMemory.lock()->changes[key];
+    const QString account = rawValue(key);
+    const auto result = co_await store.read(account);
+    Lookup lookup{.known = false, .value = std::nullopt, .why = result.status};
+    if (result.status == Status::ok)
+        lookup = {true, decodedToken(result.secret), Status::ok};
+    else if (result.status == Status::notFound)
+        lookup = {true, std::nullopt, Status::notFound};
+
+    if (const std::shared_ptr<Memory> memory = weakMemory.lock()) {
+        memory->reads.erase(key);
+        noteAnswer(*memory, clock, result.status);
+        // A set or remove while the store was asked is newer than its answer.
+        if (memory->changes[key] != changesBefore)
+            lookup = {true, memory->values[key], Status::ok};
+        else if (lookup.known)
+            memory->values[key] = lookup.value;
+    }
+    answer->addResult(lookup);
+    answer->finish();
+}
+
+QCoro::Task<Keychain::Lookup> Keychain::lookup(Key key)
+{
+    if (const auto known = remembered(key))
+        co_return *known;
+    const QFuture<Lookup> answer = read(key);
+    co_return co_await answer;
+}
+
+std::optional<QString> Keychain::get(Key key)
+{
+    if (const auto known = remembered(key))
+        return known->value;
+    const QFuture<Lookup> answer = read(key);
+    return answer.isFinished() ? answer.result().value : std::nullopt;
+}
+
+QCoro::Task<bool> Keychain::set(std::optional<QString> value, Key key)
 {
     if (!value || value->isEmpty())
-        return remove(key);
+        co_return co_await remove(key);
 
-    {
-        QMutexLocker locker(&lock_);
-        memory_[key] = value;
-    }
+    remember(key, value);
     Status status = Status::timedOut;
     if (mayAskStore()) {
-        status = store_.write(rawValue(key), value->toUtf8());
-        noteAnswer(status);
+        const std::weak_ptr<Memory> memory = memory_;
+        const platform::Clock& clock = clock_;
+        const QString account = rawValue(key);
+        const QByteArray secret = value->toUtf8();
+        status = co_await store_.write(account, secret);
+        if (const auto alive = memory.lock())
+            noteAnswer(*alive, clock, status);
     }
     if (status != Status::ok) {
         logFailure("guardar", key, status);
-        return false;
+        co_return false;
     }
-    return true;
+    co_return true;
 }
 
-bool Keychain::remove(Key key)
+QCoro::Task<bool> Keychain::remove(Key key)
 {
-    {
-        QMutexLocker locker(&lock_);
-        memory_[key] = std::nullopt;
-    }
+    remember(key, std::nullopt);
     Status status = Status::timedOut;
     if (mayAskStore()) {
-        status = store_.remove(rawValue(key));
-        noteAnswer(status);
+        const std::weak_ptr<Memory> memory = memory_;
+        const platform::Clock& clock = clock_;
+        const QString account = rawValue(key);
+        status = co_await store_.remove(account);
+        if (const auto alive = memory.lock())
+            noteAnswer(*alive, clock, status);
     }
     if (status == Status::ok || status == Status::notFound)
-        return true;
+        co_return true;
     logFailure("borrar", key, status);
-    return false;
+    co_return false;
 }
 
 } // namespace tallomar

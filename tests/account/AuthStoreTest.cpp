@@ -8,7 +8,7 @@ using State = AuthStore::State;
 
 TEST_F(AuthStoreFixture, ALaunchWithARefusedTokenSignsOutAndTellsTheServer)
 {
-    ASSERT_TRUE(keychain.set("revoked-token", Keychain::Key::userToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set("revoked-token", Keychain::Key::userToken)));
     ASSERT_TRUE(defaults.set("macSessionExpiresAt", clock.now().addDays(3)));
     AuthStore& auth = launch();
     EXPECT_EQ(auth.state(), State::signedIn());
@@ -86,6 +86,25 @@ TEST_F(AuthStoreFixture, ASessionBehindALockedKeyringSignsInWhenTheKeyringOpens)
     retire();
 }
 
+// A keyring that takes its time: the launch shows what a locked one shows meanwhile, and the
+// session stored there signs in once it answers, with no device registered on the way.
+TEST_F(AuthStoreFixture, ALaunchWaitsForASlowKeyringWithoutHoldingAnythingUp)
+{
+    secrets.putItem("user_token", accounts.issueUserToken().toUtf8());
+    secrets.putItem("device_token", "dev-kept");
+    secrets.holdAnswers();
+    AuthStore& auth = launch();
+    QCoro::Task<> bootstrap = auth.bootstrap();
+    EXPECT_EQ(auth.state(), State::signedOut());
+    EXPECT_FALSE(bootstrap.isReady());
+
+    secrets.releaseAnswers();
+    QCoro::waitFor(bootstrap);
+    EXPECT_EQ(auth.state(), State::signedIn("ana@example.com"));
+    EXPECT_EQ(requestsTo("devices/register"), 0);
+    EXPECT_EQ(signOuts, 0);
+}
+
 TEST_F(AuthStoreFixture, ADeviceIsRegisteredOnlyWhenTheKeychainSaysItHasNone)
 {
     using Status = platform::SecretStore::Status;
@@ -100,7 +119,7 @@ TEST_F(AuthStoreFixture, ADeviceIsRegisteredOnlyWhenTheKeychainSaysItHasNone)
     // Signed in with the account still to load: the account retry is the next chance.
     clock.advance(Keychain::quietSeconds);
     secrets.failReads(std::nullopt);
-    ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken)));
     secrets.failReads(Status::locked);
     server.script("me", standin::Script{.status = 503, .times = 1});
     AuthStore& auth = launch();
@@ -118,7 +137,7 @@ TEST_F(AuthStoreFixture, ADeviceIsRegisteredOnlyWhenTheKeychainSaysItHasNone)
 
 TEST_F(AuthStoreFixture, AnUnreachableServerIsAskedAgainEveryThirtySeconds)
 {
-    ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken)));
     ASSERT_TRUE(defaults.set("apiBaseURL", QString("http://127.0.0.1:1/v1")));
     AuthStore& auth = launch();
     QCoro::waitFor(auth.bootstrap());
@@ -156,13 +175,13 @@ TEST_F(AuthStoreFixture, ALateAccountAnswerIsDroppedAfterASignOutOrANewPairing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+        ASSERT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken)));
         server.script("me", standin::Script{.status = row.scriptedStatus, .hold = true, .times = 1});
         AuthStore& auth = launch();
         auto starting = auth.bootstrap();
         ASSERT_TRUE(until([&] { return server.heldCount("me") == 1; }));
         if (row.pairAgain)
-            ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+            ASSERT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken)));
         else
             QCoro::waitFor(auth.signOut());
         server.release("me");
@@ -182,7 +201,7 @@ TEST_F(AuthStoreFixture, RefreshAppliesOnlyForTheCurrentToken)
     EXPECT_FALSE(QCoro::waitFor(signedOut.refresh()));
     EXPECT_EQ(notices, 0) << "without a token nothing is published";
 
-    ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken)));
     accounts.user(standin::AccountBackend::defaultUserId)->onboarded = false;
     AuthStore& auth = launch();
     QCoro::waitFor(auth.confirmProfile());
@@ -194,7 +213,7 @@ TEST_F(AuthStoreFixture, RefreshAppliesOnlyForTheCurrentToken)
     auto refreshing = auth.refresh();
     ASSERT_TRUE(until([&] { return server.heldCount("me") == 1; }));
     EXPECT_TRUE(auth.isBusy());
-    ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken)));
     server.release("me");
     EXPECT_FALSE(QCoro::waitFor(std::move(refreshing)));
     EXPECT_FALSE(auth.isBusy());
@@ -204,7 +223,7 @@ TEST_F(AuthStoreFixture, RefreshAppliesOnlyForTheCurrentToken)
     EXPECT_FALSE(auth.needsOnboarding());
     EXPECT_FALSE(auth.profileStillMissing());
 
-    ASSERT_TRUE(keychain.set("revoked-token", Keychain::Key::userToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set("revoked-token", Keychain::Key::userToken)));
     EXPECT_FALSE(QCoro::waitFor(auth.refresh()));
     EXPECT_EQ(auth.state(), State::signedOut());
     EXPECT_EQ(signOuts, 1);
@@ -225,7 +244,7 @@ TEST_F(AuthStoreFixture, WholeCalendarDaysUntilTheSessionEnds)
         {"eight days ahead", QDateTime(today.addDays(8), QTime(8, 0), Qt::UTC), 8},
         {"already past", clock.now().addDays(-2), 0},
     };
-    ASSERT_TRUE(keychain.set("token", Keychain::Key::userToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set("token", Keychain::Key::userToken)));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(defaults.set("macSessionExpiresAt", row.expiry));
@@ -249,7 +268,7 @@ TEST_F(AuthStoreFixture, AStoreGoneWithItsTasksAsleepEndsThemAndSchedulesNothing
 {
     const std::function<void()> asleep[] = {
         [&] { // an account retry, the server away
-            ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken));
+            ASSERT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken)));
             server.script("me", standin::Script{.status = 503, .times = 1});
             QCoro::waitFor(launch().bootstrap());
         },

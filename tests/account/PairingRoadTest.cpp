@@ -26,14 +26,14 @@ TEST_F(AccountServerFixture, RegisterPairReadAndKeepTheEarnings)
     EarningsStore earnings(config, keychain, http, clock, [&] { return zone; });
 
     const auto deviceToken = outcomeOf(client.registerDevice()).value.value();
-    ASSERT_TRUE(keychain.set(deviceToken, Keychain::Key::deviceToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set(deviceToken, Keychain::Key::deviceToken)));
     const auto pairing = outcomeOf(client.createPairing(*keychain.get(Keychain::Key::deviceToken))).value.value();
     EXPECT_EQ(outcomeOf(client.pollPairing(pairing.pairingId, deviceToken)).value->status, "pending");
     ASSERT_TRUE(accounts.approvePairing(pairing.pairingId));
     const auto poll = outcomeOf(client.pollPairing(pairing.pairingId, deviceToken)).value.value();
     ASSERT_EQ(poll.status, "connected");
     ASSERT_TRUE(poll.token);
-    ASSERT_TRUE(keychain.set(*poll.token, Keychain::Key::userToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set(*poll.token, Keychain::Key::userToken)));
 
     const auto account = outcomeOf(client.fetchAccount(*keychain.get(Keychain::Key::userToken))).value.value();
     EXPECT_EQ(account.user.email, "ana@example.com");

@@ -273,7 +273,7 @@ TEST_F(AuthStoreFixture, AKeyringThatCannotKeepTheDeviceTokenRegistersNoDevice)
 
 TEST_F(AuthStoreFixture, ThePairingAnswerGivesThePageAndTheExpiry)
 {
-    ASSERT_TRUE(keychain.set("device-token", Keychain::Key::deviceToken));
+    ASSERT_TRUE(QCoro::waitFor(keychain.set("device-token", Keychain::Key::deviceToken)));
     const QDateTime answeredAt = clock.now();
     struct Row {
         QString id;

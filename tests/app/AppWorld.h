@@ -62,8 +62,8 @@ struct AppWorld {
     void pair()
     {
         tallomar::Keychain keychain(desktop.secretStore, clock);
-        EXPECT_TRUE(keychain.set(QString(deviceToken), tallomar::Keychain::Key::deviceToken));
-        EXPECT_TRUE(keychain.set(accounts.issueUserToken(), tallomar::Keychain::Key::userToken));
+        EXPECT_TRUE(QCoro::waitFor(keychain.set(QString(deviceToken), tallomar::Keychain::Key::deviceToken)));
+        EXPECT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), tallomar::Keychain::Key::userToken)));
     }
 
     tallomar::AppDelegate& launch()

@@ -2,6 +2,7 @@
 #include "platform/sim/ManualClock.h"
 #include "tallomar/core/Keychain.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@ struct KeychainFixture : ::testing::Test {
     platform::sim::FakeSecretStore store;
     platform::sim::ManualClock clock;
     tallomar::Keychain keychain{store, clock};
+
+    // Each answered, as the store answers at once unless it is held.
+    bool set(const std::optional<QString>& value, Key key) { return QCoro::waitFor(keychain.set(value, key)); }
+    bool remove(Key key) { return QCoro::waitFor(keychain.remove(key)); }
+    tallomar::Keychain::Lookup lookup(Key key) { return QCoro::waitFor(keychain.lookup(key)); }
 };
 
 QStringList* capturedLog = nullptr;
@@ -50,10 +56,10 @@ TEST_F(KeychainFixture, EachKeyIsReadOnceWhetherPresentOrMissing)
 
 TEST_F(KeychainFixture, AStoredValueIsServedFromMemory)
 {
-    EXPECT_TRUE(keychain.set(QString("usr-1"), Key::userToken));
+    EXPECT_TRUE(set(QString("usr-1"), Key::userToken));
     EXPECT_EQ(store.item("user_token"), QByteArray("usr-1"));
     EXPECT_EQ(keychain.get(Key::userToken), QString("usr-1"));
-    EXPECT_TRUE(keychain.set(QString("usr-2"), Key::userToken));
+    EXPECT_TRUE(set(QString("usr-2"), Key::userToken));
     EXPECT_EQ(store.item("user_token"), QByteArray("usr-2"));
     EXPECT_EQ(keychain.get(Key::userToken), QString("usr-2"));
     EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
@@ -65,7 +71,7 @@ TEST_F(KeychainFixture, NothingOrEmptyRemovesAndIsKnownAbsent)
     for (const std::optional<QString>& value : {std::optional<QString>(), std::optional<QString>(QString(""))}) {
         store.putItem("user_token", "usr-1");
         const int readsBefore = store.readCount();
-        EXPECT_TRUE(keychain.set(value, Key::userToken));
+        EXPECT_TRUE(set(value, Key::userToken));
         EXPECT_FALSE(store.item("user_token"));
         EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
         EXPECT_EQ(store.readCount(), readsBefore);
@@ -80,7 +86,7 @@ TEST_F(KeychainFixture, AFailedReadIsAskedAgain)
         store.failReads(failure);
         const int readsBefore = store.readCount();
         EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
-        EXPECT_FALSE(keychain.lookup(Key::deviceToken).known) << "could not say is not absent";
+        EXPECT_FALSE(lookup(Key::deviceToken).known) << "could not say is not absent";
         EXPECT_EQ(store.readCount(), readsBefore + 2) << SecretStore::statusName(failure).toStdString();
     }
     store.failReads(std::nullopt);
@@ -88,7 +94,7 @@ TEST_F(KeychainFixture, AFailedReadIsAskedAgain)
 
     // A definite "not there" is remembered.
     store.failReads(SecretStore::Status::notFound);
-    const auto absent = keychain.lookup(Key::userToken);
+    const auto absent = lookup(Key::userToken);
     EXPECT_TRUE(absent.known);
     EXPECT_EQ(absent.value, std::nullopt);
     store.failReads(std::nullopt);
@@ -108,18 +114,18 @@ TEST_F(KeychainFixture, ALockedOrMissingCollectionIsNoAbsenceUntilUnlocked)
     for (const auto& [collection, why] : rows) {
         SCOPED_TRACE(SecretStore::statusName(why).toStdString());
         store.setDefaultCollection(collection);
-        const auto lookup = keychain.lookup(Key::deviceToken);
-        EXPECT_FALSE(lookup.known);
-        EXPECT_EQ(lookup.why, why);
+        const auto found = lookup(Key::deviceToken);
+        EXPECT_FALSE(found.known);
+        EXPECT_EQ(found.why, why);
         EXPECT_EQ(QCoro::waitFor(keychain.unlock()), why) << "the prompt dismissed, or nothing to unlock";
     }
 
     store.setDefaultCollection(Collection::locked);
     store.answerUnlockPrompt(true);
     EXPECT_EQ(QCoro::waitFor(keychain.unlock()), SecretStore::Status::ok);
-    const auto lookup = keychain.lookup(Key::deviceToken);
-    EXPECT_TRUE(lookup.known);
-    EXPECT_EQ(lookup.value, std::nullopt);
+    const auto found = lookup(Key::deviceToken);
+    EXPECT_TRUE(found.known);
+    EXPECT_EQ(found.value, std::nullopt);
     EXPECT_EQ(store.unlockCount(), 3);
 }
 
@@ -132,7 +138,7 @@ TEST_F(KeychainFixture, AFailedWriteKeepsTheValueInMemoryAndTheSecretOutOfTheLog
     capturedLog = &log;
     const auto previousHandler = qInstallMessageHandler(captureMessage);
     store.failWrites(SecretStore::Status::locked);
-    const bool stored = keychain.set(QString("dev-new-secret"), Key::deviceToken);
+    const bool stored = set(QString("dev-new-secret"), Key::deviceToken);
     qInstallMessageHandler(previousHandler);
     capturedLog = nullptr;
 
@@ -159,10 +165,10 @@ TEST_F(KeychainFixture, AStoreThatTimedOutIsLeftAloneForThirtySeconds)
 
     // Meanwhile every call answers the failure without asking: not "absent", nothing stored.
     clock.advance(29.5);
-    EXPECT_FALSE(keychain.lookup(Key::deviceToken).known);
-    EXPECT_FALSE(keychain.set(QString("usr-1"), Key::userToken));
+    EXPECT_FALSE(lookup(Key::deviceToken).known);
+    EXPECT_FALSE(set(QString("usr-1"), Key::userToken));
     EXPECT_EQ(keychain.get(Key::userToken), QString("usr-1"));
-    EXPECT_FALSE(keychain.remove(Key::userToken));
+    EXPECT_FALSE(remove(Key::userToken));
     EXPECT_EQ(store.readCount(), readsBefore);
     EXPECT_EQ(store.writeCount(), 0);
     EXPECT_EQ(store.removeCount(), 0);
@@ -173,12 +179,12 @@ TEST_F(KeychainFixture, AStoreThatTimedOutIsLeftAloneForThirtySeconds)
 
     // A write that times out starts the quiet period too.
     store.failWrites(SecretStore::Status::timedOut);
-    EXPECT_FALSE(keychain.set(QString("usr-2"), Key::userToken));
+    EXPECT_FALSE(set(QString("usr-2"), Key::userToken));
     store.failWrites(std::nullopt);
-    EXPECT_FALSE(keychain.set(QString("usr-3"), Key::userToken));
+    EXPECT_FALSE(set(QString("usr-3"), Key::userToken));
     EXPECT_EQ(store.writeCount(), 1);
     clock.advance(30);
-    EXPECT_TRUE(keychain.set(QString("usr-4"), Key::userToken));
+    EXPECT_TRUE(set(QString("usr-4"), Key::userToken));
     EXPECT_EQ(store.item("user_token"), QByteArray("usr-4"));
 }
 
@@ -187,13 +193,13 @@ TEST_F(KeychainFixture, RemoveLeavesTheKeyAbsentEvenWhenTheStoreFails)
     store.putItem("user_token", "usr-1");
     EXPECT_EQ(keychain.get(Key::userToken), QString("usr-1"));
     store.failRemoves(SecretStore::Status::failed);
-    EXPECT_FALSE(keychain.remove(Key::userToken));
+    EXPECT_FALSE(remove(Key::userToken));
     EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
     EXPECT_EQ(store.readCount(), 1);
 
     store.failRemoves(std::nullopt);
-    EXPECT_TRUE(keychain.remove(Key::userToken));
-    EXPECT_TRUE(keychain.remove(Key::userToken)); // nothing left to delete is no failure
+    EXPECT_TRUE(remove(Key::userToken));
+    EXPECT_TRUE(remove(Key::userToken)); // nothing left to delete is no failure
     EXPECT_FALSE(store.item("user_token"));
 }
 
@@ -205,4 +211,36 @@ TEST_F(KeychainFixture, BytesThatAreNotUtf8AreNoToken)
     EXPECT_EQ(store.readCount(), 1);
     store.putItem("device_token", "d\xc3\xa9v");
     EXPECT_EQ(keychain.get(Key::deviceToken), QString::fromUtf8("dév"));
+}
+
+// A store that has not answered yet holds up no caller: the key is simply not known, one read
+// is asked for however often it is looked up, and its answer does not undo a value set
+// meanwhile. An answer that comes after the Keychain is gone changes nothing.
+TEST_F(KeychainFixture, AStoreThatHasNotAnsweredHoldsUpNoCaller)
+{
+    store.putItem("device_token", "dev-1");
+    store.holdAnswers();
+    EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+    EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+    QCoro::Task<tallomar::Keychain::Lookup> device = keychain.lookup(Key::deviceToken);
+    EXPECT_FALSE(device.isReady());
+    EXPECT_EQ(store.readCount(), 2);
+
+    QCoro::Task<bool> stored = keychain.set(QString("usr-new"), Key::userToken);
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-new")) << "in memory at once";
+    EXPECT_FALSE(stored.isReady());
+    store.releaseAnswers();
+    EXPECT_EQ(QCoro::waitFor(device).value, QString("dev-1"));
+    EXPECT_TRUE(QCoro::waitFor(stored));
+    EXPECT_EQ(keychain.get(Key::userToken), QString("usr-new")) << "the older read's absence came after";
+    EXPECT_EQ(store.item("user_token"), QByteArray("usr-new"));
+    EXPECT_EQ(store.readCount(), 2);
+
+    store.holdAnswers();
+    {
+        tallomar::Keychain leaving(store, clock);
+        EXPECT_EQ(leaving.get(Key::deviceToken), std::nullopt);
+    }
+    store.releaseAnswers();
+    QCoreApplication::processEvents();
 }

@@ -36,7 +36,7 @@ struct EarningsStoreFixture : AccountServerFixture {
         store->onReachedPayout = [this](qint64 micros) { payouts.emplace_back(store->balanceMicros(), micros); };
     }
 
-    void signIn() { ASSERT_TRUE(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken)); }
+    void signIn() { ASSERT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), Keychain::Key::userToken))); }
     void refresh() { QCoro::waitFor(store->refreshFromServer()); }
 
     QString filePath() const { return QDir(config.supportDirectory()).filePath("earnings.json"); }

@@ -74,8 +74,8 @@ struct EngineWorld {
         EXPECT_TRUE(settings.defaults.set("apiBaseURL", server.baseUrl().toString()));
         sessions.addDeviceToken(deviceToken);
         sessions.setPingSeconds(5);
-        EXPECT_TRUE(keychain.set(QString(deviceToken), tallomar::Keychain::Key::deviceToken));
-        EXPECT_TRUE(keychain.set(accounts.issueUserToken(), tallomar::Keychain::Key::userToken));
+        EXPECT_TRUE(QCoro::waitFor(keychain.set(QString(deviceToken), tallomar::Keychain::Key::deviceToken)));
+        EXPECT_TRUE(QCoro::waitFor(keychain.set(accounts.issueUserToken(), tallomar::Keychain::Key::userToken)));
 
         device.deviceID = "DEVICE-1";
         device.modelIdentifier = "MacBookPro18,3";

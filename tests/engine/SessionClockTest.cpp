@@ -48,7 +48,7 @@ struct SessionClockFixture : ::testing::Test, testing_support::TestConfig {
 
     void makeClock()
     {
-        ASSERT_TRUE(keychain.set(QString("device-1"), Keychain::Key::deviceToken));
+        ASSERT_TRUE(QCoro::waitFor(keychain.set(QString("device-1"), Keychain::Key::deviceToken)));
         clock = std::make_unique<SessionClock>(http, config, keychain, time);
         impressions.clear();
         tokenRejections = 0;

@@ -1,4 +1,9 @@
 #include "account/AuthStoreFixture.h"
+#include "platform/native/X11WindowList.h"
+#include "support/AppHome.h"
+#include "support/PrivateXServer.h"
+#include "tools/standin/AccountBackend.h"
+#include "tools/standin/Server.h"
 #include "platform/native/SecretServiceStore.h"
 #include "platform/sim/ManualClock.h"
 #include "support/StderrLines.h"
@@ -17,6 +22,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -223,6 +230,10 @@ public:
 
     bool isReady() const { return ready_; }
 
+    // The daemon keeps the Secret Service's name and answers nothing until it is resumed.
+    bool stopDaemon() { return ::kill(pid_t(keyring_.processId()), SIGSTOP) == 0; }
+    bool resumeDaemon() { return ::kill(pid_t(keyring_.processId()), SIGCONT) == 0; }
+
     // For a program on this bus and keyring; `inside` marks it as running there.
     QProcessEnvironment environment(bool inside) const
     {
@@ -360,14 +371,14 @@ TEST(KeychainOnSecretService, StoresReadsAndRemovesBothTokens)
 {
     const platform::sim::ManualClock clock;
     platform::native::SecretServiceStore store(testService);
-    ASSERT_NE(store.remove("user_token"), SecretStore::Status::failed) << "no Secret Service on the session bus";
-    store.remove("device_token");
+    ASSERT_NE(QCoro::waitFor(store.remove("user_token")), SecretStore::Status::failed) << "no Secret Service on the session bus";
+    QCoro::waitFor(store.remove("device_token"));
 
     {
         tallomar::Keychain keychain(store, clock);
-        EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
-        EXPECT_TRUE(keychain.set(QString("usr-\u00e9-1"), Key::userToken));
-        EXPECT_TRUE(keychain.set(QString("dev-1"), Key::deviceToken));
+        EXPECT_EQ(QCoro::waitFor(keychain.lookup(Key::userToken)).value, std::nullopt);
+        EXPECT_TRUE(QCoro::waitFor(keychain.set(QString("usr-\u00e9-1"), Key::userToken)));
+        EXPECT_TRUE(QCoro::waitFor(keychain.set(QString("dev-1"), Key::deviceToken)));
     }
     EXPECT_EQ(lookedUpWithSecretTool("user_token"), QString("usr-\u00e9-1"));
     EXPECT_EQ(lookedUpWithSecretTool("device_token"), "dev-1");
@@ -375,22 +386,22 @@ TEST(KeychainOnSecretService, StoresReadsAndRemovesBothTokens)
     {
         // A fresh cache reads the keyring itself; a second store replaces the item in place.
         tallomar::Keychain keychain(store, clock);
-        EXPECT_EQ(keychain.get(Key::userToken), QString("usr-\u00e9-1"));
-        EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-1"));
-        EXPECT_TRUE(keychain.set(QString("dev-2"), Key::deviceToken));
+        EXPECT_EQ(QCoro::waitFor(keychain.lookup(Key::userToken)).value, QString("usr-\u00e9-1"));
+        EXPECT_EQ(QCoro::waitFor(keychain.lookup(Key::deviceToken)).value, QString("dev-1"));
+        EXPECT_TRUE(QCoro::waitFor(keychain.set(QString("dev-2"), Key::deviceToken)));
     }
     EXPECT_EQ(itemCount("device_token"), 1);
 
     {
         tallomar::Keychain keychain(store, clock);
-        EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-2"));
-        EXPECT_TRUE(keychain.remove(Key::deviceToken));
-        EXPECT_TRUE(keychain.set(QString(""), Key::userToken));
+        EXPECT_EQ(QCoro::waitFor(keychain.lookup(Key::deviceToken)).value, QString("dev-2"));
+        EXPECT_TRUE(QCoro::waitFor(keychain.remove(Key::deviceToken)));
+        EXPECT_TRUE(QCoro::waitFor(keychain.set(QString(""), Key::userToken)));
         EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
     }
-    EXPECT_EQ(store.read("user_token").status, SecretStore::Status::notFound);
-    EXPECT_EQ(store.read("device_token").status, SecretStore::Status::notFound);
-    EXPECT_EQ(store.remove("device_token"), SecretStore::Status::notFound);
+    EXPECT_EQ(QCoro::waitFor(store.read("user_token")).status, SecretStore::Status::notFound);
+    EXPECT_EQ(QCoro::waitFor(store.read("device_token")).status, SecretStore::Status::notFound);
+    EXPECT_EQ(QCoro::waitFor(store.remove("device_token")), SecretStore::Status::notFound);
     EXPECT_EQ(itemCount("user_token"), 0);
 }
 
@@ -404,13 +415,13 @@ TEST(KeychainOnSecretService, ALockedItemIsNotRememberedAsAbsent)
     ASSERT_TRUE(collection.addItem(service, "device_token", "dev-locked"));
     ASSERT_TRUE(collection.lock());
 
-    EXPECT_EQ(store.read("device_token").status, SecretStore::Status::locked);
-    EXPECT_EQ(store.write("device_token", "dev-other"), SecretStore::Status::locked);
+    EXPECT_EQ(QCoro::waitFor(store.read("device_token")).status, SecretStore::Status::locked);
+    EXPECT_EQ(QCoro::waitFor(store.write("device_token", "dev-other")), SecretStore::Status::locked);
     tallomar::Keychain keychain(store, clock);
-    EXPECT_EQ(keychain.get(Key::deviceToken), std::nullopt);
+    EXPECT_FALSE(QCoro::waitFor(keychain.lookup(Key::deviceToken)).known);
 
     ASSERT_TRUE(collection.unlock());
-    EXPECT_EQ(keychain.get(Key::deviceToken), QString("dev-locked"));
+    EXPECT_EQ(QCoro::waitFor(keychain.lookup(Key::deviceToken)).value, QString("dev-locked"));
 }
 
 // The first run on a desktop whose login keyring was never made: nothing could keep a device
@@ -419,8 +430,8 @@ TEST_F(KeyringNotYetUnlocked, WithoutALoginKeyringNoLaunchRegistersADevice)
 {
     if (!insidePrivateKeyring(PrivateKeyring::Login::missing))
         return;
-    EXPECT_EQ(store.read("device_token").status, SecretStore::Status::noCollection);
-    EXPECT_EQ(store.write("device_token", "dev-1"), SecretStore::Status::noCollection);
+    EXPECT_EQ(QCoro::waitFor(store.read("device_token")).status, SecretStore::Status::noCollection);
+    EXPECT_EQ(QCoro::waitFor(store.write("device_token", "dev-1")), SecretStore::Status::noCollection);
     EXPECT_EQ(QCoro::waitFor(store.unlock()), SecretStore::Status::noCollection);
 
     expectNoLaunchRegisters("el llavero no tiene colección predeterminada; crea el llavero de inicio de sesión");
@@ -433,8 +444,8 @@ TEST_F(KeyringNotYetUnlocked, ALockedLoginKeyringRegistersNothingAndSignsInOnceU
 {
     if (!insidePrivateKeyring(PrivateKeyring::Login::locked))
         return;
-    EXPECT_EQ(store.read("device_token").status, SecretStore::Status::locked);
-    EXPECT_EQ(store.write("device_token", "dev-1"), SecretStore::Status::locked);
+    EXPECT_EQ(QCoro::waitFor(store.read("device_token")).status, SecretStore::Status::locked);
+    EXPECT_EQ(QCoro::waitFor(store.write("device_token", "dev-1")), SecretStore::Status::locked);
     EXPECT_EQ(QCoro::waitFor(store.unlock()), SecretStore::Status::locked) << "dismissed: nobody to ask";
 
     expectNoLaunchRegisters("el llavero está bloqueado; desbloquéalo");
@@ -455,4 +466,84 @@ TEST_F(KeyringNotYetUnlocked, ALockedLoginKeyringRegistersNothingAndSignsInOnceU
     ASSERT_TRUE(until([&] { return auth.account().has_value(); }));
     EXPECT_EQ(auth.state(), tallomar::AuthStore::State::signedIn("ana@example.com"));
     EXPECT_EQ(requestsTo("devices/register"), 0);
+}
+
+// A keyring daemon that hangs: it owns the Secret Service's name and never answers. A lookup
+// is answered "no answer in time" and is not remembered, while the main loop goes on turning;
+// once the daemon wakes, the next read finds the token.
+TEST(KeychainOnSecretService, AKeyringThatNeverAnswersHoldsUpNoLookup)
+{
+    if (qEnvironmentVariableIsSet(PrivateKeyring::insideVariable)) {
+        platform::native::SecretServiceStore store(testService);
+        platform::sim::ManualClock clock;
+        tallomar::Keychain keychain(store, clock);
+        int turns = 0;
+        QTimer turning;
+        QObject::connect(&turning, &QTimer::timeout, [&] { ++turns; });
+        turning.start(10);
+        EXPECT_EQ(keychain.get(Key::userToken), std::nullopt);
+        const tallomar::Keychain::Lookup late = QCoro::waitFor(keychain.lookup(Key::userToken));
+        EXPECT_FALSE(late.known);
+        EXPECT_EQ(late.why, SecretStore::Status::timedOut);
+        EXPECT_GT(turns, 10) << "the main loop turned while the keyring was asked";
+        return;
+    }
+    PrivateKeyring keyring(PrivateKeyring::Login::missing);
+    ASSERT_TRUE(keyring.isReady()) << "dbus-daemon and gnome-keyring-daemon must start";
+    ASSERT_TRUE(keyring.stopDaemon());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    child.setProcessEnvironment(keyring.environment(true));
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    EXPECT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << "the case failed on the hanging keyring: its output is above";
+    keyring.resumeDaemon();
+}
+
+// The program started on a session bus whose keyring hangs: its pill shows, and a quit ends it
+// within the quit's bound though the keyring was never answered.
+TEST(KeychainOnSecretService, AKeyringThatNeverAnswersHoldsUpNeitherTheProgramNorItsQuit)
+{
+    PrivateKeyring keyring(PrivateKeyring::Login::missing);
+    ASSERT_TRUE(keyring.isReady()) << "dbus-daemon and gnome-keyring-daemon must start";
+    ASSERT_TRUE(keyring.stopDaemon());
+    PrivateXServer display(QSize(1280, 800));
+    ASSERT_TRUE(display.isRunning());
+    testing_support::AppHome home;
+    standin::Server server;
+    server.add<standin::AccountBackend>();
+    ASSERT_TRUE(home.isValid() && server.listen());
+    ASSERT_TRUE(home.pointAt(server.baseUrl().toString()));
+
+    QProcessEnvironment environment = home.environment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", keyring.environment(false).value("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert("DISPLAY", QString::fromLatin1(display.displayName()));
+    environment.remove("XAUTHORITY");
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    platform::native::X11WindowList windows(display.displayName());
+    const auto pillShown = [&] {
+        for (const auto& window : windows.windows().value_or(std::vector<platform::WindowList::Window>{}))
+            if (window.ownerPid == app.processId() && window.isOnScreen && window.bounds && window.bounds->height <= 40
+                && window.bounds->maxY() == 800)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(pillShown, 10000)) << "no pill while the keyring is asked";
+    ASSERT_EQ(::kill(pid_t(app.processId()), SIGTERM), 0);
+    // The quit's own bound is 2 seconds; a moment more for the process to end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 4000));
+    if (app.state() != QProcess::NotRunning) {
+        app.kill();
+        app.waitForFinished(5000);
+    }
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    keyring.resumeDaemon();
 }
