@@ -20,9 +20,10 @@ public:
     // Nothing on success, else what went wrong, for a log line.
     virtual std::optional<QString> registerItem() = 0;
     virtual std::optional<QString> unregisterItem() = 0;
-    // Points an enabled item of ours that starts the program from another place (a copy since
-    // moved or replaced) at this program; anything else stays as it is. Nothing on success or
-    // when there was nothing to change, else what went wrong, for a log line.
+    // Points an enabled item of ours that starts the program from a place it has since left (a
+    // copy moved or replaced) at this program; an item that starts a copy still in its place, of
+    // whatever version, and anything else stay as they are. Nothing on success or when there was
+    // nothing to change, else what went wrong, for a log line.
     virtual std::optional<QString> followProgram() = 0;
 };
 

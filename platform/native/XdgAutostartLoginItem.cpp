@@ -44,14 +44,35 @@ bool isSwitchedOff(const std::map<QString, QString>& keys)
     return valueOf(keys, "Hidden") == "true" || valueOf(keys, "X-GNOME-Autostart-enabled") == "false";
 }
 
-// An Exec line of the form execArgument() writes, starting an absolute program named
-// `fileName`; a path with quotes in it is not recognised, so such an entry stays as it is.
-bool startsProgramNamed(const QString& exec, const QString& fileName)
+// The program an Exec line of the form execArgument() writes starts, read back through the two
+// escapes (the quoting, then the format's own); empty for any other line, which stays as it is.
+QString programStartedBy(const QString& exec)
 {
-    if (exec.size() < 2 || !exec.startsWith('"') || !exec.endsWith('"'))
-        return false;
-    const QString path = exec.mid(1, exec.size() - 2);
-    return path.startsWith('/') && !path.contains('"') && path.endsWith('/' + fileName);
+    QString quoted;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        QChar c = exec[i];
+        if (c == '\\' && i + 1 < exec.size()) {
+            const QChar next = exec[++i];
+            c = next == 'n' ? QChar('\n') : next == 't' ? QChar('\t') : next == 'r' ? QChar('\r') : next;
+        }
+        quoted += c;
+    }
+    if (quoted.size() < 2 || !quoted.startsWith('"') || !quoted.endsWith('"'))
+        return {};
+    QString program;
+    for (qsizetype i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] == '\\' || (quoted[i] == '%' && quoted[i + 1] == '%'))
+            ++i;
+        program += quoted[i];
+    }
+    // Anything written otherwise than we write it is not ours to read.
+    return program.startsWith('/') && execArgument(program) == exec ? program : QString();
+}
+
+bool isRunnable(const QString& path)
+{
+    const QFileInfo program(path);
+    return program.isAbsolute() && program.isFile() && program.isExecutable();
 }
 
 } // namespace
@@ -63,15 +84,9 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(const Environment& environment, QSt
 {
 }
 
-bool XdgAutostartLoginItem::programExists() const
-{
-    const QFileInfo program(program_);
-    return program.isAbsolute() && program.isFile() && program.isExecutable();
-}
-
 LoginItem::Status XdgAutostartLoginItem::status() const
 {
-    if (!programExists())
+    if (!isRunnable(program_))
         return Status::notFound;
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
@@ -87,19 +102,23 @@ LoginItem::Status XdgAutostartLoginItem::status() const
 std::optional<QString> XdgAutostartLoginItem::followProgram()
 {
     QFile file(path_);
-    if (!programExists() || !file.open(QIODevice::ReadOnly))
+    if (!isRunnable(program_) || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const auto keys = desktopEntryKeys(file.readAll());
     const QString exec = valueOf(keys, "Exec");
-    if (exec == execArgument(program_) || isSwitchedOff(keys) || valueOf(keys, "Name") != escapedValue(name_)
-        || !startsProgramNamed(exec, QFileInfo(program_).fileName()))
+    if (exec == execArgument(program_) || isSwitchedOff(keys) || valueOf(keys, "Name") != escapedValue(name_))
+        return std::nullopt;
+    // Only a copy that has left the place the entry starts it from hands the entry on: while it
+    // is still there, whatever copy runs elsewhere (an older one in the downloads) leaves it be.
+    const QString started = programStartedBy(exec);
+    if (started.isEmpty() || QFileInfo(started).fileName() != QFileInfo(program_).fileName() || isRunnable(started))
         return std::nullopt;
     return registerItem();
 }
 
 std::optional<QString> XdgAutostartLoginItem::registerItem()
 {
-    if (!programExists())
+    if (!isRunnable(program_))
         return QString("the program to start at login is missing: %1").arg(program_);
     const QString entry = "[Desktop Entry]\n"
                           "Type=Application\n"

@@ -11,7 +11,8 @@ namespace platform::native {
 // A desktop entry in $XDG_CONFIG_HOME/autostart that starts `program`. An entry of that name
 // that starts something else is not ours to report as enabled; registering replaces it.
 // Following the program rewrites only an enabled entry in the form registering writes, that
-// starts a program of the same file name from another folder.
+// starts a program of the same file name from another folder, and only once that program has
+// gone from there (moved or replaced): a copy that still stands where the entry starts it keeps it.
 class XdgAutostartLoginItem final : public LoginItem {
 public:
     // `name` names the entry and its file (name.desktop).
@@ -25,8 +26,6 @@ public:
     QString path() const { return path_; }
 
 private:
-    bool programExists() const;
-
     QString program_;
     QString name_;
     QString path_;

@@ -5,15 +5,19 @@
 #include "tallomar/app/MoveOffer.h"
 #include "tallomar/app/MoveToApplications.h"
 #include "tallomar/core/Assets.h"
+#include "support/SmallFileSystem.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tallomar;
 
@@ -225,4 +229,124 @@ TEST(InstallLayout, ThePrefixIsAFolderOfItsOwnNeverReplacingANewerInstall)
     ASSERT_TRUE(QDir().mkpath(empty));
     ASSERT_EQ(install(empty), "");
     EXPECT_TRUE(platform::app_folder::isWhole(empty, MoveToApplications::applicationName));
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A disk with no room for the program: the install says the disk is full and leaves the folder as
+// it found it (nothing after a first install, a runnable older install after an upgrade), and the
+// same command finishes once there is room.
+TEST(InstallLayout, AFullDiskLeavesTheFolderAsItWasAndTheSameCommandFinishesOnceThereIsRoom)
+{
+    QTemporaryDir root;
+    const QString mountPoint = root.filePath("disk");
+    const testing_support::SmallFileSystem disk(mountPoint, 8 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    // Room for the manifest and the artwork, not for the program.
+    const auto fillLeaving = [&](qint64 bytes) {
+        disk.fill();
+        QFile filler(disk.fillerPath());
+        ASSERT_TRUE(filler.resize(filler.size() - bytes));
+    };
+    const QString folder = mountPoint + "/Applications/tallomar";
+
+    fillLeaving(1 << 20);
+    QString failed = install(folder).simplified();
+    EXPECT_TRUE(failed.contains("the disk is full")) << failed.toStdString();
+    EXPECT_TRUE(failed.contains("Nothing was installed; make room and run the same command again"))
+        << failed.toStdString();
+    EXPECT_EQ(entries(mountPoint), QStringList{"filler"}) << "no cut program, no folder";
+    disk.free();
+    ASSERT_EQ(install(folder), "");
+    EXPECT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName));
+
+    setManifestVersion(folder, "0.0.1");
+    const std::string before = tree(folder);
+    const QByteArray program = contentsOf(folder + "/bin/tallomar");
+    fillLeaving(1 << 20);
+    failed = install(folder).simplified();
+    EXPECT_TRUE(failed.contains("the disk is full")) << failed.toStdString();
+    EXPECT_TRUE(failed.contains("The tallomar 0.0.1 installed there is unchanged")) << failed.toStdString();
+    EXPECT_EQ(tree(folder), before) << "nothing written beside the files is left";
+    EXPECT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName));
+    EXPECT_EQ(platform::app_folder::version(folder, MoveToApplications::applicationName), "0.0.1");
+    EXPECT_TRUE(QFileInfo(folder + "/bin/tallomar").isExecutable());
+    EXPECT_EQ(contentsOf(folder + "/bin/tallomar"), program);
+
+    disk.free();
+    ASSERT_EQ(install(folder), "");
+    EXPECT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName));
+    EXPECT_NE(platform::app_folder::version(folder, MoveToApplications::applicationName), "0.0.1");
+}
+
+// The install under strace, killed as it makes its `kill`-th rename when `kill` is set.
+struct TracedInstall {
+    int renames = 0; // made or tried
+    bool killed = false;
+};
+std::optional<TracedInstall> installRenaming(const QString& prefix, std::optional<int> kill = std::nullopt)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    QTemporaryDir logs;
+    if (strace.isEmpty() || !logs.isValid())
+        return std::nullopt;
+    const QString renames = "rename,renameat,renameat2";
+    QStringList arguments{"-f", "-o", logs.filePath("trace"), "-e", "trace=" + renames};
+    if (kill)
+        arguments << "-e" << QString("inject=%1:error=EINTR:signal=KILL:when=%2").arg(renames).arg(*kill);
+    QProcess process;
+    process.start(strace, arguments + QStringList{TALLOMAR_CMAKE, "--install", TALLOMAR_BUILD_DIR, "--prefix", prefix});
+    if (!process.waitForFinished(60000))
+        return std::nullopt;
+    const QStringList lines = QString::fromUtf8(contentsOf(logs.filePath("trace"))).split('\n');
+    const auto made = std::count_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QRegularExpression("\\brename(at2?)?\\("));
+    });
+    if (made == 0)
+        return std::nullopt;
+    return TracedInstall{int(made), process.exitStatus() == QProcess::CrashExit};
+}
+
+// Killed at any of the renames that put its files in place, a first install or an upgrade leaves
+// a program that is whole, or none yet, and the same command run again finishes the install.
+TEST(InstallLayout, AnInstallKilledAtAnyStepIsFinishedByTheSameCommand)
+{
+    QTemporaryDir root;
+    const QString reference = root.filePath("reference/tallomar");
+    const auto first = installRenaming(reference);
+    if (!first)
+        GTEST_SKIP() << "cannot trace the install here";
+    const auto again = installRenaming(reference);
+    ASSERT_TRUE(again);
+    const QByteArray program = contentsOf(reference + "/bin/tallomar");
+    const QString version = platform::app_folder::version(reference, MoveToApplications::applicationName);
+
+    for (const bool upgrade : {false, true}) {
+        const int renames = upgrade ? again->renames : first->renames;
+        for (const int kill : {1, 2, renames / 2, renames - 1, renames}) {
+            SCOPED_TRACE((upgrade ? "an upgrade killed at rename " : "a first install killed at rename ")
+                         + std::to_string(kill) + " of " + std::to_string(renames));
+            const QString folder = root.filePath(QString("%1-%2/tallomar").arg(upgrade).arg(kill));
+            if (upgrade) {
+                ASSERT_EQ(install(folder), "");
+                setManifestVersion(folder, "0.0.1", {"lib/old/libviejo.so"});
+            }
+            const auto cut = installRenaming(folder, kill);
+            ASSERT_TRUE(cut && cut->killed);
+
+            if (upgrade || QFileInfo::exists(folder + "/bin/tallomar")) {
+                EXPECT_TRUE(QFileInfo(folder + "/bin/tallomar").isExecutable());
+                EXPECT_EQ(contentsOf(folder + "/bin/tallomar"), program);
+            }
+            ASSERT_EQ(install(folder), "");
+            EXPECT_TRUE(platform::app_folder::isWhole(folder, MoveToApplications::applicationName))
+                << platform::app_folder::whyNotWhole(folder, MoveToApplications::applicationName).toStdString();
+            EXPECT_EQ(platform::app_folder::version(folder, MoveToApplications::applicationName), version);
+        }
+    }
 }

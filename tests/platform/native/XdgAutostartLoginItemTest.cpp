@@ -117,30 +117,39 @@ TEST_F(AutostartFolder, AFolderThatCannotBeWrittenFailsTheRegistration)
     EXPECT_EQ(item.status(), Status::notRegistered);
 }
 
-// A copy moved or updated into another folder takes over the entry that started the old one;
-// an entry the user switched off, or one not in the form we write, is left as it is.
-TEST_F(AutostartFolder, FollowingTheProgramRewritesOnlyAnEnabledEntryOfOurs)
+// A copy moved or updated into another folder takes over the entry that started the old one,
+// once the old one has left its place; an entry the user switched off, one not in the form we
+// write, and one whose copy is still there (an older copy run from the downloads, a newer one
+// whose move was declined) are left as they are.
+TEST_F(AutostartFolder, FollowingTheProgramRewritesOnlyAnEnabledEntryOfOursWhoseCopyHasGone)
 {
     struct Row {
         const char* what;
         QString from, to; // a change to the entry written for the old copy
         bool followed;
+        bool oldCopyGone = true;
+        QString oldFolder = "old";
     };
     const QString oldExec = "Exec=\"" + home.filePath("old") + "/run me\"";
     const std::vector<Row> rows{
         {"ours, for the old copy", {}, {}, true},
+        {"ours, for an old copy in a folder whose name needs quoting", {}, {}, true, true, R"(viejo "$HOME" `x` \ 100%)"},
+        {"the old copy still in its place", {}, {}, false, false},
         {"switched off", "X-GNOME-Autostart-enabled=true", "X-GNOME-Autostart-enabled=false", false},
         {"hidden", "Terminal=false", "Hidden=true", false},
         {"another program", oldExec, "Exec=\"/usr/bin/otro\"", false},
         {"with arguments", oldExec, oldExec + " --oculto", false},
+        {"unquoted", oldExec, "Exec=" + home.filePath("old") + "/run\\sme", false},
         {"another name", "Name=tallomar", "Name=Otro", false},
     };
     const QString newProgram = makeProgram("new");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        XdgAutostartLoginItem old(environment, makeProgram("old"), "tallomar");
+        const QString oldProgram = makeProgram(row.oldFolder);
+        XdgAutostartLoginItem old(environment, oldProgram, "tallomar");
         ASSERT_EQ(old.registerItem(), std::nullopt);
-        QFile::remove(home.filePath("old/run me")); // gone to the trash
+        if (row.oldCopyGone)
+            QFile::remove(oldProgram); // gone to the trash
         if (!row.from.isEmpty())
             rewrite(old.path(), row.from, row.to);
         QFile entry(old.path());

@@ -1,0 +1,157 @@
+# Run by `cmake --install` once the prefix has proved a folder of its own (PrepareAppFolder.cmake):
+# puts the files in so that, wherever the install is cut (a full disk, a kill), the folder holds a
+# program that runs and the same command run again finishes the work. Every file, the manifest
+# among them, is first written beside its place and synced; only once all are does each take its
+# place in one rename, which needs no room. Then what the older install had and this one has not
+# goes, and the manifest comes last: until it names this version the folder is what it was. A
+# new folder is marked as ours first, so that a first install cut short can be taken up again. A
+# failure takes back what this run wrote, and says so when the disk is full.
+cmake_policy(VERSION 3.25)
+# The tools' messages are matched below.
+set(ENV{LC_ALL} C)
+
+set(drafts "")       # written by this run beside their places and not yet renamed
+set(made_folders "") # made by this run, outermost first
+set(marked FALSE)    # whether this run marked a new folder as ours
+set(placing FALSE)   # whether a file has taken its place yet
+if(previous_version)
+  set(as_it_was "The tallomar ${previous_version} installed there is unchanged")
+else()
+  set(as_it_was "Nothing was installed")
+endif()
+
+macro(fail_install doing error)
+  string(STRIP "${error}" reason)
+  if(drafts)
+    file(REMOVE ${drafts})
+  endif()
+  if(NOT placing)
+    if(marked)
+      file(REMOVE "${folder}/manifest.json")
+    endif()
+    list(REVERSE made_folders)
+    foreach(made IN LISTS made_folders)
+      file(GLOB left LIST_DIRECTORIES true "${made}/*" "${made}/.*")
+      if(NOT left)
+        file(REMOVE_RECURSE "${made}")
+      endif()
+    endforeach()
+  endif()
+  set(what "Cannot install tallomar ${application_version} into ${CMAKE_INSTALL_PREFIX}")
+  if(placing)
+    message(FATAL_ERROR "${what}: ${doing}: ${reason}. Some of its files are in place, not yet its manifest; "
+                        "run the same command again to finish.")
+  elseif(reason MATCHES "No space left on device|Disk quota exceeded")
+    message(FATAL_ERROR "${what}: the disk is full (${doing}: ${reason}). ${as_it_was}; "
+                        "make room and run the same command again.")
+  else()
+    message(FATAL_ERROR "${what}: ${doing}: ${reason}. ${as_it_was}.")
+  endif()
+endmacro()
+
+macro(make_folder wanted)
+  if(NOT IS_DIRECTORY "${wanted}")
+    set(up "${wanted}")
+    set(chain "")
+    while(NOT EXISTS "${up}" AND NOT IS_SYMLINK "${up}")
+      list(PREPEND chain "${up}")
+      get_filename_component(up "${up}" DIRECTORY)
+    endwhile()
+    list(APPEND made_folders ${chain})
+    execute_process(COMMAND mkdir -p -- "${wanted}" RESULT_VARIABLE mkdir_result ERROR_VARIABLE mkdir_error)
+    if(NOT mkdir_result EQUAL 0)
+      fail_install("making ${wanted}" "${mkdir_error}")
+    endif()
+  endif()
+endmacro()
+
+# Writes `source` beside `target` under its staging name; a leftover there, or a link planted
+# there, is removed first, never written through.
+macro(stage source target)
+  get_filename_component(target_folder "${target}" DIRECTORY)
+  make_folder("${target_folder}")
+  staging_path("${target}" draft)
+  file(REMOVE "${draft}")
+  list(APPEND drafts "${draft}")
+  file(COPY_FILE "${source}" "${draft}" RESULT copy_result)
+  if(NOT copy_result STREQUAL "0")
+    fail_install("writing ${target}" "${copy_result}")
+  endif()
+  if("${target}" MATCHES "/bin/[^/]+$")
+    file(CHMOD "${draft}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                           WORLD_READ WORLD_EXECUTE)
+  else()
+    file(CHMOD "${draft}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+endmacro()
+
+macro(sync_to_disk doing)
+  execute_process(COMMAND sync -- ${ARGN} RESULT_VARIABLE sync_result ERROR_VARIABLE sync_error)
+  if(NOT sync_result EQUAL 0)
+    fail_install("${doing}" "${sync_error}")
+  endif()
+endmacro()
+
+macro(put_in_place target)
+  staging_path("${target}" draft)
+  file(RENAME "${draft}" "${target}" RESULT rename_result)
+  if(NOT rename_result STREQUAL "0")
+    fail_install("putting ${target} in place" "${rename_result}")
+  endif()
+  list(REMOVE_ITEM drafts "${draft}")
+  message(STATUS "Installing: ${target}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${target}")
+endmacro()
+
+make_folder("${folder}")
+if(NOT previous_manifest)
+  stage("${manifest_under_way_source}" "${folder}/manifest.json")
+  sync_to_disk("saving ${folder}/manifest.json" ${drafts})
+  staging_path("${folder}/manifest.json" draft)
+  file(RENAME "${draft}" "${folder}/manifest.json" RESULT rename_result)
+  if(NOT rename_result STREQUAL "0")
+    fail_install("marking ${folder} as tallomar's" "${rename_result}")
+  endif()
+  set(drafts "")
+  set(marked TRUE)
+endif()
+
+set(targets "")
+set(target_folders "${folder}")
+foreach(path source IN ZIP_LISTS application_files application_sources)
+  stage("${source}" "${folder}/${path}")
+  list(APPEND targets "${folder}/${path}")
+  list(APPEND target_folders "${target_folder}")
+endforeach()
+stage("${manifest_source}" "${folder}/manifest.json")
+sync_to_disk("saving the files to the disk" ${drafts})
+
+set(placing TRUE)
+foreach(target IN LISTS targets)
+  put_in_place("${target}")
+endforeach()
+list(REMOVE_DUPLICATES target_folders)
+sync_to_disk("saving the folders to the disk" ${target_folders})
+
+# The older install's files that this version has not, with the folders they leave empty.
+foreach(path IN LISTS previous_files)
+  inside_folder("${path}" plain)
+  set(file "${folder}/${path}")
+  if(NOT plain OR path IN_LIST application_files OR IS_DIRECTORY "${file}")
+    continue()
+  endif()
+  message(STATUS "Removing (not part of this version): ${file}")
+  file(REMOVE "${file}")
+  get_filename_component(parent "${file}" DIRECTORY)
+  while(NOT parent STREQUAL folder)
+    file(GLOB left LIST_DIRECTORIES true "${parent}/*" "${parent}/.*")
+    if(left)
+      break()
+    endif()
+    file(REMOVE_RECURSE "${parent}")
+    get_filename_component(parent "${parent}" DIRECTORY)
+  endwhile()
+endforeach()
+
+put_in_place("${folder}/manifest.json")
+sync_to_disk("saving the manifest to the disk" "${folder}")
