@@ -45,10 +45,16 @@ void logLine(const QString& text)
     std::fputs(qPrintable("[actualización] " + text + '\n'), stderr);
 }
 
-// A failed write to `folder`, for the user: a full disk is called so, whatever the call that met it.
-QString writeFailure(int error, const QString& folder, const QString& detail)
+QString diskFull(const QString& folder)
 {
-    return isDiskFull(error) ? "el disco está lleno («" + folder + "»)" : detail;
+    return "el disco está lleno («" + folder + "»)";
+}
+
+// A failed write to `folder`, for the user: a full disk is called so, whatever the call that met
+// it; anything else is `doing` and the system's reason.
+QString writeFailure(int error, const QString& folder, const QString& doing)
+{
+    return isDiskFull(error) ? diskFull(folder) : doing + ": " + QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The unpacked release is a whole folder of ours with the program, of the version the feed
@@ -272,9 +278,7 @@ void UpdateFramework::downloadAndStage(const UpdateRelease& release, bool userIn
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) {
-        const int error = errno;
-        return fail(notDownloaded
-                    + writeFailure(error, cache, "no se pudo crear «" + path + "»: " + QString::fromLocal8Bit(std::strerror(error))));
+        return fail(notDownloaded + writeFailure(errno, cache, "no se pudo crear «" + path + "»"));
     }
     // Read back through the same descriptor: a file put in its place after the download is never
     // read.
@@ -287,12 +291,10 @@ void UpdateFramework::downloadAndStage(const UpdateRelease& release, bool userIn
     // Every write checked as it is made, short ones too: a full disk fails the write that meets it.
     const auto save = [file, cache](const QByteArray& bytes) {
         const int error = writeWhole(file->handle(), bytes.constData(), bytes.size());
-        return error == 0 ? QString()
-                          : writeFailure(error, cache,
-                                         "no se pudo guardar la descarga: " + QString::fromLocal8Bit(std::strerror(error)));
+        return error == 0 ? QString() : writeFailure(error, cache, "no se pudo guardar la descarga");
     };
     downloading_ = true;
-    fetch(release.url, release.size, save, [this, file, path, release, fail, notDownloaded, staged](const QString& error) {
+    const auto done = [this, file, path, release, fail, notDownloaded, staged](const QString& error) {
         downloading_ = false;
         const QString problem = error.isEmpty() ? stage(release, *file) : QString();
         file->close();
@@ -302,7 +304,8 @@ void UpdateFramework::downloadAndStage(const UpdateRelease& release, bool userIn
         if (!problem.isEmpty())
             return fail(problem);
         staged();
-    });
+    };
+    fetch(release.url, release.size, save, done);
 }
 
 // A download cut short by a quit would otherwise stay for ever.
@@ -335,14 +338,17 @@ QString UpdateFramework::stage(const UpdateRelease& release, QFile& archive)
         return notPrepared + "no se pudo leer la descarga: " + archive.errorString();
     int writeError = 0;
     QString problem = update_archive::unpack(archive, stagingFolder(), &writeError);
-    if (writeError != 0)
-        problem = notPrepared + writeFailure(writeError, QFileInfo(settings_.appFolder).absolutePath(), problem);
+    if (isDiskFull(writeError))
+        problem = notPrepared + diskFull(QFileInfo(settings_.appFolder).absolutePath());
+    else if (writeError != 0)
+        problem = notPrepared + problem;
     else if (!problem.isEmpty())
         problem = invalid + problem;
     else if (const QString wrong = checkUnpacked(settings_, release, stagedFolder()); !wrong.isEmpty())
         problem = invalid + wrong;
     // Its desktop entry is pointed at the folder it is about to replace.
-    else if (const auto failure = app_folder::pointDesktopEntry(stagedFolder(), settings_.appFolder, settings_.application))
+    else if (const auto failure =
+                 app_folder::pointDesktopEntry(stagedFolder(), settings_.appFolder, settings_.application))
         problem = notPrepared + *failure;
     if (!problem.isEmpty()) {
         removeTree(stagingFolder());

@@ -117,7 +117,8 @@ TEST(UpdateArchive, AFullDiskIsAFailureAndLeavesNoArchive)
     EXPECT_TRUE(archive::pack(app, dir.filePath("small/app.tar")).contains("No space left on device"));
     for (const qint64 room : {0, 8192}) {
         SCOPED_TRACE(room == 0 ? "no room at all" : "room for part of a file");
-        ASSERT_EQ(::truncate(QFile::encodeName(disk.fillerPath()).constData(), QFileInfo(disk.fillerPath()).size() - room), 0);
+        const qint64 filled = QFileInfo(disk.fillerPath()).size();
+        ASSERT_EQ(::truncate(QFile::encodeName(disk.fillerPath()).constData(), filled - room), 0);
         int writeError = 0;
         const QString unpacked = unpackFile(dir.filePath("app.tar"), dir.filePath("small/out"), &writeError);
         EXPECT_TRUE(unpacked.contains("No space left on device")) << unpacked.toStdString();

@@ -727,7 +727,8 @@ TEST_F(FrameworkFixture, NothingAtTheDownloadsNameIsWrittenThrough)
         SCOPED_TRACE(symbolic ? "a symbolic link" : "a hard link");
         writeFile(mine, "mi tesis");
         ASSERT_TRUE(QDir().mkpath(cacheFolder));
-        ASSERT_EQ((symbolic ? ::symlink : ::link)(QFile::encodeName(mine).constData(), QFile::encodeName(download).constData()), 0);
+        const auto makeLink = symbolic ? ::symlink : ::link;
+        ASSERT_EQ(makeLink(QFile::encodeName(mine).constData(), QFile::encodeName(download).constData()), 0);
         quits = 0;
         auto framework = make();
         checkAndInstall(*framework);
