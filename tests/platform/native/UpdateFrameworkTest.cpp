@@ -387,6 +387,8 @@ TEST_F(FrameworkFixture, AnArchiveRelabelledInTheFeedIsRefusedWithOneLine)
     EXPECT_TRUE(nothingInstalled(*framework));
 }
 
+namespace {
+
 // Takes all of `disk` but `room` bytes.
 void leaveRoom(const testing_support::SmallFileSystem& disk, qint64 room)
 {
@@ -394,6 +396,8 @@ void leaveRoom(const testing_support::SmallFileSystem& disk, qint64 room)
     const QByteArray filler = QFile::encodeName(disk.fillerPath());
     ASSERT_EQ(::truncate(filler.constData(), QFileInfo(disk.fillerPath()).size() - room), 0);
 }
+
+} // namespace
 
 // The download is checked as it is written: a full disk is told as such, not as a bad archive,
 // also when it fills in the middle of a write.
