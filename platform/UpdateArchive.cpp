@@ -1,6 +1,7 @@
 #include "platform/UpdateArchive.h"
 
 #include "platform/AtomicWrite.h"
+#include "platform/WriteWhole.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::update_archive {
@@ -132,7 +135,106 @@ bool copyBytes(QIODevice& from, QIODevice& to, qint64 size)
     return true;
 }
 
-QString extract(QIODevice& archive, const Header& header, const QString& root)
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What could not be written to the folder, with the system's reason; the archive is not at fault.
+struct WriteFailure {
+    QString what;
+    int error = 0;
+};
+
+// Unpacking writes through descriptors of its own, so that each failure keeps the system's reason
+// (a full disk most of all, which a short write would otherwise hide) and each file is synced
+// before the folder can replace the installed one: after a power cut, a file not on the disk
+// yet may read back empty.
+class Writer {
+public:
+    explicit Writer(QString root) : root_(std::move(root)) { folders_ << root_; }
+
+    // Makes the folders on the way to `segments`' last one, and that one too when `whole`.
+    std::optional<WriteFailure> makeFolders(const QStringList& segments, bool whole)
+    {
+        QString path = root_;
+        for (qsizetype i = 0; i < segments.size() - (whole ? 0 : 1); ++i) {
+            path += '/' + segments[i];
+            if (::mkdir(QFile::encodeName(path).constData(), 0755) == 0) {
+                folders_ << path;
+                continue;
+            }
+            const int error = errno;
+            if (error != EEXIST || !QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
+                return WriteFailure{"cannot create " + path + ": " + systemError(error), error};
+        }
+        return std::nullopt;
+    }
+
+    // Writes `size` bytes from the archive into a file that must not exist yet (a link at its
+    // name is not followed), gives it its mode and syncs it. Without a write failure, `truncated`
+    // tells whether the archive ended before the file's bytes did.
+    std::optional<WriteFailure> writeFile(const QString& path, QIODevice& archive, qint64 size, bool executable,
+                                          bool& truncated)
+    {
+        const int file = ::open(QFile::encodeName(path).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0)
+            return WriteFailure{"cannot write " + path + ": " + systemError(errno), errno};
+        const auto failed = [&](int error) {
+            ::close(file);
+            return WriteFailure{"cannot write " + path + ": " + systemError(error), error};
+        };
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        truncated = false;
+        while (size > 0) {
+            const qint64 read = archive.read(chunk.data(), std::min<qint64>(size, chunk.size()));
+            if (read <= 0) {
+                truncated = true;
+                ::close(file);
+                return std::nullopt;
+            }
+            if (const int error = writeWhole(file, chunk.constData(), read))
+                return failed(error);
+            size -= read;
+        }
+        if (::fchmod(file, executable ? 0755 : 0644) != 0 || ::fsync(file) != 0)
+            return failed(errno);
+        if (::close(file) != 0)
+            return WriteFailure{"cannot write " + path + ": " + systemError(errno), errno};
+        return std::nullopt;
+    }
+
+    std::optional<WriteFailure> makeLink(const QString& target, const QString& path)
+    {
+        if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) != 0)
+            return WriteFailure{"cannot create link " + path + ": " + systemError(errno), errno};
+        return std::nullopt;
+    }
+
+    // Syncs every folder made, and the one holding the root, so that each name in them lasts.
+    std::optional<WriteFailure> syncFolders() const
+    {
+        for (const QString& folder : folders_ + QStringList{QFileInfo(root_).path()}) {
+            const int descriptor = ::open(QFile::encodeName(folder).constData(),
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = descriptor < 0 ? errno : ::fsync(descriptor) != 0 ? errno : 0;
+            if (descriptor >= 0)
+                ::close(descriptor);
+            if (error != 0)
+                return WriteFailure{"cannot sync " + folder + ": " + systemError(error), error};
+        }
+        return std::nullopt;
+    }
+
+private:
+    QString root_;
+    QStringList folders_;
+};
+
+// Empty when the entry is unpacked; else what is wrong with it, and `writeError` set when it is
+// the folder that could not be written.
+QString extract(QIODevice& archive, const Header& header, const QString& root, Writer& writer, int& writeError)
 {
     const QStringList segments = safeSegments(header.path);
     if (segments.isEmpty())
@@ -140,38 +242,39 @@ QString extract(QIODevice& archive, const Header& header, const QString& root)
     if (passesThroughLink(root, segments))
         return "path through a link: " + header.path;
     const QString target = root + '/' + segments.join('/');
-    const QString parent = QFileInfo(target).path();
-    if (!QDir().mkpath(parent))
-        return "cannot create " + parent;
+    std::optional<WriteFailure> failure;
     switch (header.type) {
     case '0':
     case '\0': {
-        QFile out(target);
-        // Unbuffered: a full disk fails the write that meets it, not an unchecked close.
-        if (QFileInfo(target).isSymLink() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            return "cannot write " + header.path;
-        if (!copyBytes(archive, out, header.size))
-            return out.error() != QFileDevice::NoError ? "cannot write " + header.path + ": " + out.errorString()
-                                                       : "truncated entry " + header.path;
-        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-        if (header.executable)
-            permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-        out.setPermissions(permissions);
+        bool truncated = false;
+        failure = writer.makeFolders(segments, false);
+        if (!failure)
+            failure = writer.writeFile(target, archive, header.size, header.executable, truncated);
+        if (!failure && truncated)
+            return "truncated entry " + header.path;
         break;
     }
     case '5':
-        if (header.size != 0 || !QDir().mkpath(target))
-            return "cannot create " + header.path;
+        if (header.size != 0)
+            return "a folder with a size: " + header.path;
+        failure = writer.makeFolders(segments, true);
         break;
     case '2':
         if (header.size != 0 || !linkStaysInside(segments, header.linkTarget))
             return "link leaves the folder: " + header.path;
-        if (!QFile::link(header.linkTarget, target))
-            return "cannot create link " + header.path;
+        failure = writer.makeFolders(segments, false);
+        if (!failure)
+            failure = writer.makeLink(header.linkTarget, target);
         break;
     default:
         return "unsupported entry kind: " + header.path;
+    }
+    // The folder was new: a name already taken was taken by an earlier entry.
+    if (failure && failure->error == EEXIST)
+        return "an entry made twice: " + header.path;
+    if (failure) {
+        writeError = failure->error;
+        return failure->what;
     }
     const qint64 padding = (block - header.size % block) % block;
     if (archive.read(padding).size() != padding)
@@ -228,29 +331,47 @@ QString rawLinkTarget(const QString& path)
     return length < 0 ? QString() : QFile::decodeName(target.left(length));
 }
 
-} // namespace
-
-QString unpack(QIODevice& archive, const QString& folder)
+QString unpackInto(QIODevice& archive, const QString& folder, int& writeError)
 {
     if (!archive.isReadable())
         return "cannot read the archive";
-    if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
-        return "cannot create " + folder;
     const QString root = QFileInfo(folder).absoluteFilePath();
+    Writer writer(root);
+    QDir().mkpath(QFileInfo(root).path()); // when it cannot, the folder's own mkdir says why
+    if (::mkdir(QFile::encodeName(root).constData(), 0755) != 0) {
+        writeError = errno;
+        return "cannot create " + folder + ": " + systemError(writeError);
+    }
     for (;;) {
         const QByteArray raw = archive.read(block);
         if (raw.size() != block)
             return "the archive ends without its end marker";
         if (raw.count('\0') == block)
-            return {};
+            break;
         QString error;
         const auto header = readHeader(raw, error);
         if (!header)
             return error;
-        error = extract(archive, *header, root);
+        error = extract(archive, *header, root, writer, writeError);
         if (!error.isEmpty())
             return error;
     }
+    if (const auto failure = writer.syncFolders()) {
+        writeError = failure->error;
+        return failure->what;
+    }
+    return {};
+}
+
+} // namespace
+
+QString unpack(QIODevice& archive, const QString& folder, int* writeError)
+{
+    int error = 0;
+    const QString failure = unpackInto(archive, folder, error);
+    if (writeError)
+        *writeError = error;
+    return failure;
 }
 
 QString pack(const QString& folder, const QString& archivePath)

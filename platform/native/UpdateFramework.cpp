@@ -10,9 +10,9 @@
 #include "platform/UpdateArchive.h"
 #include "platform/UpdateSignature.h"
 #include "platform/UpdateWindows.h"
+#include "platform/WriteWhole.h"
 #include "platform/native/FolderExchange.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,8 +21,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace platform::native {
@@ -41,9 +45,21 @@ void logLine(const QString& text)
     std::fputs(qPrintable("[actualización] " + text + '\n'), stderr);
 }
 
+QString diskFull(const QString& folder)
+{
+    return "el disco está lleno («" + folder + "»)";
+}
+
+// A failed write to `folder`, for the user: a full disk is called so, whatever the call that met
+// it; anything else is `doing` and the system's reason.
+QString writeFailure(int error, const QString& folder, const QString& doing)
+{
+    return isDiskFull(error) ? diskFull(folder) : doing + ": " + QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The unpacked release is a whole folder of ours with the program, of the version the feed
 // announces: the feed is not signed, so an older signed archive announced as newer is refused
-// here. Its desktop entry is pointed at the folder it is about to replace.
+// here.
 QString checkUnpacked(const UpdateFramework::Settings& settings, const UpdateRelease& release, const QString& folder)
 {
     const QFileInfo program(QDir(folder).filePath(settings.executable));
@@ -53,8 +69,6 @@ QString checkUnpacked(const UpdateFramework::Settings& settings, const UpdateRel
         return "no contiene el programa " + settings.executable;
     if (const QString packed = app_folder::version(folder, settings.application); packed != release.version)
         return QString("contiene la versión %1, no la %2 que anuncia la lista de versiones").arg(packed, release.version);
-    if (const auto failure = app_folder::pointDesktopEntry(folder, settings.appFolder, settings.application))
-        return *failure;
     return {};
 }
 
@@ -90,8 +104,10 @@ QString UpdateFramework::stagedFolder() const
 void UpdateFramework::start()
 {
     // Left by the install that started this program, or by an update never installed.
-    if (!settings_.appFolder.isEmpty())
-        removeTree(stagingFolder());
+    if (!settings_.appFolder.isEmpty()) {
+        if (const QString why = clearStaging(); !why.isEmpty())
+            logLine(why);
+    }
     removeCutDownloads();
     canInstall(); // a build without a key says so at once, not at its first update
     if (auto* app = QCoreApplication::instance())
@@ -153,15 +169,18 @@ void UpdateFramework::check(bool userInitiated)
         return;
     }
     checking_ = true;
-    auto body = std::make_shared<QBuffer>();
-    body->open(QIODevice::WriteOnly);
-    fetch(feed, maxFeedBytes, *body, [this, body, userInitiated](const QString& error) {
+    auto body = std::make_shared<QByteArray>();
+    const auto keep = [body](const QByteArray& bytes) {
+        body->append(bytes);
+        return QString();
+    };
+    fetch(feed, maxFeedBytes, keep, [this, body, userInitiated](const QString& error) {
         checking_ = false;
         const bool byUser = userInitiated || std::exchange(userWaiting_, false);
         QString problem = error;
         std::optional<UpdateRelease> release;
         if (problem.isEmpty())
-            release = UpdateRelease::fromFeed(body->data(), &problem);
+            release = UpdateRelease::fromFeed(*body, &problem);
         if (!release) {
             if (byUser)
                 windows_.showError("No se pudo buscar actualizaciones: " + problem);
@@ -251,24 +270,42 @@ void UpdateFramework::downloadAndStage(const UpdateRelease& release, bool userIn
         return fail(notDownloaded + "supera el tamaño máximo");
     if (!QDir().mkpath(settings_.cacheFolder))
         return fail("No se pudo crear la carpeta de descargas.");
-    const QString path = QDir(settings_.cacheFolder).filePath(downloadPrefix + release.version + downloadSuffix);
-    auto file = std::make_shared<QFile>(path);
-    // Unbuffered, so that a full disk fails the write that meets it. Read back through the same
-    // descriptor: a file put in its place after the download is never read.
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
-        return fail("No se pudo escribir la descarga.");
+    const QString cache = settings_.cacheFolder;
+    const QString path = QDir(cache).filePath(downloadPrefix + release.version + downloadSuffix);
+    // The download is a file of its own, made here: a leftover at its name goes first (a link as
+    // the link it is), and a link or a file put there meanwhile is never written through.
+    QFile::remove(path);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return fail(notDownloaded + writeFailure(errno, cache, "no se pudo crear «" + path + "»"));
+    }
+    // Read back through the same descriptor: a file put in its place after the download is never
+    // read.
+    auto file = std::make_shared<QFile>();
+    if (!file->open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        QFile::remove(path);
+        return fail(notDownloaded + "no se pudo abrir «" + path + "»: " + file->errorString());
+    }
+    // Every write checked as it is made, short ones too: a full disk fails the write that meets it.
+    const auto save = [file, cache](const QByteArray& bytes) {
+        const int error = writeWhole(file->handle(), bytes.constData(), bytes.size());
+        return error == 0 ? QString() : writeFailure(error, cache, "no se pudo guardar la descarga");
+    };
     downloading_ = true;
-    fetch(release.url, release.size, *file, [this, file, release, fail, notDownloaded, staged](const QString& error) {
+    const auto done = [this, file, path, release, fail, notDownloaded, staged](const QString& error) {
         downloading_ = false;
         const QString problem = error.isEmpty() ? stage(release, *file) : QString();
         file->close();
-        QFile::remove(file->fileName());
+        QFile::remove(path);
         if (!error.isEmpty())
             return fail(notDownloaded + error);
         if (!problem.isEmpty())
-            return fail("La actualización descargada no es válida y se ha borrado: " + problem);
+            return fail(problem);
         staged();
-    });
+    };
+    fetch(release.url, release.size, save, done);
 }
 
 // A download cut short by a quit would otherwise stay for ever.
@@ -282,24 +319,68 @@ void UpdateFramework::removeCutDownloads()
         QFile::remove(cache.filePath(name)); // a link goes, never what it points at
 }
 
+// Empty when staged; else what to tell, which calls the download invalid only when it is.
 QString UpdateFramework::stage(const UpdateRelease& release, QFile& archive)
 {
+    const QString invalid = "La actualización descargada no es válida y se ha borrado: ";
+    const QString notPrepared = "No se pudo preparar la actualización: ";
     if (archive.size() != release.size)
-        return "el tamaño no coincide";
-    if (!archive.seek(0) || !update_signature::verify(archive, release.signature, settings_.publicKey))
-        return "la firma no coincide";
+        return invalid + "el tamaño no coincide";
+    if (!archive.seek(0))
+        return notPrepared + "no se pudo leer la descarga: " + archive.errorString();
+    if (!update_signature::verify(archive, release.signature, settings_.publicKey))
+        return invalid + "la firma no coincide";
     if (!UpdateRelease::isNewer(release.version, settings_.currentVersion))
-        return "la versión no es más nueva";
-    removeTree(stagingFolder());
-    QString error = archive.seek(0) ? update_archive::unpack(archive, stagingFolder()) : archive.errorString();
-    if (error.isEmpty())
-        error = checkUnpacked(settings_, release, stagedFolder());
-    if (!error.isEmpty()) {
+        return invalid + "la versión no es más nueva";
+    if (const QString why = clearStaging(); !why.isEmpty())
+        return notPrepared + why;
+    if (!archive.seek(0))
+        return notPrepared + "no se pudo leer la descarga: " + archive.errorString();
+    int writeError = 0;
+    QString problem = update_archive::unpack(archive, stagingFolder(), &writeError);
+    if (isDiskFull(writeError))
+        problem = notPrepared + diskFull(QFileInfo(settings_.appFolder).absolutePath());
+    else if (writeError != 0)
+        problem = notPrepared + problem;
+    else if (!problem.isEmpty())
+        problem = invalid + problem;
+    else if (const QString wrong = checkUnpacked(settings_, release, stagedFolder()); !wrong.isEmpty())
+        problem = invalid + wrong;
+    // Its desktop entry is pointed at the folder it is about to replace.
+    else if (const auto failure =
+                 app_folder::pointDesktopEntry(stagedFolder(), settings_.appFolder, settings_.application))
+        problem = notPrepared + *failure;
+    if (!problem.isEmpty()) {
         removeTree(stagingFolder());
-        return error;
+        return problem;
     }
     staged_ = release;
     stagedManifest_ = manifestOf(stagedFolder());
+    return {};
+}
+
+// What a cut road left in the staging folder: an update never installed, or the folder a swap
+// replaced, older than the one it left in place, which holds what came into the application
+// folder while the swap waited. That goes to the trash, as at a swap that completes; the rest is
+// removed. Empty when the staging folder is gone; else why not, and it stays.
+QString UpdateFramework::clearStaging() const
+{
+    const QString staging = stagingFolder();
+    const QFileInfo info(staging);
+    const QString installed = app_folder::version(settings_.appFolder, settings_.application);
+    if (info.isDir() && !info.isSymLink()) {
+        for (const QString& name : QDir(staging).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString left = QDir(staging).filePath(name);
+            const QString version = app_folder::version(left, settings_.application);
+            // An unpacking cut short, or an update that never stood in the application folder.
+            if (QFileInfo(left).isSymLink() || version.isEmpty() || UpdateRelease::isNewer(version, installed))
+                continue;
+            if (const QString why = trashForeign(left); !why.isEmpty())
+                return why;
+        }
+    }
+    if (!removeTree(staging))
+        return "no se pudo borrar «" + staging + "»";
     return {};
 }
 
@@ -399,13 +480,14 @@ void UpdateFramework::startInstalled()
     logLine("la versión nueva no pudo arrancar; se mantiene la actual");
 }
 
-void UpdateFramework::fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done)
+void UpdateFramework::fetch(const QUrl& url, qint64 limit, Sink sink, Done done)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(60 * 1000);
     QNetworkReply* reply = network_.get(request);
     auto tooLarge = std::make_shared<bool>(false);
+    auto received = std::make_shared<qint64>(0);
     auto unsaved = std::make_shared<QString>();
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
         if (isSecureEndpoint(target))
@@ -419,20 +501,19 @@ void UpdateFramework::fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done
             reply->abort();
         }
     });
-    // The sink is kept alive by `done` until the reply finishes.
-    const auto take = [reply, limit, tooLarge, unsaved, &sink] {
+    const auto take = [reply, limit, tooLarge, received, unsaved, sink = std::move(sink)] {
         const QByteArray bytes = reply->readAll();
         if (!unsaved->isEmpty())
             return;
-        if (*tooLarge || sink.size() + bytes.size() > limit) {
+        if (*tooLarge || *received + bytes.size() > limit) {
             *tooLarge = true;
             reply->abort();
             return;
         }
-        if (sink.write(bytes) != bytes.size()) {
-            *unsaved = "no se pudo guardar la descarga: " + sink.errorString();
+        *received += bytes.size();
+        *unsaved = sink(bytes);
+        if (!unsaved->isEmpty())
             reply->abort();
-        }
     };
     connect(reply, &QNetworkReply::readyRead, reply, take);
     connect(reply, &QNetworkReply::finished, this, [reply, tooLarge, unsaved, take, done = std::move(done)] {

@@ -11,7 +11,6 @@
 #include <optional>
 
 class QFile;
-class QIODevice;
 
 namespace platform {
 class Clock;
@@ -81,6 +80,8 @@ public:
 
 private:
     using Done = std::function<void(const QString& error)>;
+    // Keeps bytes as they arrive; why it could not, which ends the fetch.
+    using Sink = std::function<QString(const QByteArray& bytes)>;
 
     void scheduleCheck(double seconds);
     void check(bool userInitiated);
@@ -89,12 +90,13 @@ private:
     void downloadAndStage(const UpdateRelease& release, bool userInitiated, std::function<void()> staged);
     void removeCutDownloads();
     QString stage(const UpdateRelease& release, QFile& archive);
+    QString clearStaging() const;
     void offerInstallOnQuit();
     void installAndRestart(bool userInitiated);
     QString whyNotReplace() const;
     void refuseReplacing(const QString& why, bool userInitiated);
     QString trashForeign(const QString& replaced) const;
-    void fetch(const QUrl& url, qint64 limit, QIODevice& sink, Done done);
+    void fetch(const QUrl& url, qint64 limit, Sink sink, Done done);
     QString whyNoInstall() const;
     bool canInstall();
 

@@ -1,13 +1,18 @@
 #include "platform/UpdateArchive.h"
 #include "support/SmallFileSystem.h"
+#include "support/SyscallTrace.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace archive = platform::update_archive;
 
@@ -40,11 +45,14 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QString unpackFile(const QString& archivePath, const QString& folder)
+QString unpackFile(const QString& archivePath, const QString& folder, int* writeError = nullptr)
 {
     QFile file(archivePath);
-    return file.open(QIODevice::ReadOnly) ? archive::unpack(file, folder) : "cannot open " + archivePath;
+    return file.open(QIODevice::ReadOnly) ? archive::unpack(file, folder, writeError) : "cannot open " + archivePath;
 }
+
+// Set in the copy of a test that runs under the tracer: the archive and the folder to unpack it to.
+constexpr const char* unpackVariable = "TALLOMAR_TEST_UNPACK";
 
 QString unpackBytes(QByteArray bytes, const QString& folder)
 {
@@ -91,7 +99,8 @@ TEST(UpdateArchive, PacksAndUnpacksAFolder)
 }
 
 // A full disk fails the pack or the unpack: a truncated archive is never left to be signed, nor
-// a truncated program to be installed.
+// a truncated program to be installed. An unpack tells that the disk failed, not the archive, also
+// when the disk fills in the middle of a file.
 TEST(UpdateArchive, AFullDiskIsAFailureAndLeavesNoArchive)
 {
     QTemporaryDir dir;
@@ -101,12 +110,64 @@ TEST(UpdateArchive, AFullDiskIsAFailureAndLeavesNoArchive)
     const QString app = dir.filePath("app");
     ASSERT_TRUE(QDir().mkpath(app));
     ASSERT_TRUE(writeFile(app + "/run", "#!/bin/sh\n"));
+    ASSERT_TRUE(writeFile(app + "/data.bin", QByteArray(40000, '\x07')));
     ASSERT_EQ(archive::pack(app, dir.filePath("app.tar")), "");
     disk.fill();
 
     EXPECT_TRUE(archive::pack(app, dir.filePath("small/app.tar")).contains("No space left on device"));
-    EXPECT_TRUE(unpackFile(dir.filePath("app.tar"), dir.filePath("small/out")).contains("No space left on device"));
+    for (const qint64 room : {0, 8192}) {
+        SCOPED_TRACE(room == 0 ? "no room at all" : "room for part of a file");
+        const qint64 filled = QFileInfo(disk.fillerPath()).size();
+        ASSERT_EQ(::truncate(QFile::encodeName(disk.fillerPath()).constData(), filled - room), 0);
+        int writeError = 0;
+        const QString unpacked = unpackFile(dir.filePath("app.tar"), dir.filePath("small/out"), &writeError);
+        EXPECT_TRUE(unpacked.contains("No space left on device")) << unpacked.toStdString();
+        EXPECT_EQ(writeError, ENOSPC);
+        QDir(dir.filePath("small/out")).removeRecursively();
+        disk.fill();
+    }
     EXPECT_EQ(QDir(dir.filePath("small")).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+}
+
+// The unpacked folder is to replace the installed one: each of its files and folders is on the
+// disk before unpack() returns, so that a power cut after the swap finds no empty file.
+TEST(UpdateArchive, UnpackingSyncsEachFileAndFolder)
+{
+    if (const QStringList paths = qEnvironmentVariable(unpackVariable).split('\n'); paths.size() == 2) {
+        ASSERT_EQ(unpackFile(paths[0], paths[1]), "");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    const QString app = root + "/app";
+    ASSERT_TRUE(QDir().mkpath(app + "/lib/deep"));
+    ASSERT_TRUE(QDir().mkpath(app + "/empty"));
+    ASSERT_TRUE(writeFile(app + "/run", "#!/bin/sh\n"));
+    ASSERT_TRUE(writeFile(app + "/lib/deep/data.bin", QByteArray(70000, '\x07')));
+    ASSERT_TRUE(QFile::link("deep/data.bin", app + "/lib/current"));
+    ASSERT_EQ(archive::pack(app, root + "/app.tar"), "");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(unpackVariable, root + "/app.tar\n" + root + "/staging");
+
+    const auto trace = testsupport::SyscallTrace::run(QCoreApplication::applicationFilePath(),
+                                                      {"--gtest_filter=UpdateArchive.UnpackingSyncsEachFileAndFolder"},
+                                                      "openat,fsync,fdatasync", environment);
+    if (!trace.traced)
+        GTEST_SKIP() << trace.whyNot.toStdString();
+
+    ASSERT_EQ(trace.exitCode, 0) << trace.lines.join('\n').toStdString();
+    const QString out = root + "/staging/app";
+    QStringList synced{out, root + "/staging", root}; // the unpacked folder's name too
+    for (QDirIterator walk(out, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+         walk.hasNext();) {
+        const QFileInfo entry(walk.nextFileInfo());
+        if (!entry.isSymLink()) // a link's name is synced with its folder
+            synced << entry.filePath();
+    }
+    ASSERT_EQ(synced.size(), 8) << synced.join(' ').toStdString();
+    for (const QString& path : synced)
+        EXPECT_GE(trace.find("\\b(fsync|fdatasync)\\(\\d+<" + QRegularExpression::escape(path) + ">\\)"), 0)
+            << path.toStdString() << " is not synced";
 }
 
 TEST(UpdateArchive, RefusesEntriesThatLeaveTheFolder)

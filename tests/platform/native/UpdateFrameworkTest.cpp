@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <unistd.h>
 
 using platform::UpdateChoice;
 using platform::UpdateRelease;
@@ -386,23 +387,70 @@ TEST_F(FrameworkFixture, AnArchiveRelabelledInTheFeedIsRefusedWithOneLine)
     EXPECT_TRUE(nothingInstalled(*framework));
 }
 
-// The download is checked as it is written: a full disk is told as such, not as a bad archive.
+namespace {
+
+// Takes all of `disk` but `room` bytes.
+void leaveRoom(const testing_support::SmallFileSystem& disk, qint64 room)
+{
+    disk.fill();
+    const QByteArray filler = QFile::encodeName(disk.fillerPath());
+    ASSERT_EQ(::truncate(filler.constData(), QFileInfo(disk.fillerPath()).size() - room), 0);
+}
+
+} // namespace
+
+// The download is checked as it is written: a full disk is told as such, not as a bad archive,
+// also when it fills in the middle of a write.
 TEST_F(FrameworkFixture, ADownloadMeetingAFullDiskSaysSo)
 {
-    testing_support::SmallFileSystem disk(root.filePath("small"));
-    if (!disk.isMounted())
-        GTEST_SKIP() << disk.whyNot();
-    cacheFolder = root.filePath("small/updates");
-    ASSERT_TRUE(QDir().mkpath(cacheFolder));
-    disk.fill();
-    publish("2.0.0");
-    auto framework = make();
-    checkAndInstall(*framework);
-    ASSERT_TRUE(shown(2));
-    EXPECT_EQ(windows.shown[1].kind, Kind::error);
-    EXPECT_TRUE(windows.shown[1].text.contains("No space left on device")) << windows.shown[1].text.toStdString();
-    disk.free();
-    EXPECT_TRUE(nothingInstalled(*framework));
+    for (const qint64 room : {0, 4096}) {
+        SCOPED_TRACE(room == 0 ? "no room at all" : "room for part of the download");
+        windows.shown.clear();
+        testing_support::SmallFileSystem disk(root.filePath("small"));
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.whyNot();
+        cacheFolder = root.filePath("small/updates");
+        ASSERT_TRUE(QDir().mkpath(cacheFolder));
+        leaveRoom(disk, room);
+        publish("2.0.0");
+        ASSERT_GT(QFileInfo(root.filePath("release-2.0.0.tar")).size(), room);
+        auto framework = make();
+        checkAndInstall(*framework);
+        ASSERT_TRUE(shown(2));
+        EXPECT_EQ(windows.shown[1].kind, Kind::error);
+        EXPECT_EQ(windows.shown[1].text,
+                  "No se pudo descargar la actualización: el disco está lleno («" + cacheFolder + "»)");
+        disk.free();
+        EXPECT_TRUE(nothingInstalled(*framework));
+    }
+}
+
+// Unpacking beside the installed folder may meet a full disk: that is said, the download is not
+// blamed, and the installed copy stays as it was.
+TEST_F(FrameworkFixture, AnUnpackingMeetingAFullDiskSaysSo)
+{
+    const QString big = root.filePath("release-2.0.0/tallomar/resources/big.bin");
+    writeFile(big, QByteArray(32768, 'x'));
+    for (const qint64 room : {0, 16384}) {
+        SCOPED_TRACE(room == 0 ? "no room at all" : "room for part of the release");
+        windows.shown.clear();
+        testing_support::SmallFileSystem disk(root.filePath("small"));
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.whyNot();
+        appFolder = root.filePath("small/apps/tallomar");
+        installOld();
+        leaveRoom(disk, room);
+        publish("2.0.0");
+        auto framework = make();
+        checkAndInstall(*framework);
+        ASSERT_TRUE(shown(2));
+        EXPECT_EQ(windows.shown[1].kind, Kind::error);
+        EXPECT_EQ(windows.shown[1].text, "No se pudo preparar la actualización: el disco está lleno («"
+                                             + root.filePath("small/apps") + "»)");
+        disk.free();
+        EXPECT_TRUE(nothingInstalled(*framework));
+        EXPECT_TRUE(platform::app_folder::isWhole(appFolder, "tallomar"));
+    }
 }
 
 // A new program that cannot start gives its place back to the old one, which starts again.
@@ -670,4 +718,84 @@ TEST_F(FrameworkFixture, AnArchiveSwappedAfterTheDownloadIsNeverUnpacked)
     EXPECT_TRUE(swap.happened());
     ASSERT_TRUE(framework->staged());
     EXPECT_EQ(readAll(framework->stagedFolder() + "/bin/tallomar"), "new program");
+}
+
+// The download's name may hold a link to a file of the user's, or another name of it: it is
+// removed as the name it is, and the download is a file of its own.
+TEST_F(FrameworkFixture, NothingAtTheDownloadsNameIsWrittenThrough)
+{
+    publish("2.0.0");
+    const QString mine = root.filePath("mine.odt");
+    const QString download = cacheFolder + "/update-2.0.0.tar";
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "a symbolic link" : "a hard link");
+        writeFile(mine, "mi tesis");
+        ASSERT_TRUE(QDir().mkpath(cacheFolder));
+        const auto makeLink = symbolic ? ::symlink : ::link;
+        ASSERT_EQ(makeLink(QFile::encodeName(mine).constData(), QFile::encodeName(download).constData()), 0);
+        quits = 0;
+        auto framework = make();
+        checkAndInstall(*framework);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1 || windows.shown.size() > 1; }, 5000));
+
+        EXPECT_EQ(windows.shown.size(), 1u);
+        EXPECT_EQ(readAll(framework->stagedFolder() + "/VERSION"), "2.0.0");
+        EXPECT_EQ(readAll(mine), "mi tesis");
+        EXPECT_TRUE(QDir(cacheFolder).isEmpty());
+        windows.shown.clear();
+        QFile::remove(mine);
+    }
+}
+
+// Killed while the swap waits, an install leaves the folder it replaced in the staging folder,
+// with whatever came into the application folder meanwhile. The next start puts that in the
+// trash, as a swap that completes does, and never deletes it: when it cannot be trashed, the
+// leftover stays and the line says why. An update that never stood in the application folder
+// holds nothing of the user's, and goes.
+TEST_F(FrameworkFixture, WhatASwapCutShortLeftBesideItsManifestGoesToTheTrash)
+{
+    struct Row {
+        const char* what;
+        QString version; // empty: no manifest yet
+        bool trashWorks;
+        QStringList trashed;
+        QStringList left;
+        int lines;
+    };
+    const std::vector<Row> rows{
+        {"the replaced folder", "0.9.0", true, {"notas.txt"}, {}, 0},
+        {"the replaced folder, and no trash", "0.9.0", false, {}, {"tallomar"}, 1},
+        {"an update never installed", "2.0.0", true, {}, {}, 0},
+        {"an unpacking cut short", "", true, {}, {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const tallomar::Trash trash(root.filePath(QString("data-") + row.what));
+        auto framework = make();
+        const QString leftover = framework->stagingFolder() + "/tallomar";
+        writeFile(leftover + "/bin/tallomar", "a program", true);
+        writeFile(leftover + "/VERSION", row.version.toUtf8());
+        if (!row.version.isEmpty()) {
+            ASSERT_TRUE(testsupport::writeManifest(leftover, "tallomar", row.version));
+            writeFile(leftover + "/notas.txt", "mis notas");
+        }
+        framework->moveToTrash = [&](const QString& path, const QString& originalPath) {
+            return row.trashWorks ? trash.moveToTrash(path, clock.now(), originalPath) : QString("sin papelera");
+        };
+
+        const QStringList lines = testsupport::stderrLinesDuring([&] { framework->start(); });
+
+        EXPECT_EQ(lines.size(), row.lines) << lines.join('\n').toStdString();
+        EXPECT_EQ(entries(trash.filesFolder()), row.trashed);
+        if (!row.trashed.isEmpty()) {
+            EXPECT_EQ(readAll(trash.filesFolder() + "/notas.txt"), "mis notas");
+            EXPECT_TRUE(readAll(trash.infoFolder() + "/notas.txt.trashinfo")
+                            .contains("\nPath=" + appFolder.toUtf8() + "/notas.txt\n"));
+        }
+        EXPECT_EQ(entries(framework->stagingFolder()), row.left);
+        if (!row.left.isEmpty()) {
+            EXPECT_EQ(readAll(leftover + "/notas.txt"), "mis notas");
+        }
+        QDir(framework->stagingFolder()).removeRecursively();
+    }
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace platform {
+
+// Writes all `size` bytes to `descriptor`, going on after the short writes a nearly full disk
+// gives: 0 once every byte is written, else the system's error number of the write that failed.
+int writeWhole(int descriptor, const char* bytes, qint64 size);
+
+// Whether the system's error number says the disk, or the user's share of it, is full.
+bool isDiskFull(int error);
+
+} // namespace platform
