@@ -1,7 +1,9 @@
 #include "FakeSessionManager.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 // Last: its macros (Bool, Status, True, False) would reach Qt's headers.
 #include <X11/SM/SMlib.h>
@@ -41,12 +43,21 @@ struct FakeSessionManager::Callbacks {
     static Status registerClient(SmsConn client, SmPointer self, char* previousID)
     {
         std::free(previousID);
+        auto* manager = static_cast<FakeSessionManager*>(self);
+        if (manager->holdsRegistrations)
+            manager->registering_.push_back(client);
+        else
+            answer(client, manager);
+        return 1;
+    }
+
+    static void answer(SmsConn client, FakeSessionManager* manager)
+    {
         char* id = SmsGenerateClientID(client);
         SmsRegisterClientReply(client, id);
         std::free(id);
-        ++static_cast<FakeSessionManager*>(self)->registered_;
+        ++manager->registered_;
         SmsSaveYourself(client, SmSaveLocal, False, SmInteractStyleNone, False);
-        return 1;
     }
 
     static void saveDone(SmsConn, SmPointer self, Bool) { ++static_cast<FakeSessionManager*>(self)->savesDone_; }
@@ -105,6 +116,19 @@ void FakeSessionManager::die()
 {
     for (const auto& [connection, client] : clients_)
         SmsDie(client);
+}
+
+void FakeSessionManager::cancelShutdown()
+{
+    for (const auto& [connection, client] : clients_)
+        SmsShutdownCancelled(client);
+}
+
+void FakeSessionManager::answerRegistrations()
+{
+    for (SmsConn client : std::exchange(registering_, {}))
+        if (std::any_of(clients_.begin(), clients_.end(), [client](const auto& entry) { return entry.second == client; }))
+            Callbacks::answer(client, this);
 }
 
 void FakeSessionManager::accept(IceListenObj listener)
