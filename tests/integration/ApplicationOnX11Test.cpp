@@ -353,11 +353,12 @@ TEST_F(ApplicationOnX11, AQuitWaitsOnlyBrieflyForAnAnswerThatNeverComes)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
-// A logout through the session manager: the manager's save before the shut-down quits, and the
-// manager hears that the save is done only once the quit's wait is over, so that what the
-// quit sends reaches the server before the manager ends the display. A checkpoint is answered
-// at once and changes nothing. Told to die without a save, it quits the same way, and the
-// manager sees its connection close when the process ends.
+// A logout through the session manager: the manager's save before the shut-down runs the
+// quit's shut-down, and the manager hears that the save is done only once the quit's wait is
+// over, so that what the quit sends reaches the server before the manager ends the display; the
+// process ends at the manager's "die". A checkpoint is answered at once and changes nothing.
+// Told to die without a save, it quits the same way, and the manager sees its connection close
+// when the process ends.
 TEST_F(ApplicationOnX11, ALogoutThroughTheSessionManagerWaitsForTheQuitBeforeTheDisplayGoes)
 {
     for (const bool savesFirst : {true, false}) {
@@ -381,6 +382,7 @@ TEST_F(ApplicationOnX11, ALogoutThroughTheSessionManagerWaitsForTheQuitBeforeThe
         EXPECT_EQ(server.release("events"), 1);
         if (savesFirst) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 2; }, waitMs));
+            manager.die();
         }
         ASSERT_TRUE(exitsWithin(waitMs));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
@@ -425,7 +427,9 @@ TEST_F(ApplicationOnX11, ALogoutThatAnotherClientCancelsLeavesItRunning)
 // upload carried reaches the server at the next start, once.
 TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
 {
-    ASSERT_TRUE(QDir().mkpath(home.environment().value("XDG_CONFIG_HOME") + "/tallomar/defaults.json.lock"));
+    const QString lock = home.environment().value("XDG_CONFIG_HOME") + "/tallomar/defaults.json.lock";
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
     std::optional<PrivateXServer> display(std::in_place);
     ASSERT_TRUE(display->isRunning());
     QProcessEnvironment environment = home.environment();

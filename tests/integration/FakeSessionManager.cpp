@@ -11,6 +11,8 @@
 namespace {
 // No .ICEauthority in the test's home: clients come without a cookie.
 Bool allowAnyHost(char*) { return True; }
+// The library's own handler ends the test's process when a client's connection breaks.
+void ignoreIOError(IceConn) {}
 } // namespace
 
 struct FakeSessionManager::Callbacks {
@@ -78,6 +80,7 @@ struct FakeSessionManager::Callbacks {
 
 FakeSessionManager::FakeSessionManager()
 {
+    IceSetIOErrorHandler(&ignoreIOError);
     char error[256] = "";
     if (!SmsInitialize(const_cast<char*>("tallomar-test"), const_cast<char*>("1"), &Callbacks::newClient, this,
                        &allowAnyHost, sizeof error, error)
