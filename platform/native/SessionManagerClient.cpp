@@ -97,7 +97,7 @@ SessionManagerClient::SessionManagerClient(QByteArray address, QObject* parent) 
         SmcCallbacks callbacks{};
         callbacks.save_yourself = {&SessionManagerClient::onSaveYourself, self};
         callbacks.die = {&SessionManagerClient::onDieMessage, self};
-        callbacks.save_complete = {&SessionManagerClient::onNothingToDo, self};
+        callbacks.save_complete = {&SessionManagerClient::onSaveCompleteMessage, self};
         callbacks.shutdown_cancelled = {&SessionManagerClient::onShutdownCancelledMessage, self};
         char* clientID = nullptr;
         char error[256] = "";
@@ -175,6 +175,7 @@ void SessionManagerClient::close()
 void SessionManagerClient::sessionWillEnd()
 {
     awaitsSave_ = true;
+    endAsked_ = true;
     if (!onSessionWillEnd) {
         saveDone();
         return;
@@ -208,10 +209,20 @@ void SessionManagerClient::onDieMessage(SmcConn, void* self)
 
 void SessionManagerClient::onShutdownCancelledMessage(SmcConn, void* self)
 {
-    if (const auto& cancelled = static_cast<SessionManagerClient*>(self)->onShutdownCancelled)
-        cancelled();
+    static_cast<SessionManagerClient*>(self)->sessionGoesOn();
 }
 
-void SessionManagerClient::onNothingToDo(SmcConn, void*) {}
+// A save that completes is a checkpoint's end: a shut-down goes on to "die" instead. Some
+// managers (Xfce's) tell the clients that had already saved no more of a cancelled logout.
+void SessionManagerClient::onSaveCompleteMessage(SmcConn, void* self)
+{
+    static_cast<SessionManagerClient*>(self)->sessionGoesOn();
+}
+
+void SessionManagerClient::sessionGoesOn()
+{
+    if (std::exchange(endAsked_, false) && onShutdownCancelled)
+        onShutdownCancelled();
+}
 
 } // namespace platform::native

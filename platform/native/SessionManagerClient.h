@@ -31,7 +31,8 @@ public:
     std::function<void(std::function<void()> saved)> onSessionWillEnd;
     // Told to die: the manager goes on when the process ends.
     std::function<void()> onDie;
-    // The shut-down was cancelled: the session goes on.
+    // The shut-down was cancelled (or the save turned out to be a checkpoint's): the session
+    // goes on.
     std::function<void()> onShutdownCancelled;
 
 private:
@@ -42,18 +43,21 @@ private:
     void close();
     void sessionWillEnd();
     void saveDone();
+    void sessionGoesOn();
 
     static void onSaveYourself(_SmcConn* connection, void* self, int saveType, int shutdown, int interactStyle,
                                int fast);
     static void onDieMessage(_SmcConn* connection, void* self);
     static void onShutdownCancelledMessage(_SmcConn* connection, void* self);
-    static void onNothingToDo(_SmcConn* connection, void* self);
+    static void onSaveCompleteMessage(_SmcConn* connection, void* self);
 
     std::shared_ptr<Registration> registration_;
     std::unique_ptr<QSocketNotifier> registered_;
     _SmcConn* connection_ = nullptr;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool awaitsSave_ = false;
+    // A save before a shut-down was asked, and neither cancelled nor completed since.
+    bool endAsked_ = false;
 };
 
 } // namespace platform::native

@@ -393,32 +393,40 @@ TEST_F(ApplicationOnX11, ALogoutThroughTheSessionManagerWaitsForTheQuitBeforeThe
 }
 
 // Another session client cancels the logout: the program has shut down for the end and
-// answered, and goes on with its pill; the next logout ends it at the manager's "die".
+// answered, and goes on with its pill, whether the manager tells it the logout is cancelled or
+// (as Xfce's does to the clients that had saved already) that the save is complete. The next
+// logout ends it at the manager's "die".
 TEST_F(ApplicationOnX11, ALogoutThatAnotherClientCancelsLeavesItRunning)
 {
-    FakeSessionManager manager;
-    ASSERT_TRUE(manager.isListening());
-    QProcessEnvironment environment = home.environment();
-    environment.insert("SESSION_MANAGER", QString::fromLatin1(manager.address()));
-    app.setProcessEnvironment(environment);
-    app.start(TALLOMAR_APP_PROGRAM);
-    ASSERT_TRUE(app.waitForStarted(waitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value() && manager.savesDone() == 1; }, waitMs));
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "shutdown cancelled" : "save complete");
+        FakeSessionManager manager;
+        ASSERT_TRUE(manager.isListening());
+        QProcessEnvironment environment = home.environment();
+        environment.insert("SESSION_MANAGER", QString::fromLatin1(manager.address()));
+        app.setProcessEnvironment(environment);
+        app.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(app.waitForStarted(waitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value() && manager.savesDone() == 1; }, waitMs));
 
-    manager.saveYourself(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 2; }, waitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pill(); }, waitMs)) << "shut down for the end";
-    manager.cancelShutdown();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs)) << errors().toStdString();
-    EXPECT_EQ(app.state(), QProcess::Running);
+        manager.saveYourself(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 2; }, waitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pill(); }, waitMs)) << "shut down for the end";
+        if (cancelled)
+            manager.cancelShutdown();
+        else
+            manager.saveComplete();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs)) << errors().toStdString();
+        EXPECT_EQ(app.state(), QProcess::Running);
 
-    manager.saveYourself(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 3; }, waitMs));
-    EXPECT_EQ(app.state(), QProcess::Running) << "until the manager says die";
-    manager.die();
-    ASSERT_TRUE(exitsWithin(waitMs));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+        manager.saveYourself(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 3; }, waitMs));
+        EXPECT_EQ(app.state(), QProcess::Running) << "until the manager says die";
+        manager.die();
+        ASSERT_TRUE(exitsWithin(waitMs));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+    }
 }
 
 // The display ends under the program without a word, after a save that failed (a folder in

@@ -127,6 +127,12 @@ void FakeSessionManager::cancelShutdown()
         SmsShutdownCancelled(client);
 }
 
+void FakeSessionManager::saveComplete()
+{
+    for (const auto& [connection, client] : clients_)
+        SmsSaveComplete(client);
+}
+
 void FakeSessionManager::answerRegistrations()
 {
     for (SmsConn client : std::exchange(registering_, {}))

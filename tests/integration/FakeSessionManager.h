@@ -35,6 +35,9 @@ public:
     // Tells every client that the shut-down is cancelled, as when another client's user chose
     // to stay.
     void cancelShutdown();
+    // Tells every client that the save is complete, as Xfce's manager tells the clients that had
+    // saved already once another cancelled the logout.
+    void saveComplete();
 
     // While held, a client that registers waits for its answer until answerRegistrations().
     bool holdsRegistrations = false;
