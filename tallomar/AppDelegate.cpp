@@ -68,7 +68,7 @@ AppDelegate::AppDelegate(Desktop desktop, QObject* parent)
                                            desktop_.cacheDirectory))
     , quitSequence_(desktop_.scheduler, {[this] { applicationWillTerminate(); }, [this] { return isSending(); },
                                          [] { return !platform::SerialQueue::allIdle(); },
-                                         [this] { desktop_.exit(); }})
+                                         [this] { desktop_.exit(); }, [this] { applicationWillContinue(); }})
 {
     moveOffer_->quit = [this] { quit(); };
     moveOffer_->isQuitting = [this] { return isQuitting(); };
@@ -367,6 +367,16 @@ void AppDelegate::applicationWillTerminate()
     events_->sendWaitingEvents();
 }
 
+void AppDelegate::applicationWillContinue()
+{
+    // Before launching finished nothing was started.
+    if (!engine_)
+        return;
+    engine_->restart();
+    overlay_->start();
+    presentation_->start();
+}
+
 void AppDelegate::quit()
 {
     quitSequence_.request();
@@ -377,15 +387,27 @@ void AppDelegate::quitOnSignal(int signal)
     quitSequence_.requestBySignal(signal);
 }
 
-void AppDelegate::quitOnSessionEnd(std::function<void()> waited)
+void AppDelegate::sessionWillEnd(std::function<void()> waited)
 {
-    quitSequence_.requestBySessionEnd(std::move(waited));
+    quitSequence_.sessionWillEnd(std::move(waited));
+}
+
+void AppDelegate::sessionDies()
+{
+    quitSequence_.sessionDies();
+}
+
+void AppDelegate::sessionGoesOn()
+{
+    quitSequence_.sessionGoesOn();
 }
 
 void AppDelegate::keepLocalState()
 {
+    events_->holdUploads();
     profile_->flushOpenHour(std::nullopt);
     profile_->saveNow();
+    events_->keepUnsent();
 }
 
 void AppDelegate::reopen()

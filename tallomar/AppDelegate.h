@@ -93,14 +93,20 @@ public:
     void checkSessionExpiry();
     void askUpdateConsentIfDue();
     void applicationWillTerminate();
+    // Starts again what the shut-down stopped.
+    void applicationWillContinue();
     // The one way out: the shut-down, a short wait for the requests on their way, then exit.
     // Asked again while it waits, it exits at once.
     void quit();
     // The same way out, asked by a signal (QuitSequence::requestBySignal()).
     void quitOnSignal(int signal);
-    // The same way out at the end of the desktop session; `waited` is called once the wait is
-    // over, before the exit.
-    void quitOnSessionEnd(std::function<void()> waited);
+    // The desktop session is to end: the shut-down and its wait, then `waited` is called; the
+    // process stays until the session dies (QuitSequence::sessionWillEnd()).
+    void sessionWillEnd(std::function<void()> waited);
+    // The session ends: the way out, once the wait is over.
+    void sessionDies();
+    // The session's end was cancelled: unless a quit was asked, the program goes on.
+    void sessionGoesOn();
     // Another start of the application handed over to this copy: the dropdown opens below the
     // pill, as a click opens it, but one already open stays open.
     void reopen();
@@ -109,7 +115,8 @@ public:
     // shut-down started is still being written. Answers at once.
     bool isSending();
     // The display went without a word: the open hour's activity and the profile are handed to
-    // their writers, and nothing that needs the display (or the event loop) runs.
+    // their writers, the events not sent yet kept for the next launch, and nothing that needs
+    // the display (or the event loop) runs.
     void keepLocalState();
 
     void showSettings();

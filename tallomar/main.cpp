@@ -18,6 +18,7 @@
 #include "platform/native/UpdateFramework.h"
 #include "tallomar/AppDelegate.h"
 #include "tallomar/app/MoveToApplications.h"
+#include "tallomar/app/QuitSequence.h"
 #include "tallomar/app/Trash.h"
 #include "tallomar/core/Assets.h"
 #include "tallomar/core/UpdaterKeys.h"
@@ -34,7 +35,6 @@
 #include <QThread>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -139,8 +139,9 @@ int main(int argc, char** argv)
                                                cacheHome + "/tallomar/updates", appFolder, executable,
                                                tallomar::MoveToApplications::applicationName},
                                               defaults, clock, scheduler, updateWindows);
-    // Runs once the delegate below is gone with its writers: only then may a new copy start.
-    const auto startInstalledUpdate = qScopeGuard([&updates] { updates.startInstalled(); });
+    // Runs once the delegate below is gone with its writers, so that no two copies write at once;
+    // where a writer is stuck, right before the process ends without it.
+    auto startInstalledUpdate = qScopeGuard([&updates] { updates.startInstalled(); });
 
     tallomar::AppDelegate delegate({desktop.services(),
                                     clock,
@@ -174,12 +175,17 @@ int main(int argc, char** argv)
     // Only a loop run while the desktop was being set up could have handed one on already.
     if (quitBeforeLaunch)
         return 0;
-    // A logout through the session manager quits as a signal does, and the manager waits for the
-    // quit's wait before it ends the display.
-    platform::native::SessionManagerClient sessionEnd(sessionManager);
-    sessionEnd.onSessionEnd = [&delegate](std::function<void()> saved) { delegate.quitOnSessionEnd(std::move(saved)); };
+    // A logout through the session manager shuts down as a quit does, and the manager waits for
+    // the quit's wait before it ends the display; the process ends when the manager says so, for
+    // another client may still cancel the logout, and then the program goes on.
+    platform::native::SessionManagerClient sessionManagerClient(sessionManager);
+    sessionManagerClient.onSessionWillEnd = [&delegate](std::function<void()> saved) {
+        delegate.sessionWillEnd(std::move(saved));
+    };
+    sessionManagerClient.onDie = [&delegate] { delegate.sessionDies(); };
+    sessionManagerClient.onShutdownCancelled = [&delegate] { delegate.sessionGoesOn(); };
     // A display that goes without a word ends the process from inside the loop: what is local is
-    // kept first, and nothing that needs the display runs.
+    // kept first, and nothing that needs the display runs. Nor does a new copy start without one.
     const platform::native::DisplayLoss displayLoss([&delegate] {
         std::fputs("[salida] se perdió la pantalla: se guarda lo local y se cierra\n", stderr);
         delegate.keepLocalState();
@@ -200,13 +206,12 @@ int main(int argc, char** argv)
         Qt::QueuedConnection);
     const int status = QApplication::exec();
     // The quit has given the writers its wait; a loop ended otherwise gives them a moment here
-    // (the shut-down's saves are a few milliseconds' work). One that is still busy is stuck on
-    // its disk: it can neither be joined nor have its objects destroyed under it, so the
-    // process ends here without running any destructor.
+    // (the shut-down's saves are a few milliseconds' work). Should one be stuck, the process ends
+    // without its destructors, and the update the user asked for starts all the same.
     using namespace std::chrono_literals;
-    if (!platform::SerialQueue::waitForAll(delegate.isQuitting() ? 0ms : exitGraceForWriters)) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+    tallomar::QuitSequence::endIfWritersStuck(status, delegate.isQuitting() ? 0ms : exitGraceForWriters, [&] {
+        startInstalledUpdate.dismiss();
+        updates.startInstalled();
+    });
     return status;
 }

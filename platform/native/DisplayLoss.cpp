@@ -1,6 +1,5 @@
 #include "platform/native/DisplayLoss.h"
 
-#include <QtGlobal>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,34 +8,44 @@ namespace platform::native {
 namespace {
 
 std::atomic<DisplayLoss*> armed{nullptr};
+std::atomic<QtMessageHandler> previousHandler{nullptr};
 
 } // namespace
 
 DisplayLoss::DisplayLoss(std::function<void()> keepLocal) : keepLocal_(std::move(keepLocal))
 {
-    // An exit handler cannot be taken back: one for the process, acting only while armed.
-    static const bool registered = ::on_exit(&DisplayLoss::onExit, nullptr) == 0;
     DisplayLoss* none = nullptr;
-    if (!registered || !armed.compare_exchange_strong(none, this))
+    if (!armed.compare_exchange_strong(none, this)) {
         qWarning("display loss: not handled; losing the display loses what is not saved yet");
+        return;
+    }
+    previousHandler = qInstallMessageHandler(&DisplayLoss::onMessage);
 }
 
 DisplayLoss::~DisplayLoss()
 {
     DisplayLoss* self = this;
-    armed.compare_exchange_strong(self, nullptr);
+    if (armed.compare_exchange_strong(self, nullptr))
+        qInstallMessageHandler(previousHandler);
 }
 
-void DisplayLoss::onExit(int status, void*)
+bool DisplayLoss::saysTheDisplayIsGone(const QString& message)
 {
+    return message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+void DisplayLoss::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // Qt's own line first, as it was to be told.
+    previousHandler.load()(type, context, message);
     DisplayLoss* self = armed.load();
-    // Another thread's exit would race the main thread's state: it ends as it always has.
-    if (!self || std::this_thread::get_id() != self->mainThread_)
+    // Another thread's word would race the main thread's state: that exit ends as it always has.
+    if (!self || !saysTheDisplayIsGone(message) || std::this_thread::get_id() != self->mainThread_)
         return;
     armed = nullptr;
     self->keepLocal_();
     std::fflush(nullptr);
-    std::_Exit(status);
+    std::_Exit(1);
 }
 
 } // namespace platform::native

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <thread>
 
 namespace platform::native {
 
-// Qt's X11 platform ends the process with exit() from inside the event loop when its
+// Qt's X11 platform ends the process with exit(1) from inside the event loop when its
 // connection to the display breaks (the X server killed, a session ended without a word), and
-// Xlib does the same. While an instance lives, such an exit on the main thread first runs
-// `keepLocal`, then ends the process at once with the status it was given: no static
-// destructor runs under the threads still at work. One instance at a time.
+// its Xlib handler does the same; each says so first through the message handler, on the main
+// thread, while every object still lives. While an instance lives, that message runs
+// `keepLocal` there and then ends the process with status 1 at once: nothing is done inside
+// exit(), and no destructor runs under the threads still at work. One instance at a time.
 class DisplayLoss {
 public:
     explicit DisplayLoss(std::function<void()> keepLocal);
@@ -17,8 +20,11 @@ public:
     DisplayLoss(const DisplayLoss&) = delete;
     DisplayLoss& operator=(const DisplayLoss&) = delete;
 
+    // Whether `message` is the X11 platform's word that its connection broke.
+    static bool saysTheDisplayIsGone(const QString& message);
+
 private:
-    static void onExit(int status, void*);
+    static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     std::function<void()> keepLocal_;
     std::thread::id mainThread_ = std::this_thread::get_id();

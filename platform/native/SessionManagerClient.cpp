@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFuture>
 #include <QPointer>
-#include <QPromise>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <mutex>
 #include <pwd.h>
+#include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -60,22 +60,45 @@ struct Description {
 
 } // namespace
 
+// What the registering thread and the client share. The thread leaves its connection here and
+// wakes the client through `ready`; a client gone by then has marked it abandoned, and the
+// thread closes the connection itself. Only the mutex's holder reads or writes the fields.
+struct SessionManagerClient::Registration {
+    std::mutex mutex;
+    SmcConn connection = nullptr;
+    bool abandoned = false;
+    const int ready = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+    ~Registration()
+    {
+        if (ready >= 0)
+            ::close(ready);
+    }
+};
+
 SessionManagerClient::SessionManagerClient(QByteArray address, QObject* parent) : QObject(parent)
 {
     if (address.isEmpty())
         return;
+    registration_ = std::make_shared<Registration>();
+    if (registration_->ready < 0) {
+        std::perror("[sesión] no se pudo registrar ante el gestor de sesión");
+        return;
+    }
     IceSetIOErrorHandler(&ignoreIOError);
     IceSetErrorHandler(&ignoreIceError);
     SmcSetErrorHandler(&ignoreSmError);
 
-    QPromise<SmcConn> promise;
-    QFuture<SmcConn> registered = promise.future();
-    std::thread([promise = std::move(promise), address, description = Description(), self = this]() mutable {
+    registered_ = std::make_unique<QSocketNotifier>(registration_->ready, QSocketNotifier::Read);
+    connect(registered_.get(), &QSocketNotifier::activated, this, &SessionManagerClient::adopt);
+    // The callbacks run only on the main thread, from processMessages(), once the connection is
+    // adopted: the thread never reaches the client.
+    std::thread([registration = registration_, address, description = Description(), self = this]() mutable {
         SmcCallbacks callbacks{};
         callbacks.save_yourself = {&SessionManagerClient::onSaveYourself, self};
-        callbacks.die = {&SessionManagerClient::onDie, self};
-        callbacks.save_complete = {&SessionManagerClient::onNothingToDo, self};
-        callbacks.shutdown_cancelled = {&SessionManagerClient::onNothingToDo, self};
+        callbacks.die = {&SessionManagerClient::onDieMessage, self};
+        callbacks.save_complete = {&SessionManagerClient::onSaveCompleteMessage, self};
+        callbacks.shutdown_cancelled = {&SessionManagerClient::onShutdownCancelledMessage, self};
         char* clientID = nullptr;
         char error[256] = "";
         SmcConn connection = SmcOpenConnection(address.data(), nullptr, SmProtoMajor, SmProtoMinor,
@@ -83,26 +106,45 @@ SessionManagerClient::SessionManagerClient(QByteArray address, QObject* parent) 
                                                    | SmcShutdownCancelledProcMask,
                                                &callbacks, nullptr, &clientID, sizeof error, error);
         std::free(clientID);
-        if (connection)
-            description.tell(connection);
-        else
+        if (!connection) {
             std::fprintf(stderr, "[sesión] no se pudo registrar ante el gestor de sesión: %s\n", error);
-        promise.start();
-        promise.addResult(connection);
-        promise.finish();
+            return;
+        }
+        description.tell(connection);
+        const std::lock_guard lock(registration->mutex);
+        if (registration->abandoned) {
+            SmcCloseConnection(connection, 0, nullptr);
+            return;
+        }
+        registration->connection = connection;
+        const quint64 one = 1;
+        if (::write(registration->ready, &one, sizeof one) != sizeof one)
+            std::perror("[sesión] no se pudo registrar ante el gestor de sesión");
     }).detach();
-    // Dropped with this client: the manager then sees the connection close when the process ends.
-    registered.then(this, [this](SmcConn connection) { adopt(connection); });
 }
 
-SessionManagerClient::~SessionManagerClient() { close(); }
-
-void SessionManagerClient::adopt(SmcConn connection)
+SessionManagerClient::~SessionManagerClient()
 {
-    if (!connection)
+    if (registration_) {
+        const std::lock_guard lock(registration_->mutex);
+        registration_->abandoned = true;
+        if (registration_->connection)
+            connection_ = std::exchange(registration_->connection, nullptr);
+    }
+    close();
+}
+
+void SessionManagerClient::adopt()
+{
+    // Kept until the client goes: this runs inside its signal.
+    registered_->setEnabled(false);
+    {
+        const std::lock_guard lock(registration_->mutex);
+        connection_ = std::exchange(registration_->connection, nullptr);
+    }
+    if (!connection_)
         return;
-    connection_ = connection;
-    notifier_ = std::make_unique<QSocketNotifier>(IceConnectionNumber(SmcGetIceConnection(connection)),
+    notifier_ = std::make_unique<QSocketNotifier>(IceConnectionNumber(SmcGetIceConnection(connection_)),
                                                   QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &SessionManagerClient::processMessages);
 }
@@ -130,14 +172,15 @@ void SessionManagerClient::close()
         SmcCloseConnection(std::exchange(connection_, nullptr), 0, nullptr);
 }
 
-void SessionManagerClient::sessionEnds(bool awaitsSave)
+void SessionManagerClient::sessionWillEnd()
 {
-    awaitsSave_ = awaitsSave;
-    if (!onSessionEnd) {
+    awaitsSave_ = true;
+    endAsked_ = true;
+    if (!onSessionWillEnd) {
         saveDone();
         return;
     }
-    onSessionEnd([self = QPointer(this)] {
+    onSessionWillEnd([self = QPointer(this)] {
         if (self)
             self->saveDone();
     });
@@ -153,13 +196,33 @@ void SessionManagerClient::saveDone()
 void SessionManagerClient::onSaveYourself(SmcConn connection, void* self, int, int shutdown, int, int)
 {
     if (shutdown)
-        static_cast<SessionManagerClient*>(self)->sessionEnds(true);
+        static_cast<SessionManagerClient*>(self)->sessionWillEnd();
     else
         SmcSaveYourselfDone(connection, True);
 }
 
-void SessionManagerClient::onDie(SmcConn, void* self) { static_cast<SessionManagerClient*>(self)->sessionEnds(false); }
+void SessionManagerClient::onDieMessage(SmcConn, void* self)
+{
+    if (const auto& onDie = static_cast<SessionManagerClient*>(self)->onDie)
+        onDie();
+}
 
-void SessionManagerClient::onNothingToDo(SmcConn, void*) {}
+void SessionManagerClient::onShutdownCancelledMessage(SmcConn, void* self)
+{
+    static_cast<SessionManagerClient*>(self)->sessionGoesOn();
+}
+
+// A save that completes is a checkpoint's end: a shut-down goes on to "die" instead. Some
+// managers (Xfce's) tell the clients that had already saved no more of a cancelled logout.
+void SessionManagerClient::onSaveCompleteMessage(SmcConn, void* self)
+{
+    static_cast<SessionManagerClient*>(self)->sessionGoesOn();
+}
+
+void SessionManagerClient::sessionGoesOn()
+{
+    if (std::exchange(endAsked_, false) && onShutdownCancelled)
+        onShutdownCancelled();
+}
 
 } // namespace platform::native

@@ -2,6 +2,7 @@
 
 #include "platform/Timer.h"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,9 @@ namespace tallomar {
 // way and the saves it started get a short while to finish, and then the process ends. Asked
 // again by the user meanwhile, it waits no more for the server, only for the saves; the
 // system asking again (a logout sends SIGTERM and SIGHUP together) changes nothing.
+//
+// A session manager's logout runs the same shut-down and wait, but the process ends only when
+// the manager says "die": until then the logout may be cancelled, and then the program goes on.
 class QuitSequence {
 public:
     static constexpr double waitBoundSeconds = 2;
@@ -30,28 +34,48 @@ public:
         std::function<bool()> isSaving;
         // Ends the event loop, and with it the process.
         std::function<void()> exit;
+        // Takes the shut-down back: what it stopped runs again.
+        std::function<void()> resume;
     };
 
     QuitSequence(platform::Scheduler& scheduler, Steps steps);
+
+    // After the event loop: the writers get `grace` to finish. One still busy is stuck on its
+    // disk: it can neither be joined nor have its objects destroyed under it, so `lastly` runs
+    // and the process ends here with `status`, without any destructor. Returns when all finished.
+    static void endIfWritersStuck(int status, std::chrono::milliseconds grace, const std::function<void()>& lastly);
 
     // The user's own request: the menu, Control-Q, the disable confirmation.
     void request();
     // SIGINT is a Control-C at a terminal, the user's own; SIGTERM and SIGHUP come from the
     // system (a logout, a service manager, kill) and never cut the wait short.
     void requestBySignal(int signal);
-    // The desktop session ends; its manager goes on once `waited` is called, which is when the
-    // wait is over, right before the exit.
-    void requestBySessionEnd(std::function<void()> waited);
+    // The session manager's save before it ends the session: the shut-down, and `waited` called
+    // once the wait is over (at once when it is over already). The process stays until a quit.
+    void sessionWillEnd(std::function<void()> waited);
+    // The session manager's "die": the process ends, once the wait is over.
+    void sessionDies();
+    // The session manager cancelled the end: unless a quit was asked, the shut-down is taken back
+    // and the program goes on. A manager still waiting is answered now.
+    void sessionGoesOn();
+    // Whether the shut-down has run, and has not been taken back.
     bool hasStarted() const { return started_; }
 
 private:
+    void quit();
     void start();
     bool isWaitOver() const;
+    void endWait();
+    void stopTimers();
+    void tellWaiting();
     void exitOnce();
 
     platform::Scheduler& scheduler_;
     Steps steps_;
     bool started_ = false;
+    // The process is to end once the wait is over.
+    bool quitting_ = false;
+    bool waitOver_ = false;
     // The user asked again: the server's answers are not awaited any more.
     bool hurried_ = false;
     bool exited_ = false;

@@ -52,6 +52,11 @@ AdEngine::~AdEngine() = default;
 void AdEngine::start()
 {
     services_.events.track(EventName::app_launched, services_.device.eventPayload());
+    restart();
+}
+
+void AdEngine::restart()
+{
     timer_ = services_.scheduler.every(1.0, [self = QPointer<AdEngine>(this)] {
         if (self)
             self->tick();

@@ -77,6 +77,9 @@ public:
     void start();
     // Reports the open hour, saves the profile, ends the server session and the timer.
     void stop();
+    // After a stop that was taken back (a logout cancelled): the timer and one tick at once, so
+    // that a new session starts as after any end. No second "app_launched".
+    void restart();
 
     // Pauses earning for `durationSeconds`, or until resume() without one.
     void snooze(std::optional<double> durationSeconds);

@@ -1,6 +1,8 @@
 #include "tallomar/engine/EventTracker.h"
 
 #include "platform/AppendWrite.h"
+#include "platform/AtomicWrite.h"
+#include "platform/StoredFile.h"
 #include "platform/Clock.h"
 #include "tallomar/core/Ad.h"
 #include "tallomar/core/Config.h"
@@ -9,6 +11,7 @@
 #include "tallomar/core/UrlPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QUuid>
 
@@ -29,6 +32,7 @@ EventTracker::EventTracker(const Config& config, const platform::Clock& clock, H
       sessionID_(newUuid()),
       directory_(config.supportDirectory())
 {
+    worker_.post([this] { loadUnsent(); });
 }
 
 EventTracker::~EventTracker() = default;
@@ -88,6 +92,46 @@ void EventTracker::sendWaitingEvents()
     });
 }
 
+void EventTracker::holdUploads()
+{
+    worker_.post([this] { holdsUploads_ = true; });
+}
+
+void EventTracker::keepUnsent()
+{
+    worker_.post([this] {
+        // An upload on its way may have reached the server: sent again, it would count twice.
+        const qint64 uploading = uploadingUpTo_;
+        std::string lines;
+        for (const Pending& event : pending_) {
+            if (qint64(event.serial) <= uploading)
+                continue;
+            try {
+                lines += event.record.dump() + '\n';
+            } catch (const nlohmann::json::exception&) {
+            }
+        }
+        if (!lines.empty())
+            platform::writeAtomically(QDir(directory_).filePath(unsentFileName()), lines);
+    });
+}
+
+// Before any event of this launch: they go up with the first upload, which the launch's first
+// event starts.
+void EventTracker::loadUnsent()
+{
+    const platform::StoredFile file = platform::StoredFile::read(QDir(directory_).filePath(unsentFileName()));
+    if (file.state != platform::StoredFile::State::read)
+        return;
+    for (const QByteArray& line : file.bytes.split('\n')) {
+        nlohmann::json record = nlohmann::json::parse(line.toStdString(), nullptr, false);
+        if (record.is_object())
+            pending_.push_back({nextSerial_++, std::move(record)});
+    }
+    if (nextSerial_ > 0)
+        unsentUpTo_ = nextSerial_ - 1;
+}
+
 void EventTracker::enqueueForUpload(nlohmann::json record)
 {
     pending_.push_back({nextSerial_++, std::move(record)});
@@ -98,7 +142,7 @@ void EventTracker::enqueueForUpload(nlohmann::json record)
 
 void EventTracker::flush()
 {
-    if (isFlushing_ || pending_.empty())
+    if (isFlushing_ || holdsUploads_ || pending_.empty())
         return;
     isFlushing_ = true;
     const quint64 lastSentSerial = pending_.back().serial;
@@ -127,6 +171,7 @@ QCoro::Task<> EventTracker::upload(quint64 lastSentSerial, QByteArray body)
         .body = std::move(body),
     };
     const QPointer<EventTracker> self(this);
+    uploadingUpTo_ = qint64(lastSentSerial);
     const HttpResult result = co_await http_.send(std::move(request));
     if (!self)
         co_return;
@@ -138,8 +183,13 @@ QCoro::Task<> EventTracker::upload(quint64 lastSentSerial, QByteArray body)
 void EventTracker::finishUpload(quint64 lastSentSerial, bool succeeded)
 {
     isFlushing_ = false;
+    uploadingUpTo_ = -1;
     if (!succeeded)
         return;
+    if (unsentUpTo_ && lastSentSerial >= *unsentUpTo_) {
+        QFile::remove(QDir(directory_).filePath(unsentFileName()));
+        unsentUpTo_.reset();
+    }
     // The batch was the whole list when it left: every event still waiting with a serial up to
     // its last one was sent, whatever was trimmed from the front meanwhile.
     while (!pending_.empty() && pending_.front().serial <= lastSentSerial)

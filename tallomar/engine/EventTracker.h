@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -48,6 +49,12 @@ public:
     // For the quit: sends what waits now, and from then on each upload that succeeds is
     // followed at once by the next while events wait, since no later event will start it.
     void sendWaitingEvents();
+    // For a display gone without a word, before the last events are recorded: no upload starts
+    // any more, for the process ends before it could be answered.
+    void holdUploads();
+    // Then: the waiting events that no upload under way carries go to "events-unsent.jsonl",
+    // which the next tracker loads first and removes once an upload carried them.
+    void keepUnsent();
 
     // One per tracker, which is one per launch.
     const QString& sessionID() const { return sessionID_; }
@@ -61,6 +68,7 @@ public:
     bool isUploading();
 
     static QString logFileName() { return QStringLiteral("events.jsonl"); }
+    static QString unsentFileName() { return QStringLiteral("events-unsent.jsonl"); }
 
 private:
     struct Pending {
@@ -74,6 +82,7 @@ private:
     void enqueueForUpload(nlohmann::json record);
     void flush();
     void finishUpload(quint64 lastSentSerial, bool succeeded);
+    void loadUnsent();
     // On the main thread.
     QCoro::Task<> upload(quint64 lastSentSerial, QByteArray body);
 
@@ -91,6 +100,11 @@ private:
     // Written on the worker, read by isUploading().
     std::atomic<bool> isFlushing_ = false;
     bool sendsEverythingWaiting_ = false;
+    bool holdsUploads_ = false;
+    // The serial of the last event loaded from the unsent file, while that file waits for them.
+    std::optional<quint64> unsentUpTo_;
+    // The last serial of the upload the main thread has sent and not heard back of; -1 for none.
+    std::atomic<qint64> uploadingUpTo_ = -1;
 
     platform::SerialQueue worker_{"tallomar.events"};
 };

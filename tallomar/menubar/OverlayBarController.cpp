@@ -142,6 +142,8 @@ void OverlayBarController::start()
     watchers_.push_back(connect(&services_.desktop.eventMonitors, &platform::EventMonitors::pointerMoved, this,
                                 &OverlayBarController::refreshNativeInputOnActiveScreen));
     evaluate(true);
+    // Started again after a stop (a logout taken back), the pill returns where it stood.
+    renderPlacement();
 }
 
 void OverlayBarController::stop()

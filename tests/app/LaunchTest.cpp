@@ -4,7 +4,9 @@
 #include "support/StderrLines.h"
 
 #include "tallomar/account/AuthStore.h"
+#include "tallomar/core/IsoDate.h"
 #include "tallomar/engine/ActivityProfile.h"
+#include "tallomar/engine/EventTracker.h"
 #include "tallomar/app/SettingsWindowController.h"
 #include "tallomar/engine/AdEngine.h"
 #include "tallomar/engine/EarningsStore.h"
@@ -344,19 +346,25 @@ TEST_F(LaunchTest, AFifoInTheEventLogsPlaceHoldsUpNoQuit)
     EXPECT_TRUE(QFileInfo(log).isFile());
 }
 
-// The display gone without a word: the open hour's activity goes to the log (which the next
-// launch sends) and the profile to its file; nothing of the quit runs, no window is touched.
-TEST_F(LaunchTest, ADisplayLostWithoutAWordKeepsTheOpenHourAndTheProfile)
+// The display gone without a word: the open hour's activity goes to the log and, with the
+// events no upload has carried, to the next launch, which sends them once; the profile goes to
+// its file. Nothing of the quit runs, no window is touched.
+TEST_F(LaunchTest, ADisplayLostWithoutAWordKeepsTheOpenHourForTheNextLaunch)
 {
     pair();
     launch();
     run(90);
     ASSERT_EQ(app->engine()->lastStatus().reason, std::nullopt);
 
+    server.clearRequests();
+    clock.advance(0.5); // a moment of its own, after the last tick's
+    const QString lostAt = tallomar::formatIsoDate(clock.now());
     app->keepLocalState();
     app->events().waitForIdle();
     app->profile().waitForSaves();
     EXPECT_NE(app->overlay()->mode(), tallomar::OverlayBarController::Mode::hidden);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requestsTo("events").isEmpty()) << "the process ends before an answer could come";
 
     std::optional<nlohmann::json> hour;
     for (const std::string& line : recordedEvents())
@@ -364,8 +372,69 @@ TEST_F(LaunchTest, ADisplayLostWithoutAWordKeepsTheOpenHourAndTheProfile)
             hour = event;
     ASSERT_TRUE(hour);
     EXPECT_GE(hour->value("eligible_seconds", 0), 60);
+    EXPECT_EQ(hour->value("timestamp", ""), lostAt.toStdString());
     QFile profile(settings.supportFile("activity.json"));
     ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
     const auto saved = nlohmann::json::parse(profile.readAll().toStdString());
     EXPECT_EQ(saved["hours"]["10"]["eligibleSeconds"], hour->value("eligible_seconds", 0));
+
+    // The process ended there; the next launch sends the hour as it was kept, and only once.
+    app.reset();
+    uploads.clearReceived();
+    launch();
+    run(5);
+    const auto sentHours = [&] {
+        std::vector<nlohmann::json> found;
+        for (const nlohmann::json& event : uploads.received())
+            if (event.value("event_id", "") == hour->value("event_id", ""))
+                found.push_back(event);
+        return found;
+    };
+    ASSERT_EQ(sentHours().size(), 1u);
+    EXPECT_EQ(sentHours().front(), *hour);
+    EXPECT_FALSE(QFile::exists(settings.supportFile(tallomar::EventTracker::unsentFileName())));
+    quit();
+    launch();
+    run(5);
+    EXPECT_EQ(sentHours().size(), 1u);
+}
+
+// A logout that another session client cancels: the shut-down's session end and open hour go
+// up and the manager is answered, the process stays, and earning goes on in a new session,
+// without a second "app_launched". The next logout ends it at the manager's word.
+TEST_F(LaunchTest, ALogoutThatAnotherClientCancelsGoesOnEarning)
+{
+    pair();
+    launch();
+    run(90);
+    ASSERT_EQ(app->engine()->lastStatus().reason, std::nullopt);
+    server.clearRequests();
+    uploads.clearReceived();
+
+    bool answered = false;
+    app->sessionWillEnd([&] { answered = true; });
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    EXPECT_EQ(server.requestsTo("session/end").size(), 1);
+    EXPECT_TRUE(std::any_of(uploads.received().begin(), uploads.received().end(),
+                            [](const nlohmann::json& event) { return event.value("event", "") == "activity_hour"; }));
+    EXPECT_EQ(app->overlay()->mode(), tallomar::OverlayBarController::Mode::hidden);
+
+    app->sessionGoesOn();
+    run(60);
+    EXPECT_FALSE(exited);
+    EXPECT_FALSE(app->isQuitting());
+    EXPECT_NE(app->overlay()->mode(), tallomar::OverlayBarController::Mode::hidden);
+    EXPECT_EQ(app->engine()->lastStatus().reason, std::nullopt);
+    EXPECT_FALSE(server.requestsTo("session/start").isEmpty()) << "a new session";
+    const std::vector<std::string> events = recordedEvents();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& line) { return line.find(R"("event":"app_launched")") != line.npos; }),
+              1);
+
+    answered = false;
+    app->sessionWillEnd([&] { answered = true; });
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    EXPECT_FALSE(exited);
+    app->sessionDies();
+    EXPECT_TRUE(exited);
 }

@@ -2,12 +2,17 @@
 
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
+#include "platform/SerialQueue.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using tallomar::QuitSequence;
 
@@ -20,18 +25,20 @@ struct QuitWorld {
     bool sending = false; // a request on its way
     bool saving = false;  // a file being written
     int exits = 0;
-    // What the sequence told, in order: "waited" (the session manager's answer) and "exit".
+    // What the sequence told, in order: "waited" (the session manager's answer), "exit" and
+    // "resume".
     std::vector<std::string> told;
     QuitSequence sequence{scheduler,
                           {[this] { ++shutDowns; }, [this] { return sending || saving; }, [this] { return saving; },
                            [this] {
                                ++exits;
                                told.push_back("exit");
-                           }}};
+                           },
+                           [this] { told.push_back("resume"); }}};
 
     void endSession()
     {
-        sequence.requestBySessionEnd([this] { told.push_back("waited"); });
+        sequence.sessionWillEnd([this] { told.push_back("waited"); });
     }
 };
 
@@ -153,7 +160,8 @@ TEST(QuitSequence, AskedAgainByTheUserItStillWaitsForTheSaves)
 }
 
 // The session manager ends the display once told: the shut-down's requests and saves get their
-// wait first, however the quit began, and the manager is told before the process ends.
+// wait first, however the quit began, and the manager is told before the process ends. The
+// process ends at the manager's "die", or at once when a quit had begun already.
 TEST(QuitSequence, AtTheSessionsEndTheManagerIsToldWhenTheWaitIsOver)
 {
     struct Case {
@@ -162,14 +170,17 @@ TEST(QuitSequence, AtTheSessionsEndTheManagerIsToldWhenTheWaitIsOver)
         std::function<void(QuitSequence&)> first; // what came before the session's end
         double answeredAfter;                     // beyond the bound means never
         double toldAfter;
+        std::vector<std::string> toldThen;        // before the manager says "die"
     };
     const auto nothing = [](QuitSequence&) {};
     const auto sigterm = [](QuitSequence& s) { s.requestBySignal(SIGTERM); };
+    const std::vector<std::string> waited{"waited"};
+    const std::vector<std::string> waitedAndExited{"waited", "exit"};
     const Case cases[] = {
-        {"nothing on its way", false, nothing, 0, 0},
-        {"answered soon", true, nothing, 0.3, 0.3},
-        {"never answered", true, nothing, 60, QuitSequence::waitBoundSeconds},
-        {"a logout's SIGTERM came first", true, sigterm, 0.3, 0.3},
+        {"nothing on its way", false, nothing, 0, 0, waited},
+        {"answered soon", true, nothing, 0.3, 0.3, waited},
+        {"never answered", true, nothing, 60, QuitSequence::waitBoundSeconds, waited},
+        {"a logout's SIGTERM came first", true, sigterm, 0.3, 0.3, waitedAndExited},
     };
     for (const Case& c : cases) {
         QuitWorld w;
@@ -183,8 +194,87 @@ TEST(QuitSequence, AtTheSessionsEndTheManagerIsToldWhenTheWaitIsOver)
             EXPECT_TRUE(w.told.empty()) << c.what;
             w.scheduler.advance(0.06);
         }
-        EXPECT_EQ(w.told, (std::vector<std::string>{"waited", "exit"})) << c.what;
+        EXPECT_EQ(w.told, c.toldThen) << c.what;
+        w.scheduler.advance(10);
+        EXPECT_EQ(w.told, c.toldThen) << c.what << ": only the manager ends the process";
+        w.sequence.sessionDies();
+        EXPECT_EQ(w.told, waitedAndExited) << c.what;
         w.endSession();
         EXPECT_EQ(w.told.back(), "waited") << c.what << ": a manager asking after the exit is told at once";
+        EXPECT_EQ(w.shutDowns, 1) << c.what;
     }
+}
+
+// Another client cancels the logout: the shut-down is taken back and the program goes on, a
+// manager still waiting being answered at once; a quit asked meanwhile by the user or the
+// system is kept. A "die" while the wait runs ends the process when it is over.
+TEST(QuitSequence, ACancelledLogoutGoesOnUnlessAQuitWasAsked)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QuitWorld&)> duringTheLogout;
+        std::vector<std::string> told;
+    };
+    const auto answered = [](QuitWorld& w) {
+        w.sending = false;
+        w.scheduler.advance(QuitSequence::checkSeconds);
+        w.sequence.sessionGoesOn();
+    };
+    const auto stillWaiting = [](QuitWorld& w) { w.sequence.sessionGoesOn(); };
+    const auto sigterm = [](QuitWorld& w) {
+        w.sequence.requestBySignal(SIGTERM);
+        w.sequence.sessionGoesOn();
+    };
+    const auto controlQ = [](QuitWorld& w) {
+        w.sequence.request();
+        w.sequence.sessionGoesOn();
+    };
+    const auto die = [](QuitWorld& w) {
+        w.sequence.sessionDies();
+        w.sequence.sessionGoesOn();
+    };
+    const Case cases[] = {
+        {"cancelled once the manager was answered", answered, {"waited", "resume"}},
+        {"cancelled while the wait runs", stillWaiting, {"waited", "resume"}},
+        {"a SIGTERM came in the logout", sigterm, {"waited", "exit"}},
+        {"the user quit in the logout", controlQ, {"waited", "exit"}},
+        {"told to die while the wait runs", die, {"waited", "exit"}},
+    };
+    for (const Case& c : cases) {
+        QuitWorld w;
+        w.sending = true;
+        w.endSession();
+        c.duringTheLogout(w);
+        w.scheduler.advance(QuitSequence::waitBoundSeconds + 1);
+        EXPECT_EQ(w.told, c.told) << c.what;
+        EXPECT_EQ(w.shutDowns, 1) << c.what;
+        if (c.told.back() != "resume")
+            continue;
+        EXPECT_FALSE(w.sequence.hasStarted()) << c.what;
+        // Going on, it ends as ever: another logout, or a quit, shuts it down anew.
+        w.sending = false;
+        w.sequence.requestBySignal(SIGTERM);
+        EXPECT_EQ(w.shutDowns, 2) << c.what;
+        EXPECT_EQ(w.told.back(), "exit") << c.what;
+    }
+}
+
+// A writer stuck on its disk at the end: the process ends without waiting for it, and what must
+// run last (the installed update's start) runs first.
+TEST(QuitSequenceDeathTest, AWriterStuckAtTheEndLetsWhatRunsLastRunBeforeTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::SerialQueue stuck("stuck");
+            stuck.post([] {
+                for (;;)
+                    ::pause();
+            });
+            QuitSequence::endIfWritersStuck(3, std::chrono::milliseconds(20),
+                                            [] { std::fputs("lastly\n", stderr); });
+            std::fputs("returned\n", stderr);
+            std::_Exit(9);
+        },
+        testing::ExitedWithCode(3), "lastly");
 }

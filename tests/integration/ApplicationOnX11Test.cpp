@@ -353,11 +353,12 @@ TEST_F(ApplicationOnX11, AQuitWaitsOnlyBrieflyForAnAnswerThatNeverComes)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
-// A logout through the session manager: the manager's save before the shut-down quits, and the
-// manager hears that the save is done only once the quit's wait is over, so that what the
-// quit sends reaches the server before the manager ends the display. A checkpoint is answered
-// at once and changes nothing. Told to die without a save, it quits the same way, and the
-// manager sees its connection close when the process ends.
+// A logout through the session manager: the manager's save before the shut-down runs the
+// quit's shut-down, and the manager hears that the save is done only once the quit's wait is
+// over, so that what the quit sends reaches the server before the manager ends the display; the
+// process ends at the manager's "die". A checkpoint is answered at once and changes nothing.
+// Told to die without a save, it quits the same way, and the manager sees its connection close
+// when the process ends.
 TEST_F(ApplicationOnX11, ALogoutThroughTheSessionManagerWaitsForTheQuitBeforeTheDisplayGoes)
 {
     for (const bool savesFirst : {true, false}) {
@@ -381,6 +382,7 @@ TEST_F(ApplicationOnX11, ALogoutThroughTheSessionManagerWaitsForTheQuitBeforeThe
         EXPECT_EQ(server.release("events"), 1);
         if (savesFirst) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 2; }, waitMs));
+            manager.die();
         }
         ASSERT_TRUE(exitsWithin(waitMs));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
@@ -390,31 +392,91 @@ TEST_F(ApplicationOnX11, ALogoutThroughTheSessionManagerWaitsForTheQuitBeforeThe
     }
 }
 
-// The display ends under the program without a word: what is local is kept, with one line of
-// its own, and every stored file parses.
+// Another session client cancels the logout: the program has shut down for the end and
+// answered, and goes on with its pill, whether the manager tells it the logout is cancelled or
+// (as Xfce's does to the clients that had saved already) that the save is complete. The next
+// logout ends it at the manager's "die".
+TEST_F(ApplicationOnX11, ALogoutThatAnotherClientCancelsLeavesItRunning)
+{
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "shutdown cancelled" : "save complete");
+        FakeSessionManager manager;
+        ASSERT_TRUE(manager.isListening());
+        QProcessEnvironment environment = home.environment();
+        environment.insert("SESSION_MANAGER", QString::fromLatin1(manager.address()));
+        app.setProcessEnvironment(environment);
+        app.start(TALLOMAR_APP_PROGRAM);
+        ASSERT_TRUE(app.waitForStarted(waitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value() && manager.savesDone() == 1; }, waitMs));
+
+        manager.saveYourself(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 2; }, waitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pill(); }, waitMs)) << "shut down for the end";
+        if (cancelled)
+            manager.cancelShutdown();
+        else
+            manager.saveComplete();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs)) << errors().toStdString();
+        EXPECT_EQ(app.state(), QProcess::Running);
+
+        manager.saveYourself(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.savesDone() == 3; }, waitMs));
+        EXPECT_EQ(app.state(), QProcess::Running) << "until the manager says die";
+        manager.die();
+        ASSERT_TRUE(exitsWithin(waitMs));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+    }
+}
+
+// The display ends under the program without a word, after a save that failed (a folder in
+// the defaults' lock's place): what is local is kept, with one line of its own after Qt's, and
+// the process ends with status 1 without crashing; every stored file parses. An event that no
+// upload carried reaches the server at the next start, once.
 TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
 {
+    const QString lock = home.environment().value("XDG_CONFIG_HOME") + "/tallomar/defaults.json.lock";
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
     std::optional<PrivateXServer> display(std::in_place);
     ASSERT_TRUE(display->isRunning());
     QProcessEnvironment environment = home.environment();
     environment.insert("DISPLAY", QString::fromLatin1(display->displayName()));
     environment.remove("XAUTHORITY");
     app.setProcessEnvironment(environment);
+    // The launch's upload held, the event of a click on the pill waits behind it.
+    server.script("events", {.hold = true});
     app.start(TALLOMAR_APP_PROGRAM);
     ASSERT_TRUE(app.waitForStarted(waitMs));
     platform::native::X11WindowList windows(display->displayName());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto pillThere = [&]() -> std::optional<QPoint> {
         for (const auto& window : windows.windows().value_or(std::vector<platform::WindowList::Window>{}))
-            if (window.ownerPid == app.processId() && window.isOnScreen)
-                return true;
-        return false;
-    }, waitMs));
+            if (window.ownerPid == app.processId() && window.isOnScreen && window.bounds && window.bounds->height <= 40)
+                return QPoint(int(window.bounds->x + window.bounds->width / 2), 10);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pillThere().has_value() && server.heldCount("events") == 1; }, waitMs));
+    const auto clicked = [&] {
+        QFile log(home.supportFile("events.jsonl"));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(R"("event":"bar_click")");
+    };
+    for (int tries = 0; tries < 3 && !clicked(); ++tries) {
+        const QPoint at = *pillThere();
+        ASSERT_TRUE(display->run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+        static_cast<void>(QTest::qWaitFor(clicked, 2000));
+    }
+    ASSERT_TRUE(clicked());
+    EXPECT_TRUE(errors().contains("could not save")) << errors().toStdString();
 
     display.reset();
     ASSERT_TRUE(exitsWithin(waitMs));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << errors().toStdString();
+    EXPECT_EQ(app.exitCode(), 1);
     EXPECT_EQ(errors().count("[salida] "), 1) << errors().toStdString();
+    EXPECT_LT(errors().indexOf("The X11 connection broke"), errors().indexOf("[salida] "));
+    EXPECT_FALSE(QFile::exists(home.supportFile("reports/crash.report")));
     ASSERT_TRUE(QFile::exists(home.supportFile("activity.json")));
-    for (const char* name : {"activity.json", "earnings.json", "events.jsonl"}) {
+    for (const char* name : {"activity.json", "earnings.json", "events.jsonl", "events-unsent.jsonl"}) {
         QFile file(home.supportFile(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -424,6 +486,27 @@ TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
             EXPECT_TRUE(nlohmann::json::accept(line.toStdString())) << name << ": " << line.toStdString();
         }
     }
+
+    std::optional<nlohmann::json> click;
+    QFile log(home.supportFile("events.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (line.contains(R"("event":"bar_click")"))
+            click = nlohmann::json::parse(line.toStdString());
+    ASSERT_TRUE(click);
+    EXPECT_NE(click->value("timestamp", ""), "");
+    server.clearScripts();
+    app.setProcessEnvironment(home.environment());
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
+    const auto sent = [&] {
+        return std::count_if(uploads.received().begin(), uploads.received().end(),
+                             [&](const nlohmann::json& event) { return event == *click; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent() == 1; }, waitMs));
+    app.terminate();
+    ASSERT_TRUE(exitsWithin(waitMs));
+    EXPECT_EQ(sent(), 1);
 }
 
 // Started again while it runs (the login item, then the menus), the program hands over to the

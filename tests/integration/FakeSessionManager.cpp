@@ -1,7 +1,9 @@
 #include "FakeSessionManager.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 // Last: its macros (Bool, Status, True, False) would reach Qt's headers.
 #include <X11/SM/SMlib.h>
@@ -9,6 +11,8 @@
 namespace {
 // No .ICEauthority in the test's home: clients come without a cookie.
 Bool allowAnyHost(char*) { return True; }
+// The library's own handler ends the test's process when a client's connection breaks.
+void ignoreIOError(IceConn) {}
 } // namespace
 
 struct FakeSessionManager::Callbacks {
@@ -41,12 +45,21 @@ struct FakeSessionManager::Callbacks {
     static Status registerClient(SmsConn client, SmPointer self, char* previousID)
     {
         std::free(previousID);
+        auto* manager = static_cast<FakeSessionManager*>(self);
+        if (manager->holdsRegistrations)
+            manager->registering_.push_back(client);
+        else
+            answer(client, manager);
+        return 1;
+    }
+
+    static void answer(SmsConn client, FakeSessionManager* manager)
+    {
         char* id = SmsGenerateClientID(client);
         SmsRegisterClientReply(client, id);
         std::free(id);
-        ++static_cast<FakeSessionManager*>(self)->registered_;
+        ++manager->registered_;
         SmsSaveYourself(client, SmSaveLocal, False, SmInteractStyleNone, False);
-        return 1;
     }
 
     static void saveDone(SmsConn, SmPointer self, Bool) { ++static_cast<FakeSessionManager*>(self)->savesDone_; }
@@ -67,6 +80,7 @@ struct FakeSessionManager::Callbacks {
 
 FakeSessionManager::FakeSessionManager()
 {
+    IceSetIOErrorHandler(&ignoreIOError);
     char error[256] = "";
     if (!SmsInitialize(const_cast<char*>("tallomar-test"), const_cast<char*>("1"), &Callbacks::newClient, this,
                        &allowAnyHost, sizeof error, error)
@@ -105,6 +119,25 @@ void FakeSessionManager::die()
 {
     for (const auto& [connection, client] : clients_)
         SmsDie(client);
+}
+
+void FakeSessionManager::cancelShutdown()
+{
+    for (const auto& [connection, client] : clients_)
+        SmsShutdownCancelled(client);
+}
+
+void FakeSessionManager::saveComplete()
+{
+    for (const auto& [connection, client] : clients_)
+        SmsSaveComplete(client);
+}
+
+void FakeSessionManager::answerRegistrations()
+{
+    for (SmsConn client : std::exchange(registering_, {}))
+        if (std::any_of(clients_.begin(), clients_.end(), [client](const auto& entry) { return entry.second == client; }))
+            Callbacks::answer(client, this);
 }
 
 void FakeSessionManager::accept(IceListenObj listener)

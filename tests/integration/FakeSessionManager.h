@@ -32,6 +32,17 @@ public:
     void saveYourself(bool shutdown);
     // Tells every client to die, as a manager in a hurry may do without asking for a save.
     void die();
+    // Tells every client that the shut-down is cancelled, as when another client's user chose
+    // to stay.
+    void cancelShutdown();
+    // Tells every client that the save is complete, as Xfce's manager tells the clients that had
+    // saved already once another cancelled the logout.
+    void saveComplete();
+
+    // While held, a client that registers waits for its answer until answerRegistrations().
+    bool holdsRegistrations = false;
+    void answerRegistrations();
+    int registering() const { return int(registering_.size()); }
 
 private:
     struct Callbacks;
@@ -46,6 +57,7 @@ private:
     std::vector<std::unique_ptr<QSocketNotifier>> listening_;
     std::map<_IceConn*, std::unique_ptr<QSocketNotifier>> connections_;
     std::map<_IceConn*, _SmsConn*> clients_;
+    std::vector<_SmsConn*> registering_;
     QByteArray address_;
     int registered_ = 0;
     int savesDone_ = 0;

@@ -213,7 +213,8 @@ TEST_F(FrameworkFixture, InstallingStartsTheNewCopyOnlyAfterTheShutDownAndItsWai
                         order << "exit";
                         exitedAt = clock.monotonicSeconds();
                         framework->installOnQuit(); // as the event loop ends
-                    }});
+                    },
+                    [] {}});
     framework->quit = [&] { quitSequence.request(); };
     framework->launch = [&](const QString& program) {
         order << "start " + readAll(QFileInfo(program).path() + "/../VERSION");
