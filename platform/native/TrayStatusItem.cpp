@@ -49,6 +49,7 @@ TrayStatusItem::TrayStatusItem(QDBusConnection bus)
     // A watcher without a host shows nothing; hosts come and go while it runs.
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         bus_.connect(watcherService, "/StatusNotifierWatcher", watcherService, signal, this, SLOT(recheckTray()));
+    connect(&embeddingTray_, &SelectionOwnerWatch::changed, this, &TrayStatusItem::embeddingTrayChanged);
     recheckTray();
 }
 
@@ -78,11 +79,23 @@ void TrayStatusItem::trayFound(bool notifierHost, bool answered)
 {
     const bool wasPublished = notifier_.isPublished();
     notifierHost_ = notifierHost;
-    embedTray_ = !notifierHost_ && answered && QSystemTrayIcon::isSystemTrayAvailable();
-    show();
+    watcherAnswered_ = answered;
+    embeddingTrayChanged();
     // A watcher that restarted knows no items: the one on show announces itself again.
     if (notifierHost_ && wasPublished)
         notifier_.announce();
+}
+
+void TrayStatusItem::embeddingTrayChanged()
+{
+    // Qt's own answer comes last: it may still name a tray that has just gone.
+    const bool embedTray = !notifierHost_ && watcherAnswered_ && embeddingTray_.owned()
+        && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool changed = embedTray != embedTray_;
+    embedTray_ = embedTray;
+    show();
+    if (changed && onFrameChanged)
+        onFrameChanged();
 }
 
 void TrayStatusItem::setLength(double points)

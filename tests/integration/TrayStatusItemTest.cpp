@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdlib>
+#include <optional>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -386,6 +387,36 @@ TEST(EmbeddedTray, WithoutAWatcherTheIconGoesToTheEmbeddingTrayAndEveryPressOnIt
                               QSystemTrayIcon::MiddleClick})
         Q_EMIT icon->activated(reason);
     EXPECT_EQ(clicks, (std::vector{StatusItem::Click::left, StatusItem::Click::left, StatusItem::Click::right}));
+}
+
+// A tray that quits takes the icon along; one that starts later, as at a login where the
+// program came first, gets it. Each time the item says its frame changed.
+TEST(EmbeddedTray, TheIconFollowsAnEmbeddingTrayThatQuitsOrStartsLater)
+{
+    std::optional<EmbeddingTray> tray(std::in_place);
+    TrayStatusItem item;
+    int frameChanges = 0;
+    item.onFrameChanged = [&] { ++frameChanges; };
+    item.setImage(greenFace());
+    item.setVisible(true);
+    item.setLength(220);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item.isVisible(); }, 5000));
+    auto* icon = item.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int before = frameChanges;
+        tray.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !item.isVisible(); }, 5000)) << "shown in a tray that is gone";
+        EXPECT_FALSE(icon->isVisible());
+        EXPECT_EQ(item.buttonFrame(), std::nullopt);
+        EXPECT_GT(frameChanges, before);
+        tray.emplace();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item.isVisible() && icon->isVisible(); }, 5000))
+            << "a tray that came later is never used";
+        EXPECT_GT(frameChanges, before + 1);
+    }
 }
 
 TEST(TrayWatcher, AWatcherThatDoesNotAnswerHoldsNothingUpAndOnlyItsLastAnswerCounts)
