@@ -2,6 +2,7 @@
 
 #include "platform/native/QtGlobalCoordinates.h"
 
+#include <QApplication>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,6 +10,9 @@
 #include <QDBusVariant>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 namespace platform::native {
 
@@ -165,9 +169,20 @@ QSystemTrayIcon& TrayStatusItem::embeddedIcon()
 
 std::optional<Rect> TrayStatusItem::buttonFrame() const
 {
-    if (!icon_ || !icon_->isVisible() || icon_->geometry().isEmpty())
+    if (!icon_ || !icon_->isVisible() || icon_->geometry().isEmpty() || !iconOnScreen())
         return std::nullopt;
     return fromQtRect(icon_->geometry());
+}
+
+bool TrayStatusItem::iconOnScreen()
+{
+    // Qt's window for the icon is put on screen by the tray once it has taken it in; until then
+    // its geometry is a placeholder at the corner of the screen.
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->objectName() == QLatin1String("QSystemTrayIconSys") && window->windowHandle()
+            && window->windowHandle()->isExposed();
+    });
 }
 
 void TrayStatusItem::clicked(Click click)

@@ -44,6 +44,7 @@ private:
     void embeddingTrayChanged();
     void show();
     QSystemTrayIcon& embeddedIcon();
+    static bool iconOnScreen();
     void clicked(Click click);
 
     QDBusConnection bus_;
