@@ -313,6 +313,10 @@ void StatusItemController::followButton(const std::optional<platform::Rect>& fra
         return;
     lastButtonFrame_ = frame;
     if (!frame && panelOnItem_ && panel_->isOpen()) {
+        itemReturn_.reset();
+        // The pill that shows again in the icon's place (the window over it went, say).
+        if (followPill())
+            return;
         panel_->anchorLost();
         QPointer<StatusItemController> self(this);
         itemReturn_ = scheduler_.after(itemReturnSeconds, [self] {
@@ -325,18 +329,26 @@ void StatusItemController::followButton(const std::optional<platform::Rect>& fra
     panel_->anchorMoved();
 }
 
-// The tray is gone: the dropdown goes where the application now shows itself, the pill, as
-// a menu whose button moved. With nothing of ours on screen it has nothing to hang from.
+// The tray is gone: the dropdown goes where the application shows itself now, the pill, as a
+// menu whose button moved. With nothing of ours on screen it has nothing to hang from.
 void StatusItemController::itemStayedAway()
 {
     if (!panelOnItem_ || !panel_->isOpen())
         return;
     if (const auto frame = item_.buttonFrame())
         return followButton(frame);
+    if (!followPill())
+        panel_->dismiss();
+}
+
+bool StatusItemController::followPill()
+{
+    const std::optional<platform::Rect> pill = notchAnchor ? notchAnchor() : std::nullopt;
+    if (!pill)
+        return false;
     panelOnItem_ = false;
-    if (const auto pill = notchAnchor ? notchAnchor() : std::nullopt)
-        return panel_->follow(*pill, notchAnchor);
-    panel_->dismiss();
+    panel_->follow(*pill, notchAnchor);
+    return true;
 }
 
 DropdownPanel::AnchorSource StatusItemController::itemAnchor() const

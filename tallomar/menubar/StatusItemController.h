@@ -120,6 +120,8 @@ private:
     // The button's frame as read now: a dropdown opened from the item follows it.
     void followButton(const std::optional<platform::Rect>& frame);
     void itemStayedAway();
+    // Hangs the open dropdown from the pill, when the overlay draws one.
+    bool followPill();
     // Where the item's button stands now, for a dropdown opened below it.
     std::function<std::optional<platform::Rect>()> itemAnchor() const;
     void show(const PillState& state);

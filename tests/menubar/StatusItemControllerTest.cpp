@@ -407,27 +407,36 @@ TEST_F(StatusItemControllerTest, ADropdownWhoseIconGoesWaitsOutOfSightThenFollow
     EXPECT_TRUE(panelOpen());
     EXPECT_EQ(panel.anchorTop(), 1060 - 6);
 
-    std::optional<Rect> pill;
+    // The pill shows again as the icon goes (the window over it went): the dropdown goes to it.
+    std::optional<Rect> pill = Rect{638, 1052, 236, 30};
     controller->notchAnchor = [&] { return pill; };
-    for (const bool pillDrawn : {true, false}) {
-        SCOPED_TRACE(pillDrawn);
-        pill = pillDrawn ? std::optional(Rect{638, 1052, 236, 30}) : std::nullopt;
+    item.setWindowFrame(std::nullopt);
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(panel.anchorTop(), 1052 - 6);
+    item.setWindowFrame(Rect{1300, 1060, 22, 22});
+    EXPECT_EQ(panel.anchorTop(), 1052 - 6) << "it hangs from the pill now";
+    panel.dismiss();
+
+    // Gone for good with nothing of ours drawn: the pill drawn by then, else closed.
+    for (const bool pillLater : {true, false}) {
+        SCOPED_TRACE(pillLater);
+        item.click(StatusItem::Click::left);
+        ASSERT_TRUE(panelOpen());
+        pill.reset();
         item.setWindowFrame(std::nullopt);
         world.scheduler.advance(StatusItemController::itemReturnSeconds - 0.1);
         EXPECT_TRUE(panel.isOpen());
         EXPECT_FALSE(panelOpen());
+        if (pillLater)
+            pill = Rect{638, 1052, 236, 30};
         world.scheduler.advance(0.2);
-        EXPECT_EQ(panelOpen(), pillDrawn);
-        EXPECT_EQ(panel.isOpen(), pillDrawn);
-        if (pillDrawn) {
-            EXPECT_EQ(panel.anchorTop(), 1052 - 6);
-            // It hangs from the pill now: the icon's return leaves it there.
-            item.setWindowFrame(Rect{1300, 1060, 22, 22});
+        EXPECT_EQ(panelOpen(), pillLater);
+        EXPECT_EQ(panel.isOpen(), pillLater);
+        if (pillLater) {
             EXPECT_EQ(panel.anchorTop(), 1052 - 6);
             panel.dismiss();
-            item.click(StatusItem::Click::left);
-            ASSERT_TRUE(panelOpen());
         }
+        item.setWindowFrame(Rect{1300, 1060, 22, 22});
     }
 }
 
