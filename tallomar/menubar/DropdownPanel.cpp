@@ -73,6 +73,7 @@ void DropdownPanel::present(const platform::Rect& anchor, AnchorSource source)
 
     anchor_ = anchor;
     anchorSource_ = std::move(source);
+    mainTop_ = mainTop();
     outOfSight_ = false;
     place(content_->fittingSize());
     panel_->orderFront();
@@ -91,9 +92,21 @@ void DropdownPanel::anchorMoved()
     // Where a lost anchor stood says nothing of where it comes back.
     if (!now && outOfSight_)
         return;
+    const std::optional<double> top = mainTop();
     if (now)
         anchor_ = *now;
+    // One nobody can tell of stays where it stood on the screen: y counts from the main
+    // display's bottom, which a change of resolution moves.
+    else if (top && mainTop_)
+        anchor_.y += *top - *mainTop_;
+    mainTop_ = top;
     replace();
+}
+
+std::optional<double> DropdownPanel::mainTop() const
+{
+    const std::optional<platform::Display> main = displays_.mainDisplay();
+    return main ? std::optional(main->frame.maxY()) : std::nullopt;
 }
 
 void DropdownPanel::anchorLost()
@@ -111,6 +124,7 @@ void DropdownPanel::follow(const platform::Rect& anchor, AnchorSource source)
         return;
     anchor_ = anchor;
     anchorSource_ = std::move(source);
+    mainTop_ = mainTop();
     replace();
 }
 

@@ -81,6 +81,7 @@ private:
     void place(QSizeF size);
     // Placed again at its size, and on screen when it was out of sight.
     void replace();
+    std::optional<double> mainTop() const;
     void holdEdge();
     void watchForDismissal();
     void stopWatching();
@@ -94,6 +95,8 @@ private:
     std::optional<double> anchorTop_;
     std::optional<double> anchorBottom_;
     bool outOfSight_ = false;
+    // The main display's top edge when the anchor was last placed.
+    std::optional<double> mainTop_;
     QMetaObject::Connection clickMonitor_;
     QMetaObject::Connection resignObserver_;
 };
