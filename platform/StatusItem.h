@@ -34,6 +34,8 @@ public:
     virtual std::optional<Rect> buttonFrame() const = 0;
 
     std::function<void(Click)> onClick;
+    // The desktop moved the button, took it away or gave it back (a tray that came or went).
+    std::function<void()> onFrameChanged;
     std::function<void(const QString& id)> onMenuChoice;
 };
 

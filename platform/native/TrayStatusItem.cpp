@@ -2,6 +2,7 @@
 
 #include "platform/native/QtGlobalCoordinates.h"
 
+#include <QApplication>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,6 +10,9 @@
 #include <QDBusVariant>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 namespace platform::native {
 
@@ -49,6 +53,7 @@ TrayStatusItem::TrayStatusItem(QDBusConnection bus)
     // A watcher without a host shows nothing; hosts come and go while it runs.
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         bus_.connect(watcherService, "/StatusNotifierWatcher", watcherService, signal, this, SLOT(recheckTray()));
+    connect(&embeddingTray_, &SelectionOwnerWatch::changed, this, &TrayStatusItem::embeddingTrayChanged);
     recheckTray();
 }
 
@@ -78,11 +83,23 @@ void TrayStatusItem::trayFound(bool notifierHost, bool answered)
 {
     const bool wasPublished = notifier_.isPublished();
     notifierHost_ = notifierHost;
-    embedTray_ = !notifierHost_ && answered && QSystemTrayIcon::isSystemTrayAvailable();
-    show();
+    watcherAnswered_ = answered;
+    embeddingTrayChanged();
     // A watcher that restarted knows no items: the one on show announces itself again.
     if (notifierHost_ && wasPublished)
         notifier_.announce();
+}
+
+void TrayStatusItem::embeddingTrayChanged()
+{
+    // Qt's own answer comes last: it may still name a tray that has just gone.
+    const bool embedTray = !notifierHost_ && watcherAnswered_ && embeddingTray_.owned()
+        && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool changed = embedTray != embedTray_;
+    embedTray_ = embedTray;
+    show();
+    if (changed && onFrameChanged)
+        onFrameChanged();
 }
 
 void TrayStatusItem::setLength(double points)
@@ -152,9 +169,20 @@ QSystemTrayIcon& TrayStatusItem::embeddedIcon()
 
 std::optional<Rect> TrayStatusItem::buttonFrame() const
 {
-    if (!icon_ || !icon_->isVisible() || icon_->geometry().isEmpty())
+    if (!icon_ || !icon_->isVisible() || icon_->geometry().isEmpty() || !iconOnScreen())
         return std::nullopt;
     return fromQtRect(icon_->geometry());
+}
+
+bool TrayStatusItem::iconOnScreen()
+{
+    // Qt's window for the icon is put on screen by the tray once it has taken it in; until then
+    // its geometry is a placeholder at the corner of the screen.
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->objectName() == QLatin1String("QSystemTrayIconSys") && window->windowHandle()
+            && window->windowHandle()->isExposed();
+    });
 }
 
 void TrayStatusItem::clicked(Click click)

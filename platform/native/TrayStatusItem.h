@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/StatusItem.h"
+#include "platform/native/SelectionOwnerWatch.h"
 #include "platform/native/StatusNotifierItem.h"
 
 #include <QDBusConnection>
@@ -40,8 +41,10 @@ private Q_SLOTS:
 private:
     // `answered`: the watcher answered, or there is none; not so when it did not answer.
     void trayFound(bool notifierHost, bool answered);
+    void embeddingTrayChanged();
     void show();
     QSystemTrayIcon& embeddedIcon();
+    static bool iconOnScreen();
     void clicked(Click click);
 
     QDBusConnection bus_;
@@ -57,7 +60,10 @@ private:
     // does not answer leaves none.
     QDBusServiceWatcher watcher_;
     int hostQuestions_ = 0; // only the last question's answer counts
+    // The XEmbed tray comes and goes by itself: a panel that starts after us, or starts anew.
+    SelectionOwnerWatch embeddingTray_{"_NET_SYSTEM_TRAY_S"};
     bool notifierHost_ = false;
+    bool watcherAnswered_ = false;
     bool embedTray_ = false;
     double length_ = 0;
     bool visible_ = false;

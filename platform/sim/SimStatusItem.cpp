@@ -9,6 +9,15 @@ void SimStatusItem::setLength(double points)
         onLengthChanged();
 }
 
+void SimStatusItem::setWindowFrame(std::optional<Rect> frame)
+{
+    if (frame == windowFrame_)
+        return;
+    windowFrame_ = frame;
+    if (onFrameChanged)
+        onFrameChanged();
+}
+
 bool SimStatusItem::click(Click button)
 {
     if (!visible_ || !enabled_ || !windowFrame_ || windowFrame_->width <= 0 || !onClick)

@@ -19,7 +19,7 @@ public:
     void setMenu(const std::vector<MenuItem>& rows) override { menu_ = rows; }
     std::optional<Rect> buttonFrame() const override { return windowFrame_; }
 
-    void setWindowFrame(std::optional<Rect> frame) { windowFrame_ = frame; }
+    void setWindowFrame(std::optional<Rect> frame);
     const QImage& image() const { return image_; }
     const std::vector<MenuItem>& menu() const { return menu_; }
     // A click of the user: it reaches `onClick` only on a visible, enabled item that has a

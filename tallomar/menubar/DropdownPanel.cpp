@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tallomar {
 namespace {
@@ -72,6 +73,8 @@ void DropdownPanel::present(const platform::Rect& anchor, AnchorSource source)
 
     anchor_ = anchor;
     anchorSource_ = std::move(source);
+    mainTop_ = mainTop();
+    outOfSight_ = false;
     place(content_->fittingSize());
     panel_->orderFront();
     // The server grants the keyboard only to a mapped window: ask again once it is.
@@ -85,10 +88,53 @@ void DropdownPanel::anchorMoved()
 {
     if (!isOpen())
         return;
-    if (const auto now = anchorSource_ ? anchorSource_() : std::nullopt)
+    const auto now = anchorSource_ ? anchorSource_() : std::nullopt;
+    // Where a lost anchor stood says nothing of where it comes back.
+    if (!now && outOfSight_)
+        return;
+    const std::optional<double> top = mainTop();
+    if (now)
         anchor_ = *now;
+    // One nobody can tell of stays where it stood on the screen: y counts from the main
+    // display's bottom, which a change of resolution moves.
+    else if (top && mainTop_)
+        anchor_.y += *top - *mainTop_;
+    mainTop_ = top;
+    replace();
+}
+
+std::optional<double> DropdownPanel::mainTop() const
+{
+    const std::optional<platform::Display> main = displays_.mainDisplay();
+    return main ? std::optional(main->frame.maxY()) : std::nullopt;
+}
+
+void DropdownPanel::anchorLost()
+{
+    if (!isOpen() || outOfSight_)
+        return;
+    outOfSight_ = true;
+    content_->releaseKeyboard();
+    panel_->orderOut();
+}
+
+void DropdownPanel::follow(const platform::Rect& anchor, AnchorSource source)
+{
+    if (!isOpen())
+        return;
+    anchor_ = anchor;
+    anchorSource_ = std::move(source);
+    mainTop_ = mainTop();
+    replace();
+}
+
+void DropdownPanel::replace()
+{
     const platform::Rect frame = panel_->frame();
     place(QSizeF(frame.width, frame.height));
+    // The keyboard is taken again once the server shows it.
+    if (std::exchange(outOfSight_, false))
+        panel_->orderFront();
 }
 
 void DropdownPanel::place(QSizeF size)
@@ -121,6 +167,7 @@ void DropdownPanel::dismiss()
     anchorTop_.reset();
     anchorBottom_.reset();
     anchorSource_ = nullptr;
+    outOfSight_ = false;
 }
 
 // Grows and shrinks away from the anchor, keeping its width; a content of no height yet, or a
@@ -153,7 +200,7 @@ void DropdownPanel::stopWatching()
 
 bool DropdownPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose && isOpen() && watched == content_->window()->windowHandle()) {
+    if (event->type() == QEvent::Expose && isOpen() && !outOfSight_ && watched == content_->window()->windowHandle()) {
         content_->grabKeyboard();
         return false;
     }

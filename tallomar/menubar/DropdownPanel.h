@@ -50,11 +50,18 @@ public:
     // `anchor` in global coordinates; an open panel is placed again. While open, the panel
     // asks `source` where the anchor went whenever it may have moved.
     void present(const platform::Rect& anchor, AnchorSource source = {});
-    // The anchor may stand elsewhere now: an open panel is placed again where it stands.
+    // The anchor may stand elsewhere now: an open panel is placed again where it stands, and
+    // shown again once its source tells where it stands after anchorLost().
     void anchorMoved();
+    // The anchor has left the screen, maybe for a moment: the panel stays open out of sight.
+    void anchorLost();
+    // An open panel hangs from `anchor` and follows `source` from now on.
+    void follow(const platform::Rect& anchor, AnchorSource source);
     void dismiss();
 
     bool isOpen() const { return anchorTop_ || anchorBottom_; }
+    // Open but kept out of sight while its anchor is gone.
+    bool isOutOfSight() const { return outOfSight_; }
     // The y of the top edge while open below the anchor.
     const std::optional<double>& anchorTop() const { return anchorTop_; }
     // The y of the bottom edge while open above the anchor.
@@ -72,6 +79,9 @@ protected:
 private:
     // Below or above the anchor, inside the display it is on, at `size`.
     void place(QSizeF size);
+    // Placed again at its size, and on screen when it was out of sight.
+    void replace();
+    std::optional<double> mainTop() const;
     void holdEdge();
     void watchForDismissal();
     void stopWatching();
@@ -84,6 +94,9 @@ private:
     AnchorSource anchorSource_;
     std::optional<double> anchorTop_;
     std::optional<double> anchorBottom_;
+    bool outOfSight_ = false;
+    // The main display's top edge when the anchor was last placed.
+    std::optional<double> mainTop_;
     QMetaObject::Connection clickMonitor_;
     QMetaObject::Connection resignObserver_;
 };

@@ -95,6 +95,8 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
     item_.setVisible(true);
     item_.onClick = [this](platform::StatusItem::Click click) { buttonClicked(click); };
     item_.onMenuChoice = [this](const QString& chosen) { runMenuChoice(chosen, pauseMenu()); };
+    // Ahead of the dropdown's own reading: an icon gone by then must not be sought where it was.
+    connect(&desktop_.displays, &platform::Displays::changed, this, [this] { followButton(item_.buttonFrame()); });
     // Before the dropdown's own watch, which closes it: this one sees it still open.
     connect(&desktop_.eventMonitors, &platform::EventMonitors::mouseDownOutside, this,
             &StatusItemController::pressedOutside);
@@ -104,6 +106,7 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
     auto* content = new ui::Host(services.clock, services.scheduler, desktop_.reduceMotion);
     content->setBody([](ui::Context&) { return placeholder(); });
     panel_ = std::make_unique<DropdownPanel>(desktop_.panels, desktop_.displays, desktop_.eventMonitors, content);
+    item_.onFrameChanged = [this] { followButton(item_.buttonFrame()); };
 
     // Queued: many changes in one turn draw once the new values are all stored.
     const auto later = Qt::QueuedConnection;
@@ -118,16 +121,14 @@ StatusItemController::~StatusItemController()
 {
     item_.onClick = nullptr;
     item_.onMenuChoice = nullptr;
+    item_.onFrameChanged = nullptr;
 }
 
 ItemMatch StatusItemController::matchItem(const std::vector<platform::Rect>& frames, const platform::Rect& screen)
 {
     const std::optional<platform::Rect> window = item_.buttonFrame();
     // Asked at every sampling step: a tray that moved its icon tells no one else.
-    if (window != lastButtonFrame_) {
-        lastButtonFrame_ = window;
-        panel_->anchorMoved();
-    }
+    followButton(window);
     if (!item_.isVisible() || !window)
         return ItemMatch::missing();
     return PillPlacementLogic::matchItem(frames, window->width, {screen});
@@ -260,7 +261,12 @@ void StatusItemController::presentPanel(const platform::Rect& anchor, const QStr
         return panel_->dismiss();
     trackBarClick(surface);
     // Opened from the item it follows the item, from a pill the pill.
-    panel_->present(anchor, surface == QLatin1String("menubar") ? itemAnchor() : notchAnchor);
+    panelOnItem_ = surface == QLatin1String("menubar");
+    itemReturn_.reset();
+    // What it opened below: an icon that goes from there takes the anchor with it.
+    if (panelOnItem_)
+        lastButtonFrame_ = item_.buttonFrame();
+    panel_->present(anchor, panelOnItem_ ? itemAnchor() : notchAnchor);
     earnings_.refreshFromServer();
 }
 
@@ -279,12 +285,18 @@ void StatusItemController::showPanel(int attempt)
 {
     if (panel_->isOpen())
         return;
-    if (const auto anchor = notchAnchor ? notchAnchor() : std::nullopt)
+    itemReturn_.reset();
+    if (const auto anchor = notchAnchor ? notchAnchor() : std::nullopt) {
+        panelOnItem_ = false;
         return panel_->present(*anchor, notchAnchor);
+    }
     // The item's own window is the fallback only once the overlay had time to settle.
     if (attempt >= firstItemAnchorAttempt) {
-        if (const auto button = buttonOnMenuBar())
+        if (const auto button = buttonOnMenuBar()) {
+            panelOnItem_ = true;
+            lastButtonFrame_ = button;
             return panel_->present(*button, itemAnchor());
+        }
         if (attempt >= lastPanelAttempt)
             return;
     }
@@ -293,6 +305,50 @@ void StatusItemController::showPanel(int attempt)
         if (self)
             self->showPanel(attempt + 1);
     });
+}
+
+void StatusItemController::followButton(const std::optional<platform::Rect>& frame)
+{
+    if (frame == lastButtonFrame_)
+        return;
+    lastButtonFrame_ = frame;
+    if (!frame && panelOnItem_ && panel_->isOpen()) {
+        itemReturn_.reset();
+        // The pill that shows again in the icon's place (the window over it went, say).
+        if (followPill())
+            return;
+        panel_->anchorLost();
+        QPointer<StatusItemController> self(this);
+        itemReturn_ = scheduler_.after(itemReturnSeconds, [self] {
+            if (self)
+                self->itemStayedAway();
+        });
+        return;
+    }
+    itemReturn_.reset();
+    panel_->anchorMoved();
+}
+
+// The tray is gone: the dropdown goes where the application shows itself now, the pill, as a
+// menu whose button moved. With nothing of ours on screen it has nothing to hang from.
+void StatusItemController::itemStayedAway()
+{
+    if (!panelOnItem_ || !panel_->isOpen())
+        return;
+    if (const auto frame = item_.buttonFrame())
+        return followButton(frame);
+    if (!followPill())
+        panel_->dismiss();
+}
+
+bool StatusItemController::followPill()
+{
+    const std::optional<platform::Rect> pill = notchAnchor ? notchAnchor() : std::nullopt;
+    if (!pill)
+        return false;
+    panelOnItem_ = false;
+    panel_->follow(*pill, notchAnchor);
+    return true;
 }
 
 DropdownPanel::AnchorSource StatusItemController::itemAnchor() const

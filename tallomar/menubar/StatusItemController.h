@@ -54,6 +54,9 @@ public:
     static constexpr double pressToClickSeconds = 1;
     // As far as a pointer may wander during a click before it is a drag.
     static constexpr double pressToClickTravel = 10;
+    // A tray that starts anew (some do at every change of resolution) gives its icon back
+    // within about a second: a dropdown opened from the icon waits as long, out of sight.
+    static constexpr double itemReturnSeconds = 3;
 
     // All must outlive the controller.
     struct Services {
@@ -114,6 +117,11 @@ private:
     ClosureMenu pauseMenu() const;
     void trackBarClick(const QString& surface);
     std::optional<platform::Rect> buttonOnMenuBar() const;
+    // The button's frame as read now: a dropdown opened from the item follows it.
+    void followButton(const std::optional<platform::Rect>& frame);
+    void itemStayedAway();
+    // Hangs the open dropdown from the pill, when the overlay draws one.
+    bool followPill();
     // Where the item's button stands now, for a dropdown opened below it.
     std::function<std::optional<platform::Rect>()> itemAnchor() const;
     void show(const PillState& state);
@@ -139,11 +147,14 @@ private:
     SponsorImagePrefetch prefetch_;
     std::unique_ptr<DropdownPanel> panel_;
     platform::TimerHandle panelRetry_;
+    platform::TimerHandle itemReturn_;
+    // Whether the open dropdown hangs from the item rather than the pill.
+    bool panelOnItem_ = false;
     // When and where a press outside last closed the open dropdown; reset by a press that
     // closed nothing.
     std::optional<double> pressClosedPanelAt_;
     platform::Point pressClosedPanelPointer_;
-    // The button's frame as the last sampling step found it.
+    // The button's frame as last read.
     std::optional<platform::Rect> lastButtonFrame_;
     double pillHeight_ = 22;
     bool drawsPill_ = true;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdlib>
+#include <optional>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -386,6 +387,44 @@ TEST(EmbeddedTray, WithoutAWatcherTheIconGoesToTheEmbeddingTrayAndEveryPressOnIt
                               QSystemTrayIcon::MiddleClick})
         Q_EMIT icon->activated(reason);
     EXPECT_EQ(clicks, (std::vector{StatusItem::Click::left, StatusItem::Click::left, StatusItem::Click::right}));
+}
+
+// A tray that starts after the item, as at a login where the program came first, gets the icon;
+// one that quits takes it along. Each time the item says its frame changed.
+TEST(EmbeddedTray, TheIconFollowsAnEmbeddingTrayThatStartsLaterOrQuits)
+{
+    TrayStatusItem item;
+    int frameChanges = 0;
+    item.onFrameChanged = [&] { ++frameChanges; };
+    item.setImage(greenFace());
+    item.setVisible(true);
+    item.setLength(220);
+    // The bus answers in order: once a later question is answered, so is the item's.
+    QDBusMessage ping = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "GetId");
+    const QDBusPendingCall pong = QDBusConnection::sessionBus().asyncCall(ping);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pong.isFinished(); }, 5000));
+    QTest::qWait(0);
+    ASSERT_FALSE(item.isVisible()) << "no tray yet";
+
+    std::optional<EmbeddingTray> tray;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int before = frameChanges;
+        tray.emplace();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item.isVisible(); }, 5000)) << "a tray that came later is never used";
+        auto* icon = item.findChild<QSystemTrayIcon*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->isVisible());
+        EXPECT_GT(frameChanges, before);
+
+        before = frameChanges;
+        tray.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !item.isVisible(); }, 5000)) << "shown in a tray that is gone";
+        EXPECT_FALSE(icon->isVisible());
+        EXPECT_EQ(item.buttonFrame(), std::nullopt);
+        EXPECT_GT(frameChanges, before);
+    }
 }
 
 TEST(TrayWatcher, AWatcherThatDoesNotAnswerHoldsNothingUpAndOnlyItsLastAnswerCounts)

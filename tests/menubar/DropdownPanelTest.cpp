@@ -173,3 +173,30 @@ TEST(DropdownPanel, WhileOpenItFollowsItsAnchorAndTheDisplay)
     desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 1920, 1080}, 0)});
     EXPECT_EQ(panel.window().frame(), (Rect{362, 1017 - 200, 300, 200})) << "a closed panel stays as it was";
 }
+
+// Where the anchor's owner cannot tell where it went (a tray that says nothing of where its icon
+// stands: the pointer's place at the click is the anchor), the anchor keeps its place on the
+// screen through a change of resolution, though y counts from the display's bottom.
+TEST(DropdownPanel, AnAnchorNobodyCanTellOfKeepsItsPlaceOnScreen)
+{
+    using platform::sim::SimDisplays;
+    platform::sim::SimDesktop desktop;
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    desktop.displays.setDisplays({SimDisplays::external(2, Rect{0, 0, 1920, 1080}, 27)});
+    auto* host = new ui::Host(clock, scheduler, desktop.reduceMotion);
+    host->setBody([](ui::Context&) { return ui::fill(ui::Paint(Qt::darkBlue)).frame(300, 200); });
+    tallomar::DropdownPanel panel(desktop.panels, desktop.displays, desktop.eventMonitors, host);
+    // 20 points below the top, in the display's top panel.
+    panel.present(Rect{1000, 1060, 1, 1}, [] { return std::optional<Rect>(); });
+    host->show();
+    ASSERT_EQ(panel.anchorTop(), 1060 - 6);
+
+    const std::pair<Rect, double> changes[] = {{{0, 0, 2560, 1440}, 1440 - 20}, {{0, 0, 1280, 800}, 800 - 20}};
+    for (const auto& [frame, anchorY] : changes) {
+        SCOPED_TRACE(frame.height);
+        desktop.displays.setDisplays({SimDisplays::external(2, frame, 27)});
+        EXPECT_EQ(panel.anchorTop(), anchorY - 6);
+        EXPECT_EQ(panel.window().frame().maxY(), anchorY - 6);
+    }
+}

@@ -382,6 +382,64 @@ TEST_F(StatusItemControllerTest, TheOpenDropdownFollowsWhatItOpenedFrom)
     EXPECT_EQ(controller->panel().anchorTop(), 940 - 6) << "the item is not what it opened from";
 }
 
+// A tray that starts anew takes its icon away for a moment, as some do at a change of resolution:
+// the dropdown opened from it waits out of sight, never where the icon stood, and comes back
+// below the icon's new place. An icon gone for good leaves the dropdown to the pill where one is
+// drawn; with nothing of ours on screen the dropdown closes.
+TEST_F(StatusItemControllerTest, ADropdownWhoseIconGoesWaitsOutOfSightThenFollowsThePillOrCloses)
+{
+    controller->setOverlayDrawsPill(false);
+    item.onLengthChanged = nullptr;
+    tallomar::DropdownPanel& panel = controller->panel();
+    item.click(StatusItem::Click::left);
+    ASSERT_TRUE(panelOpen());
+
+    item.setWindowFrame(std::nullopt);
+    EXPECT_FALSE(panelOpen());
+    EXPECT_TRUE(panel.isOpen());
+    platform::Display taller = desktop.displays.displays().front();
+    taller.frame.height += 100;
+    taller.visibleFrame.height += 100;
+    desktop.displays.setDisplays({taller});
+    world.scheduler.advance(1);
+    EXPECT_FALSE(panelOpen()) << "the icon's old place is no anchor";
+    item.setWindowFrame(Rect{1300, 1060, 22, 22});
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(panel.anchorTop(), 1060 - 6);
+
+    // The pill shows again as the icon goes (the window over it went): the dropdown goes to it.
+    std::optional<Rect> pill = Rect{638, 1052, 236, 30};
+    controller->notchAnchor = [&] { return pill; };
+    item.setWindowFrame(std::nullopt);
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(panel.anchorTop(), 1052 - 6);
+    item.setWindowFrame(Rect{1300, 1060, 22, 22});
+    EXPECT_EQ(panel.anchorTop(), 1052 - 6) << "it hangs from the pill now";
+    panel.dismiss();
+
+    // Gone for good with nothing of ours drawn: the pill drawn by then, else closed.
+    for (const bool pillLater : {true, false}) {
+        SCOPED_TRACE(pillLater);
+        item.click(StatusItem::Click::left);
+        ASSERT_TRUE(panelOpen());
+        pill.reset();
+        item.setWindowFrame(std::nullopt);
+        world.scheduler.advance(StatusItemController::itemReturnSeconds - 0.1);
+        EXPECT_TRUE(panel.isOpen());
+        EXPECT_FALSE(panelOpen());
+        if (pillLater)
+            pill = Rect{638, 1052, 236, 30};
+        world.scheduler.advance(0.2);
+        EXPECT_EQ(panelOpen(), pillLater);
+        EXPECT_EQ(panel.isOpen(), pillLater);
+        if (pillLater) {
+            EXPECT_EQ(panel.anchorTop(), 1052 - 6);
+            panel.dismiss();
+        }
+        item.setWindowFrame(Rect{1300, 1060, 22, 22});
+    }
+}
+
 TEST_F(StatusItemControllerTest, EachOpeningClickRecordsItsSurfaceAndTheBarState)
 {
     controller->configure(true, true, true);

@@ -1,4 +1,4 @@
-#include "platform/native/CompositorWatch.h"
+#include "platform/native/SelectionOwnerWatch.h"
 
 #include "platform/native/XcbReply.h"
 
@@ -7,13 +7,14 @@
 
 namespace platform::native {
 
-CompositorWatch::CompositorWatch(QByteArray displayName) : x_(std::move(displayName), XConnection::Events::kept)
+SelectionOwnerWatch::SelectionOwnerWatch(QByteArray selectionPrefix, QByteArray displayName)
+    : selectionPrefix_(std::move(selectionPrefix)), x_(std::move(displayName), XConnection::Events::kept)
 {
     // Watched from the start, so that a change is announced even before anyone asked.
     openConnection();
 }
 
-xcb_connection_t* CompositorWatch::openConnection()
+xcb_connection_t* SelectionOwnerWatch::openConnection()
 {
     // Its socket is closed when the connection is opened again.
     if (x_.get() && xcb_connection_has_error(x_.get()))
@@ -27,7 +28,7 @@ xcb_connection_t* CompositorWatch::openConnection()
         return c;
     watchedOpening_ = x_.openings();
     kept_.reset();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x_.screenNumber());
+    const QByteArray name = selectionPrefix_ + QByteArray::number(x_.screenNumber());
     selection_ = internAtom(c, name.constData());
     told_ = false;
     if (x_.hasExtension(&xcb_xfixes_id)) {
@@ -43,7 +44,7 @@ xcb_connection_t* CompositorWatch::openConnection()
     return c;
 }
 
-bool CompositorWatch::runs()
+bool SelectionOwnerWatch::owned()
 {
     xcb_connection_t* c = openConnection();
     if (!c)
@@ -52,17 +53,17 @@ bool CompositorWatch::runs()
         return *kept_;
     XcbReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
-    const bool runs = owner && owner->owner != XCB_NONE;
+    const bool owned = owner && owner->owner != XCB_NONE;
     if (told_) {
-        kept_ = runs;
+        kept_ = owned;
         // Events read from the socket along with the reply wait in the queue, where the
         // notifier does not see them.
-        QMetaObject::invokeMethod(this, &CompositorWatch::takeEvents, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &SelectionOwnerWatch::takeEvents, Qt::QueuedConnection);
     }
-    return runs;
+    return owned;
 }
 
-void CompositorWatch::takeEvents()
+void SelectionOwnerWatch::takeEvents()
 {
     xcb_connection_t* c = x_.get();
     if (!c)
