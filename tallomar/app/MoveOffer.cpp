@@ -47,6 +47,7 @@ MoveOffer::MoveOffer(Settings settings, platform::AlertPresenter& alerts, const 
 bool MoveOffer::offerMoveToApplications()
 {
     const Trash trash(settings_.dataHome);
+    // A move cut short is cleared by the next start of any installed copy.
     if (!settings_.appFolder.isEmpty())
         MoveToApplications::removeCutMoves(MoveToApplications::targetFolder(settings_.home), trash, clock_.now());
     // Only a folder that proves to be ours is moved and trashed, never what surrounds a program.
