@@ -102,6 +102,12 @@ QString aboveBin(const QString& programPath)
     return QDir::cleanPath(program.absolutePath() + "/..");
 }
 
+QString updateStagingFolder(const QString& folder)
+{
+    const QFileInfo app(QDir::cleanPath(folder));
+    return app.absolutePath() + "/." + app.fileName() + ".update";
+}
+
 QString containing(const QString& programPath, const QString& application)
 {
     const QString folder = aboveBin(programPath);

@@ -17,6 +17,10 @@ inline constexpr const char* manifestName = "manifest.json";
 // The folder whose bin/ holds `programPath`, ours or not; empty for a program elsewhere.
 QString aboveBin(const QString& programPath);
 
+// Where an update of `folder` is unpacked, and where the copy it replaced waits until the new
+// one has started: a hidden folder beside it, on its file system, so that the swap is one rename.
+QString updateStagingFolder(const QString& folder);
+
 // The whole application folder of `application` whose bin/ holds `programPath`; empty when
 // there is none.
 QString containing(const QString& programPath, const QString& application);

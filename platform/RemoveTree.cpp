@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +17,24 @@ namespace platform {
 
 namespace {
 
-bool removeAt(int parent, const char* name);
+// The mount an open folder stands on. A bind mount shares its device with the file system it
+// shows, so the mount's own id is asked first; a kernel without it is asked for the device.
+std::optional<std::uint64_t> mountOf(int folder)
+{
+    struct statx status {};
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
+        return std::nullopt;
+    if (status.stx_mask & STATX_MNT_ID)
+        return status.stx_mnt_id;
+    return (std::uint64_t(status.stx_dev_major) << 32) | status.stx_dev_minor;
+}
+
+bool removeAt(int parent, const char* name, std::uint64_t mount);
 
 // The names are read first: entries removed during a listing may be skipped by it.
-bool emptyFolder(int folder)
+bool emptyFolder(int folder, std::uint64_t mount)
 {
-    const int listing = ::dup(folder);
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
     if (!dir) {
         if (listing >= 0)
@@ -36,11 +50,11 @@ bool emptyFolder(int folder)
     ::closedir(dir);
     bool emptied = true;
     for (const std::string& name : names)
-        emptied = removeAt(folder, name.c_str()) && emptied;
+        emptied = removeAt(folder, name.c_str(), mount) && emptied;
     return emptied;
 }
 
-bool removeAt(int parent, const char* name)
+bool removeAt(int parent, const char* name, std::uint64_t mount)
 {
     struct stat status {};
     if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -48,7 +62,10 @@ bool removeAt(int parent, const char* name)
     if (S_ISDIR(status.st_mode)) {
         const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder >= 0) {
-            const bool emptied = emptyFolder(folder);
+            // Another file system mounted here is not the tree's: it stays, whole, and so does the
+            // folder it is mounted on.
+            const bool ownFileSystem = mountOf(folder) == mount;
+            const bool emptied = ownFileSystem && emptyFolder(folder, mount);
             ::close(folder);
             return emptied && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
         }
@@ -70,7 +87,8 @@ bool removeTree(const QString& path)
     const int parent = ::open(QFile::encodeName(entry.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return errno == ENOENT;
-    const bool removed = removeAt(parent, name.constData());
+    const std::optional<std::uint64_t> mount = mountOf(parent);
+    const bool removed = mount && removeAt(parent, name.constData(), *mount);
     ::close(parent);
     return removed;
 }

@@ -11,6 +11,7 @@
 #include "platform/native/Desktop.h"
 #include "platform/native/DialogUpdateWindows.h"
 #include "platform/native/DisplayLoss.h"
+#include "platform/native/FolderExchange.h"
 #include "platform/native/HttpErrorReporter.h"
 #include "platform/native/LockCopyClaim.h"
 #include "platform/native/QuitSignals.h"
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
                                     updates,
                                     tallomar::TelemetryKeys::builtIn(),
                                     {appFolder, executable, environment.value("HOME").value_or(QDir::homePath()), dataHome,
-                                     QCoreApplication::applicationPid()},
+                                     QCoreApplication::applicationPid(), platform::native::exchangeFolders},
                                     TALLOMAR_VERSION,
                                     resources,
                                     cacheHome + "/tallomar",

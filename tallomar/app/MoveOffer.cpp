@@ -46,6 +46,10 @@ MoveOffer::MoveOffer(Settings settings, platform::AlertPresenter& alerts, const 
 
 bool MoveOffer::offerMoveToApplications()
 {
+    const Trash trash(settings_.dataHome);
+    // A move cut short is cleared by the next start of any installed copy.
+    if (!settings_.appFolder.isEmpty())
+        MoveToApplications::removeCutMoves(MoveToApplications::targetFolder(settings_.home), trash, clock_.now());
     // Only a folder that proves to be ours is moved and trashed, never what surrounds a program.
     if (!platform::app_folder::isWhole(settings_.appFolder, MoveToApplications::applicationName)
         || !MoveToApplications::shouldOffer(settings_.appFolder, settings_.home))
@@ -63,9 +67,9 @@ bool MoveOffer::offerMoveToApplications()
     quitOtherInstances();
     if (isQuitting())
         return true;
-    const Trash trash(settings_.dataHome);
-    const auto installed = MoveToApplications::install(
-        settings_.appFolder, MoveToApplications::targetFolder(settings_.home), trash, clock_.now());
+    const auto installed = MoveToApplications::install(settings_.appFolder,
+                                                       MoveToApplications::targetFolder(settings_.home), trash,
+                                                       clock_.now(), settings_.exchangeFolders);
     if (installed.path.isEmpty()) {
         showMoveFailure(installed.error);
         return isQuitting();
@@ -75,7 +79,9 @@ bool MoveOffer::offerMoveToApplications()
         showMoveFailure(error);
         return isQuitting();
     }
-    // A folder that cannot be trashed stays behind; the new copy runs all the same.
+    // No copy looks beside this folder again. A folder that cannot be trashed stays behind; the
+    // new copy runs all the same.
+    MoveToApplications::removeUpdateLeftovers(settings_.appFolder, trash, clock_.now());
     trash.moveToTrash(settings_.appFolder, clock_.now());
     if (quit)
         quit();

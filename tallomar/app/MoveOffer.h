@@ -16,8 +16,10 @@ namespace tallomar {
 // The offer, made before launching goes on, to move the running application folder into the
 // user's applications folder: other copies are quit, the folder is installed there (a copy of
 // ours standing there goes to the trash; anything else of that name stops the move, and the
-// user is told), the new copy is started and this folder goes to the trash. Made only for a
-// whole application folder of ours (platform::app_folder). Main thread only.
+// user is told), the new copy is started and this folder goes to the trash, with the update's
+// staging folder beside it. Made only for a whole application folder of ours
+// (platform::app_folder); any start of an installed copy first clears what a move cut short
+// left. Main thread only.
 class MoveOffer {
 public:
     struct Settings {
@@ -26,6 +28,8 @@ public:
         QString home;
         QString dataHome;    // holds the desktop's trash
         qint64 ownPid = 0;
+        // Swaps two folders in one step: the desktop's, required for a move.
+        std::function<bool(const QString& a, const QString& b)> exchangeFolders = nullptr;
     };
 
     MoveOffer(Settings settings, platform::AlertPresenter& alerts, const platform::RunningApps& runningApps,

@@ -1,6 +1,7 @@
 #include "tallomar/app/MoveToApplications.h"
 
 #include "platform/AppFolder.h"
+#include "platform/AtomicWrite.h"
 #include "platform/RemoveTree.h"
 #include "platform/UpdateRelease.h"
 #include "tallomar/app/Trash.h"
@@ -9,8 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tallomar {
 
@@ -20,45 +28,122 @@ namespace {
 
 fs::path toPath(const QString& path) { return fs::path(path.toStdString()); }
 
-QString describe(const char* what, const fs::path& path, const std::error_code& error)
+// A full disk is named as such: the system's words for what it makes fail are easily read as a
+// fault of the disk or of the program.
+QString reason(int error)
 {
-    return QString("%1 «%2»: %3").arg(QString::fromUtf8(what), QString::fromStdString(path.string()),
-                                      QString::fromLocal8Bit(error.message()));
+    if (error == ENOSPC || error == EDQUOT)
+        return "no queda espacio en el disco";
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Copies in progress stand in a hidden folder of one known name: what a process killed midway
-// leaves is found there.
-QString copyingFolder(const QString& target)
+QString describe(const char* what, const fs::path& path, int error)
 {
-    return QDir(target).filePath('.' + QString(MoveToApplications::applicationName) + ".moving");
+    return QString("%1 «%2»: %3").arg(QString::fromUtf8(what), QString::fromStdString(path.string()), reason(error));
 }
 
-// Links are copied as links, never followed, so nothing outside the folder is pulled in.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return descriptor_; }
+    // Closed now, for the error a close may report.
+    int close() { return ::close(std::exchange(descriptor_, -1)); }
+
+private:
+    int descriptor_;
+};
+
+// Copies a file's bytes and permissions and syncs them, so that after a power cut the folder
+// that took the name holds no file cut short. 0, else the errno value.
+int copyFileSynced(const fs::path& from, const fs::path& to)
+{
+    const Descriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (in.get() < 0 || ::fstat(in.get(), &status) != 0)
+        return errno;
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return errno;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t read = ::read(in.get(), buffer.data(), buffer.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return errno;
+        if (read == 0)
+            break;
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t wrote = ::write(out.get(), buffer.data() + written, size_t(read - written));
+            if (wrote < 0 && errno != EINTR)
+                return errno;
+            written += wrote < 0 ? 0 : wrote;
+        }
+    }
+    if (::fchmod(out.get(), status.st_mode & 07777) != 0 || ::fsync(out.get()) != 0 || out.close() != 0)
+        return errno;
+    return 0;
+}
+
+int syncFolder(const fs::path& folder)
+{
+    const Descriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (descriptor.get() < 0 || ::fsync(descriptor.get()) != 0)
+        return errno;
+    return 0;
+}
+
+// Copies the folder `from` as the new folder `to`. Links are copied as links, never followed, so
+// nothing outside the folder is pulled in. Every file is synced, and every folder once its names
+// are made. The manifest goes first: a copy cut short is then known as ours by what it holds.
 QString copyFolder(const fs::path& from, const fs::path& to)
 {
     std::error_code error;
     if (!fs::create_directory(to, from, error))
-        return describe("No se pudo crear", to, error ? error : std::make_error_code(std::errc::file_exists));
+        return describe("No se pudo crear", to, error ? error.value() : EEXIST);
+    std::vector<std::pair<fs::path, fs::path>> folders{{from, to}};
+    const fs::path manifest = from / platform::app_folder::manifestName;
+    if (fs::is_regular_file(fs::symlink_status(manifest, error)))
+        if (const int failed = copyFileSynced(manifest, to / manifest.filename()))
+            return describe("No se pudo copiar", manifest, failed);
     fs::recursive_directory_iterator walk(from, error);
     for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
         const fs::path source = walk->path();
+        if (source == manifest)
+            continue;
         const fs::path target = to / source.lexically_relative(from);
         const fs::file_status status = walk->symlink_status(error);
         if (error)
-            return describe("No se pudo leer", source, error);
-        if (fs::is_symlink(status))
+            return describe("No se pudo leer", source, error.value());
+        int failed = 0;
+        if (fs::is_symlink(status)) {
             fs::copy_symlink(source, target, error);
-        else if (fs::is_directory(status))
+            failed = error.value();
+        } else if (fs::is_directory(status)) {
             fs::create_directory(target, source, error);
-        else if (fs::is_regular_file(status))
-            fs::copy_file(source, target, error);
-        else
-            error = std::make_error_code(std::errc::not_supported);
-        if (error)
-            return describe("No se pudo copiar", source, error);
+            failed = error.value();
+            folders.emplace_back(source, target);
+        } else if (fs::is_regular_file(status)) {
+            failed = copyFileSynced(source, target);
+        } else {
+            failed = ENOTSUP;
+        }
+        if (failed)
+            return describe("No se pudo copiar", source, failed);
     }
     if (error)
-        return describe("No se pudo leer", from, error);
+        return describe("No se pudo leer", from, error.value());
+    for (const auto& [source, target] : folders)
+        if (const int failed = syncFolder(target))
+            return describe("No se pudo copiar", source, failed);
     return {};
 }
 
@@ -66,6 +151,13 @@ bool standsThere(const QString& path)
 {
     const QFileInfo entry(path);
     return entry.exists() || entry.isSymLink();
+}
+
+// Copies in progress stand in a hidden folder of one known name: what a process killed midway
+// leaves is found there.
+QString copyingFolder(const QString& target)
+{
+    return QDir(target).filePath('.' + QString(MoveToApplications::applicationName) + ".moving");
 }
 
 // Only a whole folder of ours may be replaced: a user's folder of that name is theirs. Nor is a
@@ -83,6 +175,67 @@ QString whyNotReplaceable(const QString& destination, const QString& source)
         return QString("En «%1» ya está la versión %2 de tallomar, más nueva que esta (%3); no se ha tocado.")
             .arg(destination, installed, moving);
     return {};
+}
+
+// Puts the finished copy at `destination` in one step, so that the name never stands empty:
+// renamed there when nothing stands there, else swapped with the copy of ours there, which then
+// goes from the copy's place to the trash. When the trash will not take it, the two are swapped
+// back. Empty on success, else why not; `copy` then holds the copy.
+QString putInPlace(const QString& copy, const QString& destination, const QString& source, const Trash& trash,
+                   const QDateTime& now, const MoveToApplications::ExchangeFolders& exchange)
+{
+    if (!standsThere(destination)) {
+        // A plain rename takes no name that holds a file, a link or a folder with anything in it.
+        std::error_code error;
+        fs::rename(toPath(copy), toPath(destination), error);
+        if (error)
+            return describe("No se pudo mover", toPath(copy), error.value());
+        platform::syncFolderOf(destination);
+        return {};
+    }
+    // Asked again: the copy took a while.
+    if (const QString refusal = whyNotReplaceable(destination, source); !refusal.isEmpty())
+        return refusal;
+    if (!exchange(copy, destination))
+        return describe("No se pudo mover", toPath(copy), errno);
+    const QString untrashed = trash.moveToTrash(copy, now, destination);
+    // Should the swap back fail, the move stands, and the replaced copy waits for removeCutMoves.
+    if (untrashed.isEmpty() || !exchange(copy, destination))
+        return {};
+    return untrashed;
+}
+
+// Empties `holder`, a hidden folder that only our roads write into, then removes it. A link in
+// its place goes as the link it is. In it, a copy of ours (a manifest of ours and nothing it does
+// not list, or nothing at all) is removed, unless it is whole and `wholeFrom` is given: it then
+// goes to the trash, noted as deleted from there. Anything else may be someone's and goes to the
+// trash as it is.
+void clearHolder(const QString& holder, const QString& wholeFrom, const Trash& trash, const QDateTime& now)
+{
+    const QFileInfo folder(holder);
+    if (folder.isSymLink()) {
+        QFile::remove(holder);
+        return;
+    }
+    if (!folder.isDir())
+        return;
+    const QDir entries(holder);
+    for (const QString& name : entries.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString entry = entries.filePath(name);
+        const QFileInfo info(entry);
+        if (info.isSymLink()) {
+            QFile::remove(entry);
+            continue;
+        }
+        const char* application = MoveToApplications::applicationName;
+        const bool ours = info.isDir() && platform::app_folder::foreignEntries(entry, application).isEmpty();
+        const bool kept = !wholeFrom.isEmpty() && platform::app_folder::isWhole(entry, application);
+        if (ours && !kept)
+            platform::removeTree(entry);
+        else
+            trash.moveToTrash(entry, now, kept ? wholeFrom : QString());
+    }
+    QDir().rmdir(holder); // only when emptied
 }
 
 } // namespace
@@ -109,7 +262,8 @@ QString MoveToApplications::targetFolder(const QString& home)
 }
 
 MoveToApplications::Installed MoveToApplications::install(const QString& appFolder, const QString& targetFolder,
-                                                          const Trash& trash, const QDateTime& now)
+                                                          const Trash& trash, const QDateTime& now,
+                                                          const ExchangeFolders& exchange)
 {
     const QString source = QDir::cleanPath(appFolder);
     const QString target = QDir::cleanPath(targetFolder);
@@ -120,7 +274,7 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
     std::error_code error;
     fs::create_directories(toPath(target), error);
     if (error)
-        return {{}, describe("No se pudo crear", toPath(target), error)};
+        return {{}, describe("No se pudo crear", toPath(target), error.value())};
 
     const QString destination = QDir(target).filePath(QFileInfo(source).fileName());
     if (const QString refusal = whyNotReplaceable(destination, source); !refusal.isEmpty())
@@ -131,32 +285,30 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
         QFile::remove(copying); // the link alone: what it points at is not ours
     fs::create_directories(toPath(copying), error);
     if (error)
-        return {{}, describe("No se pudo crear", toPath(copying), error)};
-    const fs::path temporary = toPath(QDir(copying).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    QString failure = copyFolder(toPath(source), temporary);
+        return {{}, describe("No se pudo crear", toPath(copying), error.value())};
+    const QString temporary = QDir(copying).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QString failure = copyFolder(toPath(source), toPath(temporary));
     if (failure.isEmpty())
-        failure = platform::app_folder::pointDesktopEntry(QString::fromStdString(temporary.string()), destination,
-                                                          applicationName)
-                      .value_or(QString());
-    // Asked again: the copy took a while.
-    const bool replacing = failure.isEmpty() && standsThere(destination);
-    if (replacing)
-        failure = whyNotReplaceable(destination, source);
-    if (replacing && failure.isEmpty())
-        failure = trash.moveToTrash(destination, now);
-    if (failure.isEmpty()) {
-        fs::rename(temporary, toPath(destination), error);
-        if (error)
-            failure = describe("No se pudo mover", temporary, error)
-                      + (replacing ? QString(" (la copia anterior está en la papelera)") : QString());
-    }
-    std::error_code ignored;
+        failure = platform::app_folder::pointDesktopEntry(temporary, destination, applicationName).value_or(QString());
+    if (failure.isEmpty())
+        failure = putInPlace(temporary, destination, source, trash, now, exchange);
     if (!failure.isEmpty())
-        platform::removeTree(QString::fromStdString(temporary.string()));
-    fs::remove(toPath(copying), ignored); // only when empty: another move may be copying
+        platform::removeTree(temporary);
+    fs::remove(toPath(copying), error); // only when empty
     if (!failure.isEmpty())
         return {{}, failure};
     return {destination, {}};
+}
+
+void MoveToApplications::removeCutMoves(const QString& targetFolder, const Trash& trash, const QDateTime& now)
+{
+    const QString target = QDir::cleanPath(targetFolder);
+    clearHolder(copyingFolder(target), QDir(target).filePath(applicationName), trash, now);
+}
+
+void MoveToApplications::removeUpdateLeftovers(const QString& appFolder, const Trash& trash, const QDateTime& now)
+{
+    clearHolder(platform::app_folder::updateStagingFolder(appFolder), {}, trash, now);
 }
 
 } // namespace tallomar

@@ -1,4 +1,5 @@
 #include "platform/AppFolder.h"
+#include "platform/native/FolderExchange.h"
 #include "platform/sim/FakeAlertPresenter.h"
 #include "platform/sim/FakeRunningApps.h"
 #include "platform/sim/ManualClock.h"
@@ -122,8 +123,9 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
     alerts.answer = "Mover a Aplicaciones";
     const platform::sim::FakeRunningApps runningApps;
     const platform::sim::ManualClock clock;
-    MoveOffer offer({downloads + "/tallomar", "bin/tallomar", home, home + "/.local/share", 1}, alerts, runningApps,
-                    clock);
+    MoveOffer offer({downloads + "/tallomar", "bin/tallomar", home, home + "/.local/share", 1,
+                     platform::native::exchangeFolders},
+                    alerts, runningApps, clock);
     QStringList started;
     offer.start = [&](const QString& program) {
         started << program;

@@ -1,6 +1,8 @@
 #include "tallomar/app/MoveOffer.h"
 
+#include "platform/AppFolder.h"
 #include "platform/CopyClaim.h"
+#include "platform/native/FolderExchange.h"
 #include "platform/sim/FakeAlertPresenter.h"
 #include "platform/sim/FakeRunningApps.h"
 #include "platform/sim/ManualClock.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using tallomar::MoveOffer;
@@ -36,17 +39,23 @@ struct MoveOfferFixture : ::testing::Test {
 
     MoveOfferFixture()
     {
-        QDir().mkpath(appFolder + "/bin");
-        QFile program(appFolder + "/bin/tallomar");
-        program.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(testsupport::writeManifest(appFolder)); // a release unpacked in the downloads folder
+        makeCopy(appFolder); // a release unpacked in the downloads folder
         makeOffer(appFolder);
+    }
+
+    static void makeCopy(const QString& folder, const QString& version = "1.0.0")
+    {
+        QDir().mkpath(folder + "/bin");
+        QFile program(folder + "/bin/tallomar");
+        program.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(testsupport::writeManifest(folder, "tallomar", version));
     }
 
     void makeOffer(const QString& folder)
     {
         offer = std::make_unique<MoveOffer>(
-            MoveOffer::Settings{folder, "bin/tallomar", home, home + "/.local/share", 100}, alerts, runningApps, clock);
+            MoveOffer::Settings{folder, "bin/tallomar", home, home + "/.local/share", 100, platform::native::exchangeFolders},
+            alerts, runningApps, clock);
         offer->start = [this](const QString& program) {
             started.push_back(program);
             return startError;
@@ -61,7 +70,21 @@ struct MoveOfferFixture : ::testing::Test {
     }
 
     QString installedProgram() const { return home + "/Applications/tallomar/bin/tallomar"; }
+    QString trashed() const { return home + "/.local/share/Trash/files"; }
 };
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
 
 } // namespace
 
@@ -295,5 +318,74 @@ TEST_F(MoveOfferFixture, AQuitWhileTheOfferWaitsEndsItWithNothingMoved)
         EXPECT_TRUE(std::none_of(signals_.begin(), signals_.end(), [](const Signal& s) { return s.second; }))
             << "no copy forced";
         alerts.shown.clear();
+    }
+}
+
+// Any start of an installed copy clears what a move cut short left in the applications folder:
+// the copy it was making goes; a whole copy (the one it replaced) and anything not provably ours
+// go to the trash; a link in the copying folder's place goes as the link it is.
+TEST_F(MoveOfferFixture, AStartClearsWhatAMoveCutShortLeft)
+{
+    const QString moving = home + "/Applications/.tallomar.moving";
+    const QString making = moving + "/1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+    ASSERT_TRUE(QDir().mkpath(making + "/bin"));
+    ASSERT_TRUE(QFile::copy(appFolder + "/manifest.json", making + "/manifest.json")); // the manifest goes first
+    makeCopy(moving + "/6fa459ea-ee8a-3ca4-894e-db77e160355e", "0.9.0");
+    writeFile(moving + "/notas/notas.txt", "mis notas");
+    makeCopy(home + "/Applications/tallomar");
+    makeOffer(home + "/Applications/tallomar");
+
+    EXPECT_FALSE(offer->offerMoveToApplications());
+
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(entries(home + "/Applications"), QStringList{"tallomar"});
+    EXPECT_EQ(entries(trashed()), (QStringList{"notas", "tallomar"}));
+    EXPECT_EQ(platform::app_folder::version(trashed() + "/tallomar", "tallomar"), "0.9.0");
+    QFile info(home + "/.local/share/Trash/info/tallomar.trashinfo");
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("Path=" + home.toUtf8() + "/Applications/tallomar\n"));
+    EXPECT_EQ(entries(trashed() + "/notas"), QStringList{"notas.txt"});
+
+    const QString mine = home + "/Documentos";
+    writeFile(mine + "/tesis.odt", "mi tesis");
+    ASSERT_TRUE(QFile::link(mine, moving));
+    EXPECT_FALSE(offer->offerMoveToApplications());
+    EXPECT_EQ(entries(home + "/Applications"), QStringList{"tallomar"});
+    EXPECT_EQ(entries(mine), QStringList{"tesis.odt"});
+}
+
+// Once this folder has moved, no copy looks at the update's staging folder beside it: what an
+// update left there goes with this folder, anything else there goes to the trash, and a link in
+// its place goes as the link it is.
+TEST_F(MoveOfferFixture, TheUpdatesStagingFolderBesideThisOneGoesWithIt)
+{
+    const QString staging = home + "/Descargas/.tallomar.update";
+    const QString mine = root.filePath("Documentos");
+    writeFile(mine + "/tesis.odt", "mi tesis");
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        QStringList trashed;
+    };
+    const std::vector<Row> rows{
+        {"the copy an update replaced", [&] { makeCopy(staging + "/tallomar", "0.9.0"); }, {"tallomar"}},
+        {"an update waiting", [&] { makeCopy(staging + "/tallomar", "1.1.0"); }, {"tallomar"}},
+        {"an unpacking cut short", [&] { writeFile(staging + "/tallomar/bin/tallomar", "cut"); }, {"tallomar", "tallomar.2"}},
+        {"the user's file", [&] { writeFile(staging + "/notas.txt", "mis notas"); }, {"notas.txt", "tallomar"}},
+        {"a link in its place", [&] { ASSERT_TRUE(QFile::link(mine, staging)); }, {"tallomar"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(QDir(home).removeRecursively());
+        makeCopy(appFolder);
+        row.make();
+        alerts.answer = "Mover a Aplicaciones";
+
+        EXPECT_TRUE(offer->offerMoveToApplications());
+
+        EXPECT_TRUE(QFileInfo::exists(installedProgram()));
+        EXPECT_EQ(entries(home + "/Descargas"), QStringList{});
+        EXPECT_EQ(entries(trashed()), row.trashed);
+        EXPECT_EQ(entries(mine), QStringList{"tesis.odt"});
     }
 }

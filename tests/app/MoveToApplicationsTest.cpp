@@ -1,14 +1,24 @@
 #include "tallomar/app/MoveToApplications.h"
 
+#include "platform/AppFolder.h"
+#include "platform/native/FolderExchange.h"
 #include "support/AppFolderManifest.h"
+#include "support/SmallFileSystem.h"
+#include "support/SyscallTrace.h"
 #include "tallomar/app/Trash.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 
 using tallomar::MoveToApplications;
@@ -37,6 +47,78 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+const QDateTime movedAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+
+// A whole application folder of ours, of `version`.
+void makeCopy(const QString& folder, const char* version)
+{
+    writeFile(folder + "/bin/tallomar", QByteArray("program ") + version, true);
+    writeFile(folder + "/resources/faces/face.png", "face");
+    ASSERT_TRUE(testsupport::writeManifest(folder, "tallomar", version));
+}
+
+bool trashHoldsWholeCopy(const tallomar::Trash& trash, const QString& version)
+{
+    const QDir files(trash.filesFolder());
+    for (const QString& name : entries(files.path()))
+        if (platform::app_folder::isWhole(files.filePath(name), "tallomar")
+            && platform::app_folder::version(files.filePath(name), "tallomar") == version)
+            return true;
+    return false;
+}
+
+// Set in a copy of this program that a test runs as the move: the folder to move, the folder to
+// move it into, and the data folder that holds the trash.
+constexpr const char* moveVariable = "TALLOMAR_TEST_MOVE";
+
+// In that copy, makes the move asked for and answers true; in the test itself, false.
+bool movedAsAsked()
+{
+    const QStringList paths = qEnvironmentVariable(moveVariable).split('\n');
+    if (paths.size() != 3)
+        return false;
+    const auto installed = MoveToApplications::install(paths[0], paths[1], tallomar::Trash(paths[2]), movedAt,
+                                                       platform::native::exchangeFolders);
+    EXPECT_EQ(installed.error, QString());
+    return true;
+}
+
+QProcessEnvironment moveEnvironment(const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(moveVariable, home + "/Descargas/tallomar\n" + home + "/Applications\n" + home + "/.local/share");
+    return environment;
+}
+
+QString currentTest()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString("%1.%2").arg(test->test_suite_name(), test->name());
+}
+
+enum class Ending { killed, finished, failed };
+
+// Runs the current test in a copy of this program, as the move, under strace, which kills it as
+// it enters its `killAt`-th call of `rename` (a system call of that family).
+Ending runKilledAtRename(const QString& rename, int killAt, const QProcessEnvironment& environment, QString& output)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStandardPaths::findExecutable("strace"),
+                  {"-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=" + rename, "-e",
+                   "inject=" + rename + ":signal=KILL:when=" + QString::number(killAt),
+                   QCoreApplication::applicationFilePath(), "--gtest_filter=" + currentTest()});
+    const bool ended = process.waitForFinished(60000);
+    output = QString::fromUtf8(process.readAll());
+    if (!ended)
+        return Ending::failed;
+    // strace ends the way its program did.
+    if (process.exitStatus() == QProcess::CrashExit)
+        return Ending::killed;
+    return process.exitCode() == 0 ? Ending::finished : Ending::failed;
+}
+
 struct InstallFixture : ::testing::Test {
     QTemporaryDir root;
     QString source = root.filePath("home/Descargas/tallomar");
@@ -51,7 +133,10 @@ struct InstallFixture : ::testing::Test {
         QFile::link("resources/face.png", source + "/current-face");
     }
 
-    MoveToApplications::Installed install() { return MoveToApplications::install(source, target, trash, now); }
+    MoveToApplications::Installed install()
+    {
+        return MoveToApplications::install(source, target, trash, now, platform::native::exchangeFolders);
+    }
 
     // An older copy of ours, as an install or a release leaves it.
     void installOlderCopy()
@@ -203,8 +288,8 @@ TEST_F(InstallFixture, TargetThatCannotTakeTheCopyFailsWithItsReason)
     EXPECT_EQ(entries(root.filePath("home")), (QStringList{"Applications", "Descargas"}));
 
     // A folder that holds the target would be copied into itself.
-    const auto intoItself =
-        MoveToApplications::install(root.filePath("home/Descargas"), source + "/Applications", trash, now);
+    const auto intoItself = MoveToApplications::install(root.filePath("home/Descargas"), source + "/Applications", trash,
+                                                        now, platform::native::exchangeFolders);
     EXPECT_EQ(intoItself.path, QString());
     EXPECT_NE(intoItself.error, QString());
     EXPECT_FALSE(QFileInfo::exists(source + "/Applications"));
@@ -229,4 +314,104 @@ TEST_F(InstallFixture, ALinkInPlaceOfTheCopyingFolderIsRemovedNotFollowed)
     EXPECT_EQ(entries(target), QStringList{"tallomar"});
     EXPECT_EQ(entries(mine), QStringList{"tesis.odt"});
     EXPECT_EQ(QFileInfo(mine).lastModified().toSecsSinceEpoch(), 978307200) << "nothing went through it";
+}
+
+// Killed at any step, a move leaves a whole program under the name, never none. The next start
+// clears what it left beside it, and the copy it replaced is in place or whole in the trash.
+TEST(MoveToApplicationsCut, AMoveKilledAtEachRenameLeavesAWholeProgramAndTheNextStartClearsTheRest)
+{
+    if (movedAsAsked())
+        return;
+    const auto traceable =
+        testsupport::SyscallTrace::run(QCoreApplication::applicationFilePath(), {"--gtest_filter=-*"}, "rename");
+    if (!traceable.traced)
+        GTEST_SKIP() << traceable.whyNot.toStdString();
+
+    QTemporaryDir root;
+    int kills = 0;
+    // strace counts each call apart.
+    for (const QString rename : {"rename", "renameat", "renameat2"}) {
+        bool finished = false;
+        for (int killAt = 1; !finished && killAt <= 20; ++killAt) {
+            SCOPED_TRACE(QString("killed at %1 number %2").arg(rename).arg(killAt).toStdString());
+            const QString home = root.filePath(rename + QString::number(killAt));
+            const QString target = home + "/Applications";
+            const QString installed = target + "/tallomar";
+            makeCopy(home + "/Descargas/tallomar", "2.0.0");
+            makeCopy(installed, "1.0.0");
+
+            QString output;
+            const Ending run = runKilledAtRename(rename, killAt, moveEnvironment(home), output);
+
+            ASSERT_NE(run, Ending::failed) << output.toStdString();
+            EXPECT_TRUE(platform::app_folder::isWhole(installed, "tallomar"));
+            const QString version = platform::app_folder::version(installed, "tallomar");
+            const tallomar::Trash trash(home + "/.local/share");
+            finished = run == Ending::finished;
+            if (!finished) {
+                ++kills;
+                MoveToApplications::removeCutMoves(target, trash, movedAt);
+            }
+            EXPECT_EQ(entries(target), QStringList{"tallomar"}) << "nothing left beside it";
+            if (finished || version != "1.0.0") {
+                EXPECT_EQ(version, "2.0.0");
+                EXPECT_TRUE(trashHoldsWholeCopy(trash, "1.0.0"));
+            }
+        }
+        EXPECT_TRUE(finished);
+    }
+    EXPECT_GE(kills, 2) << "at the swap, and at the trashing of the replaced copy";
+}
+
+// After a power cut, the copy that took the name must not hold files that are empty or cut
+// short: every file and folder of it is synced before it is put in place.
+TEST(MoveToApplicationsSync, EveryFileAndFolderCopiedIsSyncedBeforeItTakesTheName)
+{
+    if (movedAsAsked())
+        return;
+    QTemporaryDir root;
+    const QString home = root.path();
+    makeCopy(home + "/Descargas/tallomar", "2.0.0");
+    makeCopy(home + "/Applications/tallomar", "1.0.0");
+
+    const auto trace = testsupport::SyscallTrace::run(QCoreApplication::applicationFilePath(),
+                                                      {"--gtest_filter=" + currentTest()},
+                                                      "fsync,fdatasync,rename,renameat,renameat2", moveEnvironment(home));
+    if (!trace.traced)
+        GTEST_SKIP() << trace.whyNot.toStdString();
+
+    ASSERT_EQ(trace.exitCode, 0) << trace.lines.join('\n').toStdString();
+    const qsizetype swap = trace.find("renameat2\\(.*RENAME_EXCHANGE\\) = 0");
+    ASSERT_GE(swap, 0) << trace.lines.join('\n').toStdString();
+    const auto copyName = QRegularExpression("\\.tallomar\\.moving/([0-9a-f-]{36})").match(trace.lines[swap]);
+    ASSERT_TRUE(copyName.hasMatch()) << trace.lines[swap].toStdString();
+    const QString copy = home + "/Applications/.tallomar.moving/" + copyName.captured(1);
+    const QString installed = home + "/Applications/tallomar";
+    QStringList copied{""};
+    for (QDirIterator walk(installed, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         walk.hasNext();)
+        copied << '/' + QDir(installed).relativeFilePath(walk.next());
+    ASSERT_EQ(copied.size(), 7) << copied.join(' ').toStdString();
+    for (const QString& path : copied)
+        EXPECT_GE(trace.find("\\b(fsync|fdatasync)\\(\\d+<" + QRegularExpression::escape(copy + path) + ">\\)", 0, swap), 0)
+            << "not synced before the swap: " << path.toStdString();
+}
+
+// A full disk stops the move with nothing lost, and the user is told that the disk is full.
+TEST_F(InstallFixture, AFullDiskStopsTheMoveSaysSoAndLosesNothing)
+{
+    const testing_support::SmallFileSystem disk(target, 256);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    installOlderCopy();
+    writeFile(source + "/resources/film.bin", QByteArray(512 * 1024, 'x'));
+
+    const auto installed = install();
+
+    EXPECT_EQ(installed.path, QString());
+    EXPECT_EQ(installed.error, "No se pudo copiar «" + source + "/resources/film.bin»: no queda espacio en el disco");
+    EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "old program");
+    EXPECT_TRUE(platform::app_folder::isWhole(target + "/tallomar", "tallomar"));
+    EXPECT_EQ(entries(target), QStringList{"tallomar"});
+    EXPECT_FALSE(QFileInfo::exists(trash.filesFolder()));
 }

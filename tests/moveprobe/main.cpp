@@ -4,6 +4,7 @@
 #include "platform/ProcessEnvironment.h"
 #include "platform/SystemClock.h"
 #include "platform/XdgBaseDirectory.h"
+#include "platform/native/FolderExchange.h"
 #include "platform/native/ProcRunningApps.h"
 #include "platform/sim/FakeAlertPresenter.h"
 #include "tallomar/app/MoveOffer.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
     const platform::ProcessEnvironment environment;
     tallomar::MoveOffer offer({appFolder, "bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
                                home, platform::xdgBaseDirectory(environment, "XDG_DATA_HOME", ".local/share"),
-                               QCoreApplication::applicationPid()},
+                               QCoreApplication::applicationPid(), platform::native::exchangeFolders},
                               alerts, runningApps, clock);
     offer.quit = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     if (offer.offerMoveToApplications())
