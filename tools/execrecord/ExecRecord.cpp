@@ -15,6 +15,18 @@
 namespace {
 
 constexpr size_t pathCapacity = 4096;
+constexpr size_t argumentCapacity = 4096;
+
+// Kept off the stack: a start may run on a stack of a single page (a death test's child).
+// Static TLS, since the library is preloaded: each thread has its own, with no allocation.
+struct Scratch {
+    char folder[pathCapacity];
+    char path[pathCapacity];
+    char line[pathCapacity + 1];
+    char workingFolder[pathCapacity];
+    char* argv[argumentCapacity];
+};
+__attribute__((tls_model("initial-exec"))) thread_local Scratch scratch;
 
 // Copies the pieces one after the other into `into`; false when they do not fit.
 bool join(char* into, std::initializer_list<const char*> pieces)
@@ -37,7 +49,7 @@ void searchPath(const char* name, char* found)
     const char* searchList = std::getenv("PATH");
     if (!searchList || !*searchList)
         searchList = "/bin:/usr/bin";
-    char folder[pathCapacity];
+    char* folder = scratch.folder;
     while (*searchList) {
         const char* end = std::strchr(searchList, ':');
         const size_t length = end ? size_t(end - searchList) : std::strlen(searchList);
@@ -58,12 +70,12 @@ void record(const char* program, bool searched)
     if (!recordPath || !program || !*program)
         return;
     const int savedErrno = errno;
-    char path[pathCapacity];
-    char line[pathCapacity + 1];
-    char workingFolder[pathCapacity];
+    char* path = scratch.path;
+    char* line = scratch.line;
+    char* workingFolder = scratch.workingFolder;
     if (std::strchr(program, '/') == nullptr && searched)
         searchPath(program, path);
-    else if (program[0] != '/' && getcwd(workingFolder, sizeof workingFolder))
+    else if (program[0] != '/' && getcwd(workingFolder, pathCapacity))
         join(path, {workingFolder, "/", program});
     else
         join(path, {program});
@@ -98,7 +110,6 @@ __attribute__((constructor)) void findRealFunctions()
 }
 
 // Gathers an execl-style list, ended by a null pointer, into `argv`; false when it is too long.
-constexpr size_t argumentCapacity = 4096;
 bool gather(const char* first, va_list* arguments, char* argv[argumentCapacity])
 {
     argv[0] = const_cast<char*>(first);
@@ -148,7 +159,7 @@ int execl(const char* path, const char* first, ...)
 {
     va_list arguments;
     va_start(arguments, first);
-    char* argv[argumentCapacity];
+    char** argv = scratch.argv;
     const bool gathered = gather(first, &arguments, argv);
     va_end(arguments);
     return gathered ? execv(path, argv) : tooLong();
@@ -158,7 +169,7 @@ int execlp(const char* file, const char* first, ...)
 {
     va_list arguments;
     va_start(arguments, first);
-    char* argv[argumentCapacity];
+    char** argv = scratch.argv;
     const bool gathered = gather(first, &arguments, argv);
     va_end(arguments);
     return gathered ? execvp(file, argv) : tooLong();
@@ -168,7 +179,7 @@ int execle(const char* path, const char* first, ...)
 {
     va_list arguments;
     va_start(arguments, first);
-    char* argv[argumentCapacity];
+    char** argv = scratch.argv;
     const bool gathered = gather(first, &arguments, argv);
     char* const* envp = gathered ? va_arg(arguments, char* const*) : nullptr;
     va_end(arguments);
