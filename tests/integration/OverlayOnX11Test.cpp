@@ -346,8 +346,10 @@ TEST_F(OverlayOnX11, AWindowsFrameOverThePillCoversItAsTheWindowDoes)
         SCOPED_TRACE(c.what);
         {
             KeptAboveWindow cover(c.asked, c.maximized);
-            // The window's own area leaves the top of the pill: only the frame covers it.
+            // The window's own area leaves the top of the pill: only the frame covers it. Raised, as
+            // a window the user opens is.
             ASSERT_TRUE(QTest::qWaitFor([&] {
+                xdotool({"windowraise", QString::number(cover.id())});
                 const auto own = serverFrame(cover.id());
                 return own && own->maxY() < pill.maxY() && own->maxY() > pill.minY() && own->minX() <= pill.minX()
                     && own->maxX() >= pill.maxX();

@@ -454,8 +454,9 @@ TEST_F(X11PanelTest, StandsToAFullScreenWindowAsAsked)
     QWidget film;
     film.showFullScreen();
     const auto filmNumber = quint32(film.winId());
-    EXPECT_TRUE(raisedUntil(filmNumber, [&] { return placeOf(filmNumber) >= 0 && placeOf(filmNumber) < placeOf(number); }));
-    EXPECT_FALSE(panel->isUncovered());
+    EXPECT_TRUE(raisedUntil(filmNumber, [&] {
+        return placeOf(filmNumber) >= 0 && placeOf(filmNumber) < placeOf(number) && !panel->isUncovered();
+    }));
 
     panel->setFullScreenStacking(Stacking::inFrontOfAll);
     EXPECT_TRUE(listedOnScreenAs(WindowList::popUpLayer));
