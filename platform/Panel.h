@@ -15,6 +15,12 @@ class Panel {
 public:
     // Window levels in rising order: a higher one stands in front of a lower one.
     enum class Level { floating, status, popUpMenu };
+    // How it stands to a full-screen window.
+    enum class FullScreenStacking {
+        behind,      // the window manager may put a full-screen window in front of it
+        inFront,     // asks the window manager to keep it in front of one
+        inFrontOfAll // out of the window manager's hands, in front of every window it keeps
+    };
 
     virtual ~Panel() = default;
 
@@ -28,6 +34,9 @@ public:
     // the strips that the desktop's panels keep for themselves. Taken at the next ordering in.
     virtual void setIsBar(bool bar) = 0;
     virtual void setHasShadow(bool shadow) = 0;
+    // Taken at once; inFront until set.
+    virtual void setFullScreenStacking(FullScreenStacking stacking) = 0;
+    virtual FullScreenStacking fullScreenStacking() const = 0;
     // The frame last asked for.
     virtual Rect frame() const = 0;
     virtual void setFrame(const Rect& frame) = 0;

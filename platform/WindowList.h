@@ -24,6 +24,7 @@ public:
         QString ownerName;
         QString name;
         int layer = normalLayer;
+        // What the window server draws of it, the frame a window manager put around it included.
         std::optional<Rect> bounds;
         bool isOnScreen = false;
         // Covers its display in place of the desktop's bars, as the window manager keeps it.

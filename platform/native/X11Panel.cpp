@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QRegion>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -57,8 +58,9 @@ std::optional<Listed> listedAmong(const std::vector<WindowList::Window>& windows
 X11Panel::X11Panel(std::shared_ptr<XConnection> x, std::shared_ptr<CompositorWatch> compositor,
                    const WindowList& windows, const VirtualDesktops& desktops)
     : x_(std::move(x)), compositor_(std::move(compositor)), windows_(windows), desktops_(desktops),
-      window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                                     | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint))
+      // Kept above by our own request, so that it may also not be: Qt would ask for it at every mapping.
+      window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                                                     | Qt::NoDropShadowWindowHint))
 {
     window_->setAttribute(Qt::WA_ShowWithoutActivating);
     window_->setAttribute(Qt::WA_TranslucentBackground);
@@ -93,6 +95,47 @@ void X11Panel::setContent(QWidget* content)
     }
     if (content)
         layout->addWidget(content);
+}
+
+void X11Panel::setFullScreenStacking(FullScreenStacking stacking)
+{
+    const FullScreenStacking old = std::exchange(fullScreenStacking_, stacking);
+    const bool unmanaged = stacking == FullScreenStacking::inFrontOfAll;
+    if (old == stacking)
+        return;
+    if (unmanaged != (old == FullScreenStacking::inFrontOfAll)) {
+        // Mapped anew, into or out of the window manager's hands.
+        const bool shown = isVisible() || releaseAttempts_ > 0;
+        releaseAttempts_ = 0;
+        if (isVisible())
+            window_->hide();
+        setUnmanaged(unmanaged);
+        if (shown)
+            showOnceReleased();
+        return;
+    }
+    // A mapped window asks the window manager; its own property is the manager's now.
+    if (isVisible())
+        requestKeptAbove(stacking == FullScreenStacking::inFront);
+}
+
+// The window manager lets a window it framed go in its own time, and would hide it again were it
+// shown before that: it is shown once it stands on the root again, or when the manager is slow.
+void X11Panel::showOnceReleased()
+{
+    constexpr int attempts = 100;
+    constexpr int intervalMs = 20;
+    xcb_connection_t* c = x_->connect();
+    XcbReply<xcb_query_tree_reply_t> tree(
+        c ? xcb_query_tree_reply(c, xcb_query_tree(c, windowNumber()), nullptr) : nullptr);
+    if (!tree || tree->parent == x_->root() || ++releaseAttempts_ > attempts) {
+        orderFront();
+        return;
+    }
+    QTimer::singleShot(intervalMs, window_.get(), [this] {
+        if (releaseAttempts_ > 0)
+            showOnceReleased();
+    });
 }
 
 void X11Panel::setOnAllWorkspaces(bool all)
@@ -138,6 +181,7 @@ Rect X11Panel::mappedFrame() const
 
 void X11Panel::orderFront()
 {
+    releaseAttempts_ = 0;
     if (!window_->isVisible()) {
         setStateBeforeMapping();
         window_->show();
@@ -148,6 +192,7 @@ void X11Panel::orderFront()
 
 void X11Panel::orderOut()
 {
+    releaseAttempts_ = 0;
     window_->hide();
 }
 
@@ -213,8 +258,9 @@ void X11Panel::setStateBeforeMapping()
     const xcb_window_t window = windowNumber();
     // The window manager drops these when the window is withdrawn, so they are set again
     // before every mapping; Qt adds its own to them.
-    std::vector<xcb_atom_t> states{ewmh->_NET_WM_STATE_ABOVE, ewmh->_NET_WM_STATE_SKIP_TASKBAR,
-                                   ewmh->_NET_WM_STATE_SKIP_PAGER};
+    std::vector<xcb_atom_t> states{ewmh->_NET_WM_STATE_SKIP_TASKBAR, ewmh->_NET_WM_STATE_SKIP_PAGER};
+    if (fullScreenStacking_ != FullScreenStacking::behind)
+        states.push_back(ewmh->_NET_WM_STATE_ABOVE);
     if (onAllWorkspaces_)
         states.push_back(ewmh->_NET_WM_STATE_STICKY);
     xcb_ewmh_set_wm_state(ewmh, window, uint32_t(states.size()), states.data());
@@ -284,6 +330,27 @@ void X11Panel::fitShape(bool again)
     content->render(&picture, {}, {}, QWidget::DrawChildren);
     window_->setMask(QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither))));
     cut_ = true;
+}
+
+void X11Panel::requestKeptAbove(bool above)
+{
+    if (!x_->connect())
+        return;
+    xcb_ewmh_request_change_wm_state(x_->ewmh(), x_->screenNumber(), windowNumber(),
+                                     above ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
+                                     x_->ewmh()->_NET_WM_STATE_ABOVE, XCB_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    sync(x_->get());
+}
+
+void X11Panel::setUnmanaged(bool unmanaged)
+{
+    xcb_connection_t* c = x_->connect();
+    if (!c)
+        return;
+    const uint32_t overrideRedirect = unmanaged ? 1 : 0;
+    xcb_change_window_attributes(c, windowNumber(), XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    // Settled before Qt's own connection maps the window.
+    sync(c);
 }
 
 void X11Panel::requestDesktop(quint32 desktop)

@@ -16,7 +16,11 @@ class CompositorWatch;
 class XConnection;
 
 // A frameless Qt window that asks the window manager to keep it above others, out of the
-// taskbar and pager, and never to focus it; on every desktop when asked. A bar is a dock to the
+// taskbar and pager, and never to focus it; on every desktop when asked. Kept behind full-screen
+// windows, it is not asked to be kept above: a window manager then stacks a full-screen window in
+// front of it, as it does with docks. In front of all, it is an override-redirect window, which
+// no window manager stacks: it stands in front of every window a manager keeps, the one it keeps
+// in front of all others included. A bar is a dock to the
 // window manager, which then places it as asked, also over other docks' strips. All three levels
 // keep it above normal windows: X has no finer levels of its own. Mouse events pass through by an
 // empty input shape. Whether it is uncovered is measured from the window list's stacking;
@@ -36,6 +40,8 @@ public:
     void setOnAllWorkspaces(bool all) override;
     void setIsBar(bool bar) override { isBar_ = bar; }
     void setHasShadow(bool shadow) override { hasShadow_ = shadow; }
+    void setFullScreenStacking(FullScreenStacking stacking) override;
+    FullScreenStacking fullScreenStacking() const override { return fullScreenStacking_; }
     Rect frame() const override;
     void setFrame(const Rect& frame) override;
     Rect mappedFrame() const override;
@@ -57,6 +63,10 @@ private:
     void setStateBeforeMapping();
     void applyInputShape();
     void requestDesktop(quint32 desktop);
+    void requestKeptAbove(bool above);
+    // Only while unmapped: a window manager looks at it when the window is mapped.
+    void setUnmanaged(bool unmanaged);
+    void showOnceReleased();
     // Decides again when just shown or when the compositor came or went; otherwise only when
     // resized.
     void fitShape(bool again);
@@ -70,10 +80,13 @@ private:
     bool onAllWorkspaces_ = false;
     bool isBar_ = false;
     bool hasShadow_ = false;
+    FullScreenStacking fullScreenStacking_ = FullScreenStacking::inFront;
     bool ignoresMouseEvents_ = false;
     QSize shapeDecidedFor_;
     bool cut_ = false;
     bool movePending_ = false;
+    // Above 0 while it waits to be shown once the window manager let it go.
+    int releaseAttempts_ = 0;
 };
 
 } // namespace platform::native

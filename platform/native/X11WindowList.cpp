@@ -19,9 +19,10 @@ constexpr quint32 allDesktops = 0xFFFFFFFF;
 
 struct Requests {
     xcb_window_t window = XCB_NONE;
+    // The root's child that holds it: what the server draws of it is that child's area.
+    xcb_window_t frame = XCB_NONE;
     XcbReply<xcb_get_window_attributes_reply_t> attributes;
     xcb_get_geometry_cookie_t geometry{};
-    xcb_translate_coordinates_cookie_t position{};
     xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{};
     // Asked only for a window whose owner is not known yet.
     std::optional<xcb_get_property_cookie_t> windowClass;
@@ -77,51 +78,59 @@ xcb_window_t parentOf(xcb_connection_t* c, xcb_query_tree_cookie_t cookie)
     return tree ? tree->parent : XCB_NONE;
 }
 
-// Windows between a client and its frame move and hide the client with them. Most window
-// managers put a client straight into its frame, so this seldom asks anything.
-void watchAncestors(xcb_connection_t* c, xcb_window_t root, const QSet<xcb_window_t>& frames,
-                    std::vector<xcb_window_t> level, Watches& watches)
-{
-    while (!level.empty()) {
-        std::vector<xcb_query_tree_cookie_t> parents;
-        for (xcb_window_t window : level)
-            if (watches.add(window))
-                parents.push_back(xcb_query_tree(c, window));
-        level.clear();
-        for (xcb_query_tree_cookie_t cookie : parents) {
-            const xcb_window_t parent = parentOf(c, cookie);
-            if (parent != XCB_NONE && parent != root && !frames.contains(parent))
-                level.push_back(parent);
-        }
-        watches.settle();
-    }
-}
-
-// The window manager's stacking, bottom to top, when a live one publishes it.
+// The window manager's stacking, bottom to top, when a live one publishes it; `frames` then
+// holds the root's child that holds each of its windows: the frame it drew around it, or the
+// window itself where it left it on the root. A window changes its frame only by a reparenting,
+// which the events tell, so only a window whose frame is not known yet is asked for it. Windows
+// between a window and its frame move and hide it with them, and are watched too; most window
+// managers put a window straight into its frame, so this seldom asks anything.
 std::optional<std::vector<xcb_window_t>> managedStacking(XConnection& x, xcb_window_t check,
                                                          const std::vector<xcb_window_t>& listed,
-                                                         const QSet<xcb_window_t>& frames, Watches& watches)
+                                                         const QSet<xcb_window_t>& children, Watches& watches,
+                                                         QHash<quint32, quint32>& frames)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
     watches.add(check);
     const xcb_get_property_cookie_t selfCookie = xcb_ewmh_get_supporting_wm_check(ewmh, check);
-    // A watched window's place in the tree is known: it is watched again after it moved.
-    std::vector<xcb_query_tree_cookie_t> parents;
-    for (xcb_window_t window : listed)
-        if (watches.add(window))
-            parents.push_back(xcb_query_tree(c, window));
+    QHash<quint32, quint32> found;
+    // A listed window, and the window on its way up whose parent is asked.
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> level;
+    for (xcb_window_t window : listed) {
+        watches.add(window);
+        const auto known = frames.constFind(window);
+        if (children.contains(window))
+            found.insert(window, window);
+        else if (known != frames.constEnd() && children.contains(*known))
+            found.insert(window, *known);
+        else
+            level.emplace_back(window, window);
+    }
     // A window manager that died leaves the root's property behind, but not its check window.
     xcb_window_t self = XCB_NONE;
     const bool alive = xcb_ewmh_get_supporting_wm_check_reply(ewmh, selfCookie, &self, nullptr) && self == check;
-    std::vector<xcb_window_t> between;
-    for (xcb_query_tree_cookie_t cookie : parents) {
-        const xcb_window_t parent = parentOf(c, cookie);
-        if (parent != XCB_NONE && parent != x.root() && !frames.contains(parent))
-            between.push_back(parent);
+    while (!level.empty()) {
+        std::vector<xcb_query_tree_cookie_t> parents;
+        parents.reserve(level.size());
+        for (const auto& [window, at] : level)
+            parents.push_back(xcb_query_tree(c, at));
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            const xcb_window_t parent = parentOf(c, parents[i]);
+            // Gone, or moved since the root was read: the events of that make the next call read again.
+            if (parent == XCB_NONE || parent == x.root())
+                continue;
+            if (children.contains(parent)) {
+                found.insert(level[i].first, parent);
+            } else {
+                watches.add(parent);
+                next.emplace_back(level[i].first, parent);
+            }
+        }
+        watches.settle();
+        level = std::move(next);
     }
-    watches.settle();
-    watchAncestors(c, x.root(), frames, std::move(between), watches);
+    frames = std::move(found);
     if (!alive)
         return std::nullopt;
     return listed;
@@ -133,7 +142,7 @@ struct Stacking {
     std::optional<uint32_t> currentDesktop;
 };
 
-std::optional<Stacking> readStacking(XConnection& x, Watches& watches)
+std::optional<Stacking> readStacking(XConnection& x, Watches& watches, QHash<quint32, quint32>& frames)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
@@ -159,8 +168,8 @@ std::optional<Stacking> readStacking(XConnection& x, Watches& watches)
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     stacking.children.assign(children, children + xcb_query_tree_children_length(tree.get()));
     if (hasCheck && listed) {
-        const QSet<xcb_window_t> frames(stacking.children.begin(), stacking.children.end());
-        stacking.managed = managedStacking(x, check, *listed, frames, watches);
+        const QSet<xcb_window_t> topLevel(stacking.children.begin(), stacking.children.end());
+        stacking.managed = managedStacking(x, check, *listed, topLevel, watches, frames);
     }
     // Workspaces are the window manager's: one that died leaves the properties behind, and
     // the server shows every mapped window.
@@ -212,8 +221,7 @@ void requestTheRest(XConnection& x, Requests& r, bool askOwner, bool hasXRes)
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
     const xcb_window_t window = r.window;
-    r.geometry = xcb_get_geometry(c, window);
-    r.position = xcb_translate_coordinates(c, window, x.root(), 0, 0);
+    r.geometry = xcb_get_geometry(c, r.frame);
     r.type = xcb_ewmh_get_wm_window_type(ewmh, window);
     r.state = xcb_ewmh_get_wm_state(ewmh, window);
     r.desktop = xcb_ewmh_get_wm_desktop(ewmh, window);
@@ -370,6 +378,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         primary_.reset();
         owners_.clear();
         watched_.clear();
+        frames_.clear();
     }
     // X sends every event that came before a request ahead of its reply. Not needed when the
     // list is read anyway: events from before the reading only make the next call read again.
@@ -398,8 +407,10 @@ void X11WindowList::takeEvents() const
             if (type == XCB_DESTROY_NOTIFY)
                 watched_.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
             // Where a window moved in the tree, the windows above it are walked again.
-            if (type == XCB_REPARENT_NOTIFY)
+            if (type == XCB_REPARENT_NOTIFY) {
                 watched_.clear();
+                frames_.clear();
+            }
             const bool rootResized = type == XCB_CONFIGURE_NOTIFY
                 && reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == x_.root();
             const bool outputsChanged = randr && (type == randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY
@@ -416,24 +427,42 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
     xcb_connection_t* c = x_.get();
     xcb_ewmh_connection_t* ewmh = x_.ewmh();
     Watches watches(c, watched_);
-    const auto stacking = readStacking(x_, watches);
+    const auto stacking = readStacking(x_, watches, frames_);
     if (!stacking)
         return std::nullopt;
     const auto& managed = stacking->managed;
 
-    // Bottom to top. With a window manager the root's children are its frames, and only the
-    // unmanaged (override-redirect) ones among them are windows of their own.
-    std::vector<xcb_window_t> stack = managed.value_or(std::vector<xcb_window_t>{});
-    const QSet<xcb_window_t> managedSet(stack.begin(), stack.end());
-    for (xcb_window_t child : stacking->children)
-        if (!managedSet.contains(child))
-            stack.push_back(child);
+    // Bottom to top, as the server stacks the root's children: what it draws of a window the
+    // window manager keeps is the frame around it, which stands for the windows it holds; any
+    // other child stands for itself.
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> stack; // a window and the child that holds it
+    QSet<xcb_window_t> held;
+    if (managed) {
+        QHash<xcb_window_t, std::vector<xcb_window_t>> byFrame;
+        for (xcb_window_t window : *managed)
+            if (const auto frame = frames_.constFind(window); frame != frames_.constEnd()) {
+                byFrame[*frame].push_back(window);
+                held.insert(window);
+            }
+        for (xcb_window_t child : stacking->children) {
+            const auto windows = byFrame.constFind(child);
+            if (windows == byFrame.constEnd())
+                stack.emplace_back(child, child);
+            else
+                for (xcb_window_t window : *windows)
+                    stack.emplace_back(window, child);
+        }
+    } else {
+        for (xcb_window_t child : stacking->children)
+            stack.emplace_back(child, child);
+    }
 
-    // The attributes first: under a window manager most of the root's children are its frames,
-    // and asking each for all a window's properties would double what is read.
+    // The attributes first: they decide what else to ask. Input-only windows draw nothing, and
+    // of the root's children that the window manager does not keep, only those it does not
+    // manage at all (pop-ups) and those drawn now are windows of their own.
     std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
     attributeCookies.reserve(stack.size());
-    for (xcb_window_t window : stack)
+    for (const auto& [window, frame] : stack)
         attributeCookies.push_back(xcb_get_window_attributes(c, window));
     const bool hasXRes = x_.hasExtension(&xcb_res_id);
     std::vector<Requests> pending;
@@ -442,11 +471,14 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
         const bool gone = !attributes;
-        if (gone || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY
-            || (managed && !managedSet.contains(stack[i]) && !attributes->override_redirect))
+        if (gone || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        if (managed && !held.contains(stack[i].first) && !attributes->override_redirect
+            && attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         Requests& r = pending.emplace_back();
-        r.window = stack[i];
+        r.window = stack[i].first;
+        r.frame = stack[i].second;
         r.attributes = std::move(attributes);
     }
     if (!primary_)
@@ -483,7 +515,6 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         const Requests& r = pending[i];
         const auto& attributes = r.attributes;
         XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
-        XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, r.position, nullptr));
         const auto types = atomsReply(ewmh, r.type, true);
         const auto states = atomsReply(ewmh, r.state, false);
         uint32_t desktop = 0;
@@ -502,10 +533,13 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         window.ownerName = owner.name;
         window.name = name;
         window.layer = layerOf(ewmh, attributes->override_redirect, types, states);
-        if (geometry && position) {
-            const int lowerEdge = position->dst_y + geometry->height; // y grows downwards in X
-            window.bounds = Rect{double(position->dst_x - primary.x()), double(primary.y() + primary.height() - lowerEdge),
-                                 double(geometry->width), double(geometry->height)};
+        if (geometry) {
+            // The root's child stands where its geometry says, its border around it.
+            const int width = geometry->width + 2 * geometry->border_width;
+            const int height = geometry->height + 2 * geometry->border_width;
+            const int lowerEdge = geometry->y + height; // y grows downwards in X
+            window.bounds = Rect{double(geometry->x - primary.x()), double(primary.y() + primary.height() - lowerEdge),
+                                 double(width), double(height)};
         }
         const auto current = stacking->currentDesktop;
         const bool onCurrentDesktop = !hasDesktop || !current || desktop == allDesktops || desktop == *current;
@@ -519,7 +553,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
     watches.settle();
     owners_ = std::move(owners);
     std::reverse(windows.begin(), windows.end());
-    // A live window manager's stacking is the truth, also where it puts a full-screen window in
+    // The server's stacking is the truth, also where a window manager puts a full-screen window in
     // front of keep-above ones; without one, windows are listed as one would stack them.
     if (!managed)
         std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.layer > b.layer; });

@@ -11,12 +11,14 @@
 
 namespace platform::native {
 
-// Top-level windows from X. With a window manager that publishes its stacking
-// (_NET_CLIENT_LIST_STACKING) the managed windows come in that order, with the unmanaged
-// pop-ups above them; without one, the root window's children in the server's own stacking,
-// ordered by layer as a window manager would stack them. Layers come from what each window
-// asks of the window manager (see WindowList). Workspaces and the hidden state are the window
-// manager's alone: without a live one, every mapped window is on screen.
+// Top-level windows from X, in the server's own stacking of the root window's children. With a
+// window manager that publishes its stacking (_NET_CLIENT_LIST_STACKING), a window it manages
+// stands where the frame it drew around the window stands, and takes the frame's whole area,
+// border and title bar included: that is what the server draws of it. Windows it does not manage
+// (pop-ups) stand where they are. Without one, the root's children are ordered by layer as a
+// window manager would stack them. Layers come from what each window asks of the window manager
+// (see WindowList). Workspaces and the hidden state are the window manager's alone: without a
+// live one, every mapped window is on screen.
 //
 // The list is read whole only after X reported a change to something it was read from; until
 // then the last answer stands. Each call first makes sure every event X sent before it has
@@ -49,6 +51,8 @@ private:
     mutable std::optional<QRect> primary_;
     // Windows whose events are selected on this connection.
     mutable QSet<quint32> watched_;
+    // The root's child that holds each managed window, until X tells of a reparenting.
+    mutable QHash<quint32, quint32> frames_;
     // X lets a window change its class only while unmapped, and its client never changes.
     mutable QHash<quint32, Owner> owners_;
 };

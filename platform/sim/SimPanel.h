@@ -24,6 +24,8 @@ public:
     void setOnAllWorkspaces(bool all) override { onAllWorkspaces_ = all; }
     void setIsBar(bool bar) override { isBar_ = bar; }
     void setHasShadow(bool shadow) override { hasShadow_ = shadow; }
+    void setFullScreenStacking(FullScreenStacking stacking) override { fullScreenStacking_ = stacking; }
+    FullScreenStacking fullScreenStacking() const override { return fullScreenStacking_; }
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame) override;
     Rect mappedFrame() const override;
@@ -65,6 +67,7 @@ private:
     bool onAllWorkspaces_ = false;
     bool isBar_ = false;
     bool hasShadow_ = false;
+    FullScreenStacking fullScreenStacking_ = FullScreenStacking::inFront;
     Rect frame_;
     double windowManagerShiftY_ = 0;
     bool visible_ = false;

@@ -133,6 +133,7 @@ void OverlayBarController::start()
 {
     pollTimer_ = services_.scheduler.every(pollSeconds, [this] { evaluate(true); });
     updateReservesSpace();
+    updateFullScreenStacking(false);
     watchers_.push_back(connect(&services_.desktop.displays, &platform::Displays::changed, this, [this] {
         updateReservesSpace();
         refreshNativeInputOnActiveScreen();
@@ -224,6 +225,7 @@ void OverlayBarController::evaluate(bool advanceDisplay)
             fullScreenOverPanels_ = overPanels;
             refreshContent();
         }
+        updateFullScreenStacking(covered);
     }
 
     if (services_.config.isFastMode())
@@ -313,6 +315,23 @@ void OverlayBarController::renderPlacement()
     refreshContent();
     if (mode_ != old)
         panel_->orderFront();
+}
+
+// Not to stay over full screen, the pill lets the window manager put a full-screen window in front
+// of it at once, before any sample tells. To stay, it asks to be kept in front; where a full-screen
+// window hides the desktop's panels and the window manager keeps it in front of the pill all the
+// same, the pill leaves the manager's hands and stands in front of it, counted where the server
+// draws it like any other time.
+void OverlayBarController::updateFullScreenStacking(bool covered)
+{
+    using Stacking = platform::Panel::FullScreenStacking;
+    Stacking stacking = Stacking::behind;
+    if (services_.config.showOverlayWhenMenuBarHidden()) {
+        const bool inFrontOfAll = panel_->fullScreenStacking() == Stacking::inFrontOfAll;
+        stacking = fullScreenOverPanels_ && (inFrontOfAll || covered) ? Stacking::inFrontOfAll : Stacking::inFront;
+    }
+    if (stacking != panel_->fullScreenStacking())
+        panel_->setFullScreenStacking(stacking);
 }
 
 void OverlayBarController::contentChanged()

@@ -108,6 +108,8 @@ private:
     bool menuBarHidden(const platform::Display& screen, const std::vector<platform::Rect>& frames,
                        const std::vector<ListedWindow>& windows) const;
     void updateReservesSpace();
+    // `covered`: windows that stay there cover the pill.
+    void updateFullScreenStacking(bool covered);
     void renderPlacement();
     void refreshContent();
     void refreshNativeInput(std::optional<quint32> displayID);

@@ -48,6 +48,22 @@ struct OverlayOnX11 : ::testing::Test {
         for (int i = 0; i < 2; ++i)
             scheduler.advance(OverlayBarController::pollSeconds);
     }
+    // Sampling steps until `done`.
+    bool stepsUntil(const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor([&] {
+            scheduler.advance(OverlayBarController::pollSeconds);
+            return done();
+        }, waitMs);
+    }
+    // Sampling steps, each followed by the engine's question, until the answer is `visible`.
+    bool seenUntil(bool visible)
+    {
+        return stepsUntil([&] {
+            controller.evaluate(false);
+            return placement.takeAccountingAnswer() == visible;
+        });
+    }
     // The engine's question, asked until the X server's answer is `visible`.
     bool answersUntil(bool visible)
     {
@@ -177,6 +193,40 @@ TEST_F(OverlayOnX11, FastModeWritesTheStateOfThePill)
 
 namespace {
 
+// Another program's window, made on the wire and kept above others; the window manager frames it.
+class KeptAboveWindow {
+public:
+    KeptAboveWindow(const QRect& asked, bool maximized) : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, asked.x(), asked.y(), asked.width(),
+                          asked.height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                          &screen->white_pixel);
+        const uint32_t hints[18] = {1 | 2}; // USPosition | USSize: placed where asked
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
+        std::vector<xcb_atom_t> states{atom("_NET_WM_STATE_ABOVE")};
+        if (maximized) {
+            states.push_back(atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+            states.push_back(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+        }
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            uint32_t(states.size()), states.data());
+        xcb_map_window(c_, window_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~KeptAboveWindow() { xcb_disconnect(c_); }
+
+    xcb_window_t id() const { return window_; }
+
+private:
+    xcb_atom_t atom(const char* name) { return platform::native::internAtom(c_, name); }
+
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
+};
+
 // Where the X server has a window now, y up; read on a connection of the test's own, so that
 // nothing of the application's is brought up to date by it.
 std::optional<Rect> serverFrame(xcb_window_t window)
@@ -233,9 +283,9 @@ TEST_F(OverlayOnX11, UnderATopPanelThePillStandsBelowItWhereverTheWindowManagerP
 // Kept over full-screen windows, as the setting is unless the user turns it off: a full-screen
 // window hides the panel along the top, and the pill takes the top of the display. Where the
 // window manager stacks the focused full-screen window over the pill all the same (openbox
-// does), the pill is not seen: it earns nothing and gives way to the status item. Once the
-// window is gone, the pill is back below the panel.
-TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopOrGivesWay)
+// does), the pill leaves the window manager's hands and is seen over it, counted where the server
+// draws it: a pop-up over it hides it. Once the window is gone, the pill is back below the panel.
+TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopAndIsSeen)
 {
     const Rect screen = display();
     auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
@@ -244,13 +294,6 @@ TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopOrGivesWay)
     settle();
     const Rect belowThePanel{screen.minX() + screen.width / 2 - 118, screen.maxY() - 28 - 30, 236, 30};
     const Rect atTheTop{belowThePanel.x, screen.maxY() - 30, 236, 30};
-    // Sampling steps until `done`.
-    const auto stepsUntil = [&](const std::function<bool()>& done) {
-        return QTest::qWaitFor([&] {
-            scheduler.advance(OverlayBarController::pollSeconds);
-            return done();
-        }, waitMs);
-    };
     ASSERT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == belowThePanel; }));
     ASSERT_TRUE(answersUntil(true));
     EXPECT_TRUE(controller.showsPill());
@@ -259,12 +302,62 @@ TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopOrGivesWay)
     film.showFullScreen();
     xdotool({"windowactivate", QString::number(film.winId())});
     EXPECT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == atTheTop; }));
-    EXPECT_TRUE(answersUntil(false));
-    EXPECT_TRUE(stepsUntil([&] { return !controller.showsPill(); }));
+    EXPECT_TRUE(seenUntil(true));
+    for (int i = 0; i < 4; ++i)
+        scheduler.advance(OverlayBarController::pollSeconds);
+    EXPECT_TRUE(controller.showsPill());
+    EXPECT_EQ(controller.anchorScreenRect(), atTheTop);
+    {
+        QWidget tip(nullptr, Qt::ToolTip);
+        tip.setGeometry(int(atTheTop.x) - 10, 0, 256, 40);
+        tip.show();
+        EXPECT_TRUE(seenUntil(false));
+    }
+    EXPECT_TRUE(seenUntil(true));
 
     withdraw(film);
     EXPECT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == belowThePanel && controller.showsPill(); }));
     EXPECT_TRUE(answersUntil(true));
     panel.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
+}
+
+// What covers the pill is what the X server draws over it, the window manager's frames included:
+// a keep-above window whose title bar lies over the part of the pill its own area leaves, and one
+// maximized over the screen, stop the seconds, and the pill gives way to the status item.
+TEST_F(OverlayOnX11, AWindowsFrameOverThePillCoversItAsTheWindowDoes)
+{
+    settle();
+    const Rect screen = display();
+    const Rect pill{screen.minX() + screen.width / 2 - 118, screen.maxY() - 30, 236, 30};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.anchorScreenRect() == pill; }, waitMs));
+    ASSERT_TRUE(answersUntil(true));
+
+    struct Case {
+        const char* what;
+        QRect asked; // in X's pixels, y down
+        bool maximized;
+    };
+    const Case cases[] = {
+        {"its title bar over the pill's top", QRect(int(pill.minX()) - 40, 0, 320, 200), false},
+        {"maximized", QRect(100, 200, 400, 300), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            KeptAboveWindow cover(c.asked, c.maximized);
+            // The window's own area leaves the top of the pill: only the frame covers it. Raised, as
+            // a window the user opens is.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                xdotool({"windowraise", QString::number(cover.id())});
+                const auto own = serverFrame(cover.id());
+                return own && own->maxY() < pill.maxY() && own->maxY() > pill.minY() && own->minX() <= pill.minX()
+                    && own->maxX() >= pill.maxX();
+            }, waitMs));
+            EXPECT_TRUE(seenUntil(false));
+            EXPECT_TRUE(stepsUntil([&] { return !controller.showsPill(); }));
+        }
+        EXPECT_TRUE(seenUntil(true));
+        EXPECT_TRUE(stepsUntil([&] { return controller.showsPill(); }));
+    }
 }

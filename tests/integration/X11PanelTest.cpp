@@ -431,3 +431,40 @@ TEST_F(X11PanelTest, WithoutACompositorThePanelIsCutToItsContent)
     }
     EXPECT_TRUE(cut({{1, 1}, {198, 118}}, {{100, 60}})) << "the compositor stopped";
 }
+
+// Kept behind full-screen windows, a panel is not asked to be kept above others. In front of all,
+// it leaves the window manager's hands and stands in front of the focused full-screen window that
+// the manager keeps in front of every window it manages; back in its hands, it is kept above.
+TEST_F(X11PanelTest, StandsToAFullScreenWindowAsAsked)
+{
+    using Stacking = Panel::FullScreenStacking;
+    const auto panel = makePanel(QRect(600, 300, 200, 40));
+    const quint32 number = panel->windowNumber();
+    const auto listedOnScreenAs = [&](int layer) {
+        return QTest::qWaitFor([&] {
+            const auto window = listed(number);
+            return window && window->isOnScreen && window->layer == layer;
+        }, waitMs);
+    };
+    EXPECT_EQ(panel->fullScreenStacking(), Stacking::inFront);
+    EXPECT_TRUE(listedOnScreenAs(WindowList::floatingLayer));
+    panel->setFullScreenStacking(Stacking::behind);
+    EXPECT_TRUE(listedOnScreenAs(WindowList::normalLayer));
+
+    QWidget film;
+    film.showFullScreen();
+    const auto filmNumber = quint32(film.winId());
+    EXPECT_TRUE(raisedUntil(filmNumber, [&] {
+        return placeOf(filmNumber) >= 0 && placeOf(filmNumber) < placeOf(number) && !panel->isUncovered();
+    }));
+
+    panel->setFullScreenStacking(Stacking::inFrontOfAll);
+    EXPECT_TRUE(listedOnScreenAs(WindowList::popUpLayer));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return placeOf(number) < placeOf(filmNumber) && panel->isUncovered(); }, waitMs));
+    EXPECT_EQ(panel->mappedFrame(), pointsOf(QRect(600, 300, 200, 40)));
+
+    panel->setFullScreenStacking(Stacking::inFront);
+    EXPECT_TRUE(listedOnScreenAs(WindowList::floatingLayer));
+    film.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
+}

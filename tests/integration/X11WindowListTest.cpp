@@ -185,6 +185,22 @@ public:
 
     void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
+    // The window's own area on the screen, y up as pointsOf() has it, without what the window
+    // manager drew around it.
+    platform::Rect ownArea(xcb_window_t window)
+    {
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        auto* position = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, screen_->root, 0, 0), nullptr);
+        platform::Rect area;
+        if (geometry && position)
+            area = platform::Rect{double(position->dst_x), double(800 - position->dst_y - geometry->height),
+                                  double(geometry->width), double(geometry->height)};
+        std::free(geometry);
+        std::free(position);
+        return area;
+    }
+
 private:
     void configure(xcb_window_t window, uint16_t mask, const std::vector<uint32_t>& values)
     {
@@ -413,11 +429,13 @@ TEST_F(X11WindowListUnderOpenbox, ItsStackingAndStatesCount)
     EXPECT_EQ(found[1].ownerPid, QCoreApplication::applicationPid());
     EXPECT_EQ(found[1].ownerName, "Meeting");
     EXPECT_EQ(found[3].layer, WindowList::normalLayer);
-    // Reparented into a frame, the client keeps its size and lands inside the screen.
+    // Reparented into a frame, the client keeps its size, and the frame around it lands inside
+    // the screen.
     ASSERT_TRUE(found[3].bounds.has_value());
     const platform::Rect& frame = *found[3].bounds;
-    EXPECT_EQ(frame.width, 640);
-    EXPECT_EQ(frame.height, 480);
+    EXPECT_EQ(client.ownArea(normal).width, 640);
+    EXPECT_EQ(client.ownArea(normal).height, 480);
+    EXPECT_TRUE(frame.width >= 640 && frame.height >= 480);
     EXPECT_TRUE(frame.minX() >= 0 && frame.minY() >= 0 && frame.maxX() <= 1280 && frame.maxY() <= 800);
     // The window manager's own frames are not windows of their own.
     for (const auto& window : list.windows().value_or(Windows{}))
@@ -456,6 +474,36 @@ TEST_F(X11WindowListUnderOpenbox, AFullScreenWindowIsToldAsTheManagerKeepsIt)
     EXPECT_TRUE(until([&](const Windows&) { return ahead(list.windows().value_or(Windows{}), film, above); },
                       [&] { xdotool({"windowactivate", QString::number(film)}); }));
     EXPECT_EQ(find(fresh(), above)->layer, WindowList::floatingLayer);
+}
+
+// What the server draws of a managed window is the frame around it, title bar and border
+// included, where the server stacks that frame; a window the manager does not manage stands where
+// the server has it, also below the frames.
+TEST_F(X11WindowListUnderOpenbox, AManagedWindowIsItsFrameWhereTheServerStacksIt)
+{
+    const xcb_window_t window = client.make({QRect(300, 200, 400, 300), "Editor", "Documento"});
+    const xcb_window_t popUp = client.make({QRect(350, 150, 100, 100), "Editor", "", true});
+    const auto framed = [&](const Windows& now) {
+        const WindowList::Window* listed = find(now, window);
+        return shown(now, popUp) && listed && listed->isOnScreen && listed->bounds
+            && listed->bounds->height > 300;
+    };
+    ASSERT_TRUE(until(framed));
+    X11WindowList list(server.displayName());
+    const Windows before = list.windows().value_or(Windows{});
+    ASSERT_TRUE(find(before, window) && find(before, window)->bounds);
+    const platform::Rect frame = *find(before, window)->bounds;
+    const platform::Rect own = client.ownArea(window);
+    EXPECT_EQ(own.width, 400);
+    EXPECT_EQ(own.height, 300);
+    EXPECT_TRUE(frame.minX() <= own.minX() && frame.maxX() >= own.maxX() && frame.minY() <= own.minY()
+                && frame.maxY() > own.maxY())
+        << "the title bar stands above the window's own area";
+    EXPECT_TRUE(ahead(before, popUp, window));
+
+    client.lower(popUp);
+    ASSERT_TRUE(until([&](const Windows& now) { return ahead(now, window, popUp); }));
+    EXPECT_TRUE(ahead(list.windows().value_or(Windows{}), window, popUp));
 }
 
 namespace {
@@ -502,7 +550,9 @@ TEST_F(X11WindowListUnderOpenbox, EveryChangeShowsOnTheNextCall)
              return find(now, s.below)->bounds->x == find(before, s.below)->bounds->x + 100;
          }},
         {"resized", [&](Scene& s) { client.resize(s.below, QSize(350, 200)); },
-         [](const Scene& s, const Windows&, const Windows& now) { return find(now, s.below)->bounds->width == 350; }},
+         [](const Scene& s, const Windows& before, const Windows& now) {
+             return find(now, s.below)->bounds->width == find(before, s.below)->bounds->width + 50;
+         }},
         {"mapped", [&](Scene& s) { client.map(s.unmapped); },
          [](const Scene& s, const Windows&, const Windows& now) { return shown(now, s.unmapped); }},
         {"unmapped", [&](Scene& s) { client.unmap(s.above); },

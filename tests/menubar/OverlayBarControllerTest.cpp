@@ -485,6 +485,59 @@ TEST(OverlayBarController, OverAFullScreenWindowThePillTakesTheTopThePanelsLeft)
     }
 }
 
+// Not to stay over full screen, the pill lets a full-screen window stand in front of it from its
+// first showing on, before any sample tells of one. To stay, it asks to be kept in front; where a
+// full-screen window that hides the panels covers it all the same, it stands in front of all
+// windows and is seen, until the panels are back in front.
+TEST(OverlayBarController, ThePillStandsToFullScreenWindowsAsTheSettingSays)
+{
+    using Stacking = platform::Panel::FullScreenStacking;
+    LinuxOverlay overlay;
+    overlay.desktop.displays.setDisplays({SimDisplays::external(2, LinuxOverlay::frame, 28)});
+    platform::WindowList::Window film;
+    film.number = 77;
+    film.ownerPid = 4001;
+    film.bounds = LinuxOverlay::frame;
+    film.isOnScreen = true;
+    film.isFullScreen = true;
+    platform::WindowList::Window panel;
+    panel.number = 78;
+    panel.ownerPid = 4002;
+    panel.layer = platform::WindowList::dockLayer;
+    panel.bounds = Rect{0, 1080 - 28, 1920, 28};
+    panel.isOnScreen = true;
+    overlay.desktop.windowList.list = {panel};
+    overlay.start();
+    ASSERT_EQ(overlay.desktop.panels.panels().size(), 1u);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::behind);
+    overlay.samples(2);
+    ASSERT_EQ(overlay.controller.mode(), Mode::floating);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::behind);
+
+    ASSERT_TRUE(overlay.settings.defaults.set("showOverlayWhenMenuBarHidden", true));
+    overlay.samples(1);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::inFront);
+    overlay.desktop.windowList.list = {film, panel};
+    overlay.samples(1);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::inFront) << "not covered: kept in front as asked";
+    overlay.panel().covered = true;
+    overlay.samples(1);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::inFrontOfAll);
+    overlay.panel().covered = false;
+    overlay.samples(3);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::inFrontOfAll);
+    EXPECT_TRUE(overlay.controller.showsPill());
+    overlay.accountingAnswer();
+    EXPECT_TRUE(overlay.accountingAnswer());
+
+    overlay.desktop.windowList.list = {panel, film};
+    overlay.samples(1);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::inFront);
+    ASSERT_TRUE(overlay.settings.defaults.set("showOverlayWhenMenuBarHidden", false));
+    overlay.samples(1);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::behind);
+}
+
 // Covered by a window that stays there, the pill gives way to the status item once the cover has
 // lasted as long as a placement takes to settle; pop-ups come and go and leave it in place, and
 // uncovered it is back at once. Covered by anything, it earns nothing.
