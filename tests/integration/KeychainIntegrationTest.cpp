@@ -308,6 +308,21 @@ private:
     bool ready_ = false;
 };
 
+// Runs the current case's body in a child of this test program whose session bus is the
+// keyring's, and reports how the child fared.
+void runCaseOn(const PrivateKeyring& keyring, const char* which)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    child.setProcessEnvironment(keyring.environment(true));
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    EXPECT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "the case failed on the " << which << " keyring: its output is above";
+}
+
 // libsecret opens the session bus once per process, so a case on a private keyring runs its
 // body in a child of this test program whose session bus is that keyring's. True in the child,
 // which then runs the body; the parent only reports how the child fared.
@@ -319,15 +334,7 @@ bool insidePrivateKeyring(PrivateKeyring::Login login)
     EXPECT_TRUE(keyring.isReady()) << "dbus-daemon and gnome-keyring-daemon must start";
     if (!keyring.isReady())
         return false;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    child.setProcessEnvironment(keyring.environment(true));
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    EXPECT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << "the case failed on the private keyring: its output is above";
+    runCaseOn(keyring, "private");
     return false;
 }
 
@@ -491,14 +498,7 @@ TEST(KeychainOnSecretService, AKeyringThatNeverAnswersHoldsUpNoLookup)
     PrivateKeyring keyring(PrivateKeyring::Login::missing);
     ASSERT_TRUE(keyring.isReady()) << "dbus-daemon and gnome-keyring-daemon must start";
     ASSERT_TRUE(keyring.stopDaemon());
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    child.setProcessEnvironment(keyring.environment(true));
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    EXPECT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(child.exitCode(), 0) << "the case failed on the hanging keyring: its output is above";
+    runCaseOn(keyring, "hanging");
     keyring.resumeDaemon();
 }
 

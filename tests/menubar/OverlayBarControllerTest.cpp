@@ -348,6 +348,30 @@ struct LinuxOverlay : Overlay {
         desktop.displays.setDisplays({SimDisplays::external(2, frame, 0)});
         EXPECT_TRUE(settings.defaults.set("showOverlayWhenMenuBarHidden", false));
     }
+
+    // A full-screen window over the whole display.
+    static platform::WindowList::Window fullScreenFilm()
+    {
+        platform::WindowList::Window film;
+        film.number = 77;
+        film.ownerPid = 4001;
+        film.bounds = frame;
+        film.isOnScreen = true;
+        film.isFullScreen = true;
+        return film;
+    }
+
+    // The desktop's panel along the top, 28 points high.
+    static platform::WindowList::Window topPanel()
+    {
+        platform::WindowList::Window panel;
+        panel.number = 78;
+        panel.ownerPid = 4002;
+        panel.layer = platform::WindowList::dockLayer;
+        panel.bounds = Rect{0, 1080 - 28, 1920, 28};
+        panel.isOnScreen = true;
+        return panel;
+    }
 };
 
 double luminance(const QColor& color)
@@ -386,12 +410,7 @@ TEST(OverlayBarController, WithoutAMenuBarOnlyAFullScreenWindowHidesThePill)
     overlay.accountingAnswer();
     EXPECT_TRUE(overlay.accountingAnswer());
 
-    platform::WindowList::Window film;
-    film.number = 77;
-    film.bounds = LinuxOverlay::frame;
-    film.isOnScreen = true;
-    film.isFullScreen = true;
-    overlay.desktop.windowList.list->push_back(film);
+    overlay.desktop.windowList.list->push_back(LinuxOverlay::fullScreenFilm());
     overlay.samples(3);
     EXPECT_EQ(overlay.controller.mode(), Mode::hidden);
     overlay.accountingAnswer();
@@ -452,18 +471,8 @@ TEST(OverlayBarController, OverAFullScreenWindowThePillTakesTheTopThePanelsLeft)
     LinuxOverlay overlay;
     ASSERT_TRUE(overlay.settings.defaults.set("showOverlayWhenMenuBarHidden", true));
     overlay.desktop.displays.setDisplays({SimDisplays::external(2, LinuxOverlay::frame, 28)});
-    platform::WindowList::Window film;
-    film.number = 77;
-    film.ownerPid = 4001;
-    film.bounds = LinuxOverlay::frame;
-    film.isOnScreen = true;
-    film.isFullScreen = true;
-    platform::WindowList::Window panel;
-    panel.number = 78;
-    panel.ownerPid = 4002;
-    panel.layer = platform::WindowList::dockLayer;
-    panel.bounds = Rect{0, 1080 - 28, 1920, 28};
-    panel.isOnScreen = true;
+    const platform::WindowList::Window film = LinuxOverlay::fullScreenFilm();
+    const platform::WindowList::Window panel = LinuxOverlay::topPanel();
     overlay.start();
 
     struct Case {
@@ -494,18 +503,8 @@ TEST(OverlayBarController, ThePillStandsToFullScreenWindowsAsTheSettingSays)
     using Stacking = platform::Panel::FullScreenStacking;
     LinuxOverlay overlay;
     overlay.desktop.displays.setDisplays({SimDisplays::external(2, LinuxOverlay::frame, 28)});
-    platform::WindowList::Window film;
-    film.number = 77;
-    film.ownerPid = 4001;
-    film.bounds = LinuxOverlay::frame;
-    film.isOnScreen = true;
-    film.isFullScreen = true;
-    platform::WindowList::Window panel;
-    panel.number = 78;
-    panel.ownerPid = 4002;
-    panel.layer = platform::WindowList::dockLayer;
-    panel.bounds = Rect{0, 1080 - 28, 1920, 28};
-    panel.isOnScreen = true;
+    const platform::WindowList::Window film = LinuxOverlay::fullScreenFilm();
+    const platform::WindowList::Window panel = LinuxOverlay::topPanel();
     overlay.desktop.windowList.list = {panel};
     overlay.start();
     ASSERT_EQ(overlay.desktop.panels.panels().size(), 1u);
