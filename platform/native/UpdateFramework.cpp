@@ -91,8 +91,7 @@ UpdateFramework::UpdateFramework(Settings settings, Defaults& defaults, const Cl
 
 QString UpdateFramework::stagingFolder() const
 {
-    const QFileInfo app(settings_.appFolder);
-    return app.absolutePath() + "/." + app.fileName() + ".update";
+    return app_folder::updateStagingFolder(settings_.appFolder);
 }
 
 QString UpdateFramework::stagedFolder() const
