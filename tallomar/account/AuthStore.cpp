@@ -304,7 +304,9 @@ QCoro::Task<> AuthStore::registerIfNeeded(bool askToUnlock)
     // Two registrations would leave whichever answered last in the Keychain, maybe not the
     // token a pairing was requested with.
     if (registration_.isRunning()) {
-        co_await QFuture<void>(registration_);
+        // A named copy: GCC 12 mishandles a class temporary inside a co_await expression.
+        const QFuture<void> running = registration_;
+        co_await running;
         co_return;
     }
     QPromise<void> done;
