@@ -246,7 +246,11 @@ TEST(InstallLayout, AFullDiskLeavesTheFolderAsItWasAndTheSameCommandFinishesOnce
 {
     QTemporaryDir root;
     const QString mountPoint = root.filePath("disk");
-    const testing_support::SmallFileSystem disk(mountPoint, 8 * 1024);
+    // Room for an upgrade of this build (a sanitized one is many times the size): the new program
+    // is written beside the old one.
+    const qint64 programBytes = QFileInfo(TALLOMAR_BUILD_DIR "/tallomar/stripped/tallomar").size();
+    ASSERT_GT(programBytes, 0) << "the build makes its stripped program";
+    const testing_support::SmallFileSystem disk(mountPoint, int(2 * programBytes / 1024) + 6 * 1024);
     if (!disk.isMounted())
         GTEST_SKIP() << disk.whyNot();
     // Room for the manifest and the artwork, not for the program.
