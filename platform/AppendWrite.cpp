@@ -3,6 +3,7 @@
 #include "platform/AtomicWrite.h"
 #include "platform/SaveReport.h"
 #include "platform/UnreadableFile.h"
+#include "platform/WriteWhole.h"
 
 #include <QFile>
 
@@ -18,34 +19,16 @@ namespace {
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-bool writeEvery(int descriptor, QByteArrayView bytes)
-{
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, std::size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // Why `bytes` could not be appended whole to the open log, or nothing.
 std::optional<QString> appendWhole(int descriptor, QByteArrayView bytes)
 {
     const off_t before = ::lseek(descriptor, 0, SEEK_END);
     if (before < 0)
         return errorText(errno);
-    if (writeEvery(descriptor, bytes) && ::fsync(descriptor) == 0)
+    const int error = writeWhole(descriptor, bytes.data(), bytes.size());
+    if (error == 0 && ::fsync(descriptor) == 0)
         return std::nullopt;
-    QString reason = errorText(errno);
+    QString reason = errorText(error != 0 ? error : errno);
     // Whatever part did land would otherwise stay as a torn line.
     if (::ftruncate(descriptor, before) != 0)
         reason += QStringLiteral("; a part of it may remain");

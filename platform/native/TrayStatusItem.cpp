@@ -10,7 +10,6 @@
 #include <QDBusVariant>
 #include <QPainter>
 #include <QPixmap>
-#include <QWidget>
 #include <QWindow>
 #include <algorithm>
 
@@ -174,15 +173,18 @@ std::optional<Rect> TrayStatusItem::buttonFrame() const
     return fromQtRect(icon_->geometry());
 }
 
-bool TrayStatusItem::iconOnScreen()
+bool TrayStatusItem::iconOnScreen() const
 {
     // Qt's window for the icon is put on screen by the tray once it has taken it in; until then
     // its geometry is a placeholder at the corner of the screen.
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->objectName() == QLatin1String("QSystemTrayIconSys") && window->windowHandle()
-            && window->windowHandle()->isExposed();
-    });
+    if (!iconWindow_) {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        const auto found = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
+            return window->objectName() == QLatin1String("QSystemTrayIconSys");
+        });
+        iconWindow_ = found == windows.end() ? nullptr : *found;
+    }
+    return iconWindow_ && iconWindow_->windowHandle() && iconWindow_->windowHandle()->isExposed();
 }
 
 void TrayStatusItem::clicked(Click click)

@@ -8,7 +8,9 @@
 #include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QWidget>
 #include <memory>
 
 namespace platform::native {
@@ -44,7 +46,7 @@ private:
     void embeddingTrayChanged();
     void show();
     QSystemTrayIcon& embeddedIcon();
-    static bool iconOnScreen();
+    bool iconOnScreen() const;
     void clicked(Click click);
 
     QDBusConnection bus_;
@@ -52,6 +54,8 @@ private:
     // Only where no notifier host is: the XEmbed tray. Made when first needed, as Qt asks the
     // watcher itself, waiting for its answer, the first time its tray is consulted.
     std::unique_ptr<QSystemTrayIcon> icon_;
+    // Qt's window for the icon, found once: the frame is read at every sampling step.
+    mutable QPointer<QWidget> iconWindow_;
     // The picture shown now: the tray is told only of a new one.
     QImage image_;
     QIcon pictures_;

@@ -4,6 +4,7 @@
 #include "platform/AtomicWrite.h"
 #include "platform/RemoveTree.h"
 #include "platform/UpdateRelease.h"
+#include "platform/WriteWhole.h"
 #include "tallomar/app/Trash.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ fs::path toPath(const QString& path) { return fs::path(path.toStdString()); }
 // fault of the disk or of the program.
 QString reason(int error)
 {
-    if (error == ENOSPC || error == EDQUOT)
+    if (platform::isDiskFull(error))
         return "no queda espacio en el disco";
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -81,12 +82,8 @@ int copyFileSynced(const fs::path& from, const fs::path& to)
             return errno;
         if (read == 0)
             break;
-        for (ssize_t written = 0; written < read;) {
-            const ssize_t wrote = ::write(out.get(), buffer.data() + written, size_t(read - written));
-            if (wrote < 0 && errno != EINTR)
-                return errno;
-            written += wrote < 0 ? 0 : wrote;
-        }
+        if (const int error = platform::writeWhole(out.get(), buffer.data(), read))
+            return error;
     }
     if (::fchmod(out.get(), status.st_mode & 07777) != 0 || ::fsync(out.get()) != 0 || out.close() != 0)
         return errno;
