@@ -10,12 +10,29 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// QSaveFile writes through a link to what it points to, which is renamed over: a device or a
+// FIFO there would become a regular file for every program.
+bool linksToAnythingButAFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat link {};
+    struct stat target {};
+    return ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode) && ::stat(name.constData(), &target) == 0
+        && !S_ISREG(target.st_mode);
+}
+
+} // namespace
 
 std::optional<QString> replaceFileWhole(const QString& path, QByteArrayView bytes)
 {
+    if (linksToAnythingButAFile(path))
+        return QStringLiteral("it is a link to something that is not a regular file");
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     // Unbuffered: a buffered write reports a full disk only when the file is closed, and the

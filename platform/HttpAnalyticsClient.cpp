@@ -6,6 +6,7 @@
 #include "platform/SecureEndpoint.h"
 #include "platform/StoredFile.h"
 #include "platform/StoredJson.h"
+#include "platform/UnreadableFile.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -143,6 +144,9 @@ void HttpAnalyticsClient::finished(QNetworkReply* reply)
 void HttpAnalyticsClient::loadIdentity()
 {
     const StoredFile file = StoredFile::read(identityPath_);
+    // A device, a FIFO or a folder in its place (or a link to one) is never written through.
+    if (file.state == StoredFile::State::notAFile)
+        keepUnreadableFile(identityPath_, clock_.now());
     const json stored = StoredJson::parse(file.bytes).value_or(json());
     if (stored.is_object() && stored.value("distinct_id", json()).is_string()
         && !stored["distinct_id"].get_ref<const std::string&>().empty()) {

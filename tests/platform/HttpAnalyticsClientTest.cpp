@@ -1,13 +1,18 @@
 #include "platform/HttpAnalyticsClient.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
+#include "support/StderrLines.h"
 #include "tools/standin/Server.h"
 #include "tools/standin/TelemetryBackend.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::HttpAnalyticsClient;
 using nlohmann::json;
@@ -48,7 +53,63 @@ struct AnalyticsFixture : ::testing::Test {
     }
 };
 
+mode_t typeOf(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+// Whatever the identity's name links to that is not a regular file is left as it is, at the
+// start or when a link is planted later; a link to a regular file is written through.
+TEST_F(AnalyticsFixture, TheIdentityIsWrittenThroughALinkOnlyToARegularFile)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("state")));
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder")));
+    const QByteArray link = QFile::encodeName(identityPath);
+    struct Case {
+        const char* name;
+        QString target;
+        mode_t targetType;
+    };
+    const Case cases[] = {{"a link to a FIFO", dir.filePath("fifo"), S_IFIFO},
+                          {"a link to a folder", dir.filePath("folder"), S_IFDIR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), link.constData()), 0);
+        std::unique_ptr<HttpAnalyticsClient> client;
+        const QStringList lines = testsupport::stderrLinesDuring([&] { client = makeClient(); });
+        EXPECT_EQ(typeOf(c.target), c.targetType);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains("was unreadable; kept as " + identityPath + ".unreadable-"));
+        EXPECT_EQ(typeOf(identityPath), S_IFREG);
+        EXPECT_EQ(makeClient()->distinctId(), client->distinctId());
+
+        ASSERT_EQ(::unlink(link.constData()), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), link.constData()), 0);
+        const QStringList later = testsupport::stderrLinesDuring([&] { client->identify("u1"); });
+        EXPECT_EQ(typeOf(c.target), c.targetType);
+        EXPECT_EQ(typeOf(identityPath), S_IFLNK);
+        ASSERT_EQ(later.size(), 1) << later.join('\n').toStdString();
+        EXPECT_TRUE(later[0].contains("could not save " + identityPath));
+        ASSERT_EQ(::unlink(link.constData()), 0);
+    }
+
+    const QString file = dir.filePath("kept.json");
+    ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), link.constData()), 0);
+    makeClient()->identify("u2");
+    EXPECT_EQ(typeOf(identityPath), S_IFLNK);
+    EXPECT_TRUE(contentsOf(file).contains("\"u2\""));
+}
 
 TEST_F(AnalyticsFixture, IdentitySurvivesARestartAndResetStartsAnew)
 {
