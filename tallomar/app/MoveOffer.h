@@ -11,15 +11,14 @@ class Clock;
 namespace tallomar {
 
 // The offer, made before launching goes on, to move the running application folder into the
-// user's applications folder: the folder is installed there (a copy of
-// ours standing there goes to the trash; anything else of that name stops the move, and the
-// user is told), the new copy is started and this folder goes to the trash, with the update's
-// staging folder beside it. Made only for a whole application folder of ours
-// (platform::app_folder); any start of an installed copy first clears what a move cut short
-// left. No other copy is quit: the offer comes from the copy holding the claim
-// (platform::CopyClaim), in which every other start has handed over and ended or waits for
-// this one to go, and what runs outside the claim (another session's) is not this copy's.
-// Main thread only.
+// user's applications folder: the folder is installed there (a copy of ours standing there goes
+// to the trash; anything else of that name stops the move, and the user is told), the new copy
+// is started and this folder goes to the trash, with the update's staging folder beside it. Made
+// only for a whole application folder of ours (platform::app_folder); any start of an installed
+// copy first clears what a move cut short left. It quits no other copy: it runs in the copy
+// holding the claim (platform::CopyClaim), where every other start has handed over and ended or
+// waits for this one to go; what runs outside the claim, in another session or where no claim
+// could be made, is not this copy's to quit. Main thread only.
 class MoveOffer {
 public:
     struct Settings {
