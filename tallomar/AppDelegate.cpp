@@ -53,8 +53,7 @@ AppDelegate::AppDelegate(Desktop desktop, QObject* parent)
     , images_(std::make_unique<ImageCache>(ImageCache::overHttp(http_)))
     , dashboard_(std::make_unique<Dashboard>(config_, keychain_, AuthClient(config_, *http_, device_),
                                              desktop_.services.workspace))
-    , moveOffer_(std::make_unique<MoveOffer>(desktop_.moveSettings, desktop_.services.alerts,
-                                             desktop_.services.runningApps, desktop_.clock))
+    , moveOffer_(std::make_unique<MoveOffer>(desktop_.moveSettings, desktop_.services.alerts, desktop_.clock))
     , activity_(std::make_unique<ActivityMonitor>(config_, desktop_.services.inputIdle, desktop_.services.sessionState,
                                                   desktop_.services.displayPower, desktop_.services.powerEvents))
     , earnings_(std::make_unique<EarningsStore>(config_, keychain_, *http_, desktop_.clock, desktop_.currentZone))

@@ -154,7 +154,7 @@ int main(int argc, char** argv)
                                     updates,
                                     tallomar::TelemetryKeys::builtIn(),
                                     {appFolder, executable, environment.value("HOME").value_or(QDir::homePath()), dataHome,
-                                     QCoreApplication::applicationPid(), platform::native::exchangeFolders},
+                                     platform::native::exchangeFolders},
                                     TALLOMAR_VERSION,
                                     resources,
                                     cacheHome + "/tallomar",

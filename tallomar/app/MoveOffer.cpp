@@ -5,23 +5,16 @@
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/CopyClaim.h"
-#include "platform/RunningApps.h"
 #include "tallomar/app/MoveToApplications.h"
 #include "tallomar/app/Trash.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
-#include <algorithm>
-#include <csignal>
 
 namespace tallomar {
 
-MoveOffer::MoveOffer(Settings settings, platform::AlertPresenter& alerts, const platform::RunningApps& runningApps,
-                     const platform::Clock& clock)
-    : settings_(std::move(settings)), alerts_(alerts), runningApps_(runningApps), clock_(clock)
+MoveOffer::MoveOffer(Settings settings, platform::AlertPresenter& alerts, const platform::Clock& clock)
+    : settings_(std::move(settings)), alerts_(alerts), clock_(clock)
 {
     start = [](const QString& program) {
         QProcess process;
@@ -31,16 +24,6 @@ MoveOffer::MoveOffer(Settings settings, platform::AlertPresenter& alerts, const 
         if (process.startDetached())
             return QString();
         return QString("No se pudo abrir «%1»: %2").arg(program, process.errorString());
-    };
-    signalProcess = [](qint64 pid, bool force) {
-        // 0 and below name whole process groups, never one copy.
-        if (pid > 0)
-            ::kill(pid_t(pid), force ? SIGKILL : SIGTERM);
-    };
-    runEventsFor = [](double seconds) {
-        QEventLoop loop;
-        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-        loop.exec();
     };
 }
 
@@ -64,9 +47,6 @@ bool MoveOffer::offerMoveToApplications()
     if (choice != 0)
         return false;
 
-    quitOtherInstances();
-    if (isQuitting())
-        return true;
     const auto installed = MoveToApplications::install(settings_.appFolder,
                                                        MoveToApplications::targetFolder(settings_.home), trash,
                                                        clock_.now(), settings_.exchangeFolders);
@@ -86,44 +66,6 @@ bool MoveOffer::offerMoveToApplications()
     if (quit)
         quit();
     return true;
-}
-
-std::vector<qint64> MoveOffer::otherCopies() const
-{
-    const QString program = QFileInfo(settings_.executable).fileName();
-    std::vector<qint64> pids;
-    for (const auto& app : runningApps_.applications())
-        if (app.name == program && app.pid != settings_.ownPid)
-            pids.push_back(app.pid);
-    return pids;
-}
-
-void MoveOffer::quitOtherInstances()
-{
-    const std::vector<qint64> asked = otherCopies();
-    if (asked.empty())
-        return;
-    for (qint64 pid : asked)
-        signalProcess(pid, false);
-
-    // Only the copies asked are waited for or forced: a pid seen later may be someone else's.
-    const auto stillRunning = [&] {
-        std::vector<qint64> running;
-        for (qint64 pid : otherCopies())
-            if (std::find(asked.begin(), asked.end(), pid) != asked.end())
-                running.push_back(pid);
-        return running;
-    };
-    const double deadline = clock_.monotonicSeconds() + quitGraceSeconds;
-    std::vector<qint64> running = stillRunning();
-    while (!running.empty() && clock_.monotonicSeconds() < deadline) {
-        runEventsFor(waitSliceSeconds);
-        if (isQuitting())
-            return;
-        running = stillRunning();
-    }
-    for (qint64 pid : running)
-        signalProcess(pid, true);
 }
 
 void MoveOffer::showMoveFailure(const QString& error)

@@ -79,8 +79,7 @@ struct AppWorld {
         exited = false;
         app = std::make_unique<tallomar::AppDelegate>(tallomar::AppDelegate::Desktop{
             desktop.services(), clock, scheduler, settings.defaults, settings.environment, analytics, errors, updates,
-            tallomar::TelemetryKeys{}, {appFolder, "bin/tallomar",
-                                        settings.root.filePath("home"), settings.root.filePath("data"), 1},
+            tallomar::TelemetryKeys{}, {appFolder, "bin/tallomar", settings.root.filePath("home"), settings.root.filePath("data")},
             "1.4.0", TALLOMAR_RESOURCES, settings.root.filePath("cache"), [this] { exited = true; },
             [this] { return zone; }});
         return *app;

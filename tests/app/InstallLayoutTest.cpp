@@ -1,7 +1,6 @@
 #include "platform/AppFolder.h"
 #include "platform/native/FolderExchange.h"
 #include "platform/sim/FakeAlertPresenter.h"
-#include "platform/sim/FakeRunningApps.h"
 #include "platform/sim/ManualClock.h"
 #include "tallomar/app/MoveOffer.h"
 #include "tallomar/app/MoveToApplications.h"
@@ -121,11 +120,9 @@ TEST(InstallLayout, AnInstalledFolderIsWholeDrawsItsOwnFacesAndItsReleaseUnpacks
 
     platform::sim::FakeAlertPresenter alerts;
     alerts.answer = "Mover a Aplicaciones";
-    const platform::sim::FakeRunningApps runningApps;
     const platform::sim::ManualClock clock;
-    MoveOffer offer({downloads + "/tallomar", "bin/tallomar", home, home + "/.local/share", 1,
-                     platform::native::exchangeFolders},
-                    alerts, runningApps, clock);
+    MoveOffer offer({downloads + "/tallomar", "bin/tallomar", home, home + "/.local/share", platform::native::exchangeFolders},
+                    alerts, clock);
     QStringList started;
     offer.start = [&](const QString& program) {
         started << program;

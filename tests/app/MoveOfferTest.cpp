@@ -4,7 +4,6 @@
 #include "platform/CopyClaim.h"
 #include "platform/native/FolderExchange.h"
 #include "platform/sim/FakeAlertPresenter.h"
-#include "platform/sim/FakeRunningApps.h"
 #include "platform/sim/ManualClock.h"
 #include "support/AppFolderManifest.h"
 #include "support/ArgumentsProbe.h"
@@ -13,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -21,20 +19,15 @@ using tallomar::MoveOffer;
 
 namespace {
 
-using Signal = std::pair<qint64, bool>; // pid, forced
-
 struct MoveOfferFixture : ::testing::Test {
     QTemporaryDir root;
     QString home = root.filePath("home");
     QString appFolder = home + "/Descargas/tallomar";
     platform::sim::FakeAlertPresenter alerts;
-    platform::sim::FakeRunningApps runningApps;
     platform::sim::ManualClock clock;
     std::vector<QString> started;
     QString startError;
     int quits = 0;
-    std::vector<Signal> signals_;
-    std::vector<qint64> ignoresQuitRequests;
     std::unique_ptr<MoveOffer> offer;
 
     MoveOfferFixture()
@@ -54,19 +47,13 @@ struct MoveOfferFixture : ::testing::Test {
     void makeOffer(const QString& folder)
     {
         offer = std::make_unique<MoveOffer>(
-            MoveOffer::Settings{folder, "bin/tallomar", home, home + "/.local/share", 100, platform::native::exchangeFolders},
-            alerts, runningApps, clock);
+            MoveOffer::Settings{folder, "bin/tallomar", home, home + "/.local/share", platform::native::exchangeFolders},
+            alerts, clock);
         offer->start = [this](const QString& program) {
             started.push_back(program);
             return startError;
         };
         offer->quit = [this] { ++quits; };
-        offer->runEventsFor = [this](double seconds) { clock.advance(seconds); };
-        offer->signalProcess = [this](qint64 pid, bool force) {
-            signals_.push_back({pid, force});
-            if (force || std::find(ignoresQuitRequests.begin(), ignoresQuitRequests.end(), pid) == ignoresQuitRequests.end())
-                std::erase_if(runningApps.apps, [pid](const auto& app) { return app.pid == pid; });
-        };
     }
 
     QString installedProgram() const { return home + "/Applications/tallomar/bin/tallomar"; }
@@ -106,7 +93,6 @@ TEST_F(MoveOfferFixture, DecliningOrNotQualifyingChangesNothing)
 
     EXPECT_EQ(alerts.shown.size(), 2u);
     EXPECT_TRUE(started.empty());
-    EXPECT_TRUE(signals_.empty());
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
 }
@@ -154,28 +140,6 @@ TEST_F(MoveOfferFixture, AcceptingInstallsStartsTheCopyTrashesThisOneAndQuits)
     EXPECT_EQ(alerts.shown.size(), 1u);
 }
 
-TEST_F(MoveOfferFixture, OtherCopiesAreAskedToQuitAndTheStubbornForcedAfterFiveSeconds)
-{
-    runningApps.apps = {{100, std::nullopt, "tallomar"},
-                        {200, std::nullopt, "tallomar"},
-                        {300, std::nullopt, "tallomar"},
-                        {400, std::nullopt, "tallomar-defaults"}};
-    ignoresQuitRequests = {300};
-    const double startedAt = clock.monotonicSeconds();
-
-    offer->quitOtherInstances();
-
-    EXPECT_EQ(signals_, (std::vector<Signal>{{200, false}, {300, false}, {300, true}}));
-    EXPECT_NEAR(clock.monotonicSeconds() - startedAt, MoveOffer::quitGraceSeconds, MoveOffer::waitSliceSeconds * 1.5);
-
-    signals_.clear();
-    runningApps.apps = {{100, std::nullopt, "tallomar"}, {200, std::nullopt, "tallomar"}};
-    const double againAt = clock.monotonicSeconds();
-    offer->quitOtherInstances();
-    EXPECT_EQ(signals_, (std::vector<Signal>{{200, false}}));
-    EXPECT_EQ(clock.monotonicSeconds(), againAt) << "no wait once every copy has quit";
-}
-
 TEST_F(MoveOfferFixture, FailuresShowTheAlertAndLetLaunchingGoOn)
 {
     alerts.answer = "Mover a Aplicaciones";
@@ -191,7 +155,7 @@ TEST_F(MoveOfferFixture, FailuresShowTheAlertAndLetLaunchingGoOn)
     EXPECT_EQ(quits, 0);
 
     // The real starter reports a program that cannot run: the fixture's is no executable.
-    offer->start = MoveOffer(MoveOffer::Settings{}, alerts, runningApps, clock).start;
+    offer->start = MoveOffer(MoveOffer::Settings{}, alerts, clock).start;
     EXPECT_FALSE(offer->offerMoveToApplications());
     ASSERT_EQ(alerts.shown.size(), 4u);
     EXPECT_TRUE(alerts.shown[3].text.startsWith("No se pudo abrir «" + installedProgram() + "»: "))
@@ -214,7 +178,7 @@ TEST_F(MoveOfferFixture, FailuresShowTheAlertAndLetLaunchingGoOn)
 TEST_F(MoveOfferFixture, TheInstalledCopyIsStartedToTakeOver)
 {
     const testsupport::ArgumentsProbe probe(root.path());
-    EXPECT_EQ(MoveOffer(MoveOffer::Settings{}, alerts, runningApps, clock).start(probe.program()), "");
+    EXPECT_EQ(MoveOffer(MoveOffer::Settings{}, alerts, clock).start(probe.program()), "");
     EXPECT_EQ(probe.arguments(), QString(platform::CopyClaim::takeOverArgument));
 }
 
@@ -280,33 +244,18 @@ TEST_F(MoveOfferFixture, ANewerCopyInTheApplicationsFolderIsNeverReplaced)
     EXPECT_EQ(platform::app_folder::version(home + "/.local/share/Trash/files/tallomar", "tallomar"), "1.0");
 }
 
-// A quit that comes while the offer waits (on the user, or on the other copies) ends it there:
-// nothing is installed, started or trashed, and launching must not go on.
+// A quit that comes while the offer waits on the user ends it there: nothing is installed,
+// started or trashed, and launching must not go on.
 TEST_F(MoveOfferFixture, AQuitWhileTheOfferWaitsEndsItWithNothingMoved)
 {
-    struct Case {
-        const char* what;
-        std::optional<QString> answer; // nothing: the alert ended by the quit, no choice made
-        bool quitWhileAlertShown;
-    };
-    const Case cases[] = {
-        {"during the alert", std::nullopt, true},
-        {"while other copies are waited for", QString("Mover a Aplicaciones"), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Nothing: the alert ended by the quit, no choice made; or the user accepted as it came.
+    for (const std::optional<QString>& answer : {std::optional<QString>(), std::optional<QString>("Mover a Aplicaciones")}) {
+        SCOPED_TRACE(answer.value_or("no choice").toStdString());
         bool quitting = false;
         makeOffer(appFolder);
         offer->isQuitting = [&] { return quitting; };
-        alerts.answer = c.answer;
-        alerts.whileShown = [&] { quitting = quitting || c.quitWhileAlertShown; };
-        runningApps.apps = {{200, std::nullopt, "tallomar"}};
-        ignoresQuitRequests = {200};
-        signals_.clear();
-        offer->runEventsFor = [&](double seconds) {
-            clock.advance(seconds);
-            quitting = true;
-        };
+        alerts.answer = answer;
+        alerts.whileShown = [&] { quitting = true; };
 
         EXPECT_TRUE(offer->offerMoveToApplications());
 
@@ -315,8 +264,6 @@ TEST_F(MoveOfferFixture, AQuitWhileTheOfferWaitsEndsItWithNothingMoved)
         EXPECT_TRUE(QFileInfo::exists(appFolder + "/bin/tallomar"));
         EXPECT_EQ(quits, 0);
         EXPECT_EQ(alerts.shown.size(), 1u) << "no failure alert";
-        EXPECT_TRUE(std::none_of(signals_.begin(), signals_.end(), [](const Signal& s) { return s.second; }))
-            << "no copy forced";
         alerts.shown.clear();
     }
 }

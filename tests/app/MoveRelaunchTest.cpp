@@ -24,10 +24,12 @@ bool hasNote(const QString& home, const QByteArray& line)
 
 } // namespace
 
-// A copy started from a downloads folder, with an older copy running from the applications
-// folder: the older one is quit and replaced (into the trash), the new one started from there,
-// the downloaded folder trashed. Real processes; the probe's name is unique so that only its copies are quit.
-TEST(MoveRelaunch, AcceptedMoveStartsTheInstalledCopyAndTheOldFolderGoesToTheTrash)
+// A copy started from a downloads folder moves into the applications folder: the older copy
+// there is replaced (into the trash), the moved one started, and it runs once the mover has left
+// the claim; the downloaded folder is trashed. The same program running in another session (a
+// runtime folder, so a claim, of its own) runs on: copies outside this copy's claim are not its
+// own to quit. Real processes.
+TEST(MoveRelaunch, TheMovedCopyRunsOnceTheMoverLeftAndAnotherSessionsCopyRunsOn)
 {
     QTemporaryDir root;
     const QString home = root.filePath("home");
@@ -42,31 +44,34 @@ TEST(MoveRelaunch, AcceptedMoveStartsTheInstalledCopyAndTheOldFolderGoesToTheTra
         ASSERT_TRUE(testsupport::writeManifest(folder));
     }
 
+    QTemporaryDir thisSession;
+    QTemporaryDir otherSession;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     environment.remove("XDG_DATA_HOME");
+    environment.insert("XDG_RUNTIME_DIR", otherSession.path());
 
-    QProcess older;
-    older.setProcessEnvironment(environment);
-    older.start(installed + "/bin/" + program, {"--stay"});
-    ASSERT_TRUE(older.waitForStarted());
-    const QByteArray olderNote = QByteArray::number(older.processId()) + ' ' + installed.toUtf8();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hasNote(home, olderNote); }, 10000));
+    QProcess elsewhere;
+    elsewhere.setProcessEnvironment(environment);
+    elsewhere.start(installed + "/bin/" + program, {"--stay"});
+    ASSERT_TRUE(elsewhere.waitForStarted());
+    const QByteArray elsewhereNote = QByteArray::number(elsewhere.processId()) + ' ' + installed.toUtf8();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasNote(home, elsewhereNote); }, 10000));
 
+    environment.insert("XDG_RUNTIME_DIR", thisSession.path());
     QProcess mover;
     mover.setProcessEnvironment(environment);
     mover.start(downloaded + "/bin/" + program);
-    // The event loop keeps running so that the older copy, this test's child, is reaped once it quits.
     ASSERT_TRUE(QTest::qWaitFor([&] { return mover.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(mover.exitCode(), 0) << mover.readAllStandardError().toStdString();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return older.state() == QProcess::NotRunning; }, 10000))
-        << "the older copy was asked to quit";
-    // Two notes and the empty rest after the last line feed.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(home).size() >= 3; }, 10000)) << "the installed copy ran";
+    // Two notes and the empty rest after the last line feed. The moved copy notes only once it
+    // holds the claim, which it waited for the mover to leave.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(home).size() >= 3; }, 15000)) << "the moved copy ran";
     const auto lines = noteLines(home);
-    EXPECT_NE(lines[1], olderNote);
+    EXPECT_NE(lines[1], elsewhereNote);
     EXPECT_TRUE(lines[1].endsWith(' ' + installed.toUtf8())) << lines[1].toStdString();
+    EXPECT_EQ(elsewhere.state(), QProcess::Running) << "another session's copy was quit";
 
     EXPECT_FALSE(QFileInfo::exists(downloaded));
     EXPECT_TRUE(QFileInfo(installed + "/bin/" + program).isExecutable());
@@ -76,4 +81,7 @@ TEST(MoveRelaunch, AcceptedMoveStartsTheInstalledCopyAndTheOldFolderGoesToTheTra
     EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/Trash/files/tallomar.2/bin/" + program));
     EXPECT_EQ(QDir(home + "/Applications").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"tallomar"});
+
+    elsewhere.terminate();
+    elsewhere.waitForFinished(10000);
 }
