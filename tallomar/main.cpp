@@ -65,6 +65,13 @@ constexpr std::chrono::milliseconds exitGraceForWriters{500};
 
 int main(int argc, char** argv)
 {
+    // A logout, kill, a service manager or another copy asks by signal, whenever the process is:
+    // until the copy claim is made there is nothing to shut down, and a signal ends it with 0.
+    // What the signals are handed to later outlives them.
+    QPointer<tallomar::AppDelegate> running;
+    bool quitBeforeLaunch = false;
+    platform::native::QuitSignals quitSignals;
+
     // Ours is the process's one client of the session manager: Qt's own, made with the
     // application object, would let the session end at once and ask to be started again
     // beside the login item. What the program starts still belongs to the session.
@@ -96,12 +103,10 @@ int main(int argc, char** argv)
         break;
     }
 
-    // Handled from the start: a quit that comes while the process is still being put together
-    // ends it before it launches. A logout, kill, a service manager or another copy asks by
-    // signal; only a second Control-C cuts the quit's wait short.
-    QPointer<tallomar::AppDelegate> running;
-    bool quitBeforeLaunch = false;
-    platform::native::QuitSignals quitSignals([&](int signal) {
+    // From here a quit that comes while the process is still being put together ends it before it
+    // launches, and once it has launched runs the shut-down; only a second Control-C cuts the
+    // quit's wait short.
+    quitSignals.handOn([&](int signal) {
         if (running)
             running->quitOnSignal(signal);
         else

@@ -12,11 +12,17 @@ namespace platform::native {
 namespace {
 
 std::atomic<int> writeEnd{-1};
+// Until signals are handed on, a quit has nothing to shut down.
+std::atomic<bool> endAtOnce{true};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 struct sigaction previousActions[std::size(QuitSignals::handled)];
 
-// Async-signal-safe: one write that never blocks, errno kept for the interrupted code.
+// Async-signal-safe: an immediate end, or one write that never blocks, errno kept for the
+// interrupted code.
 void onSignalArrived(int signal)
 {
+    if (endAtOnce.load())
+        ::_exit(0);
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     const int fd = writeEnd.load();
@@ -29,8 +35,7 @@ void onSignalArrived(int signal)
 
 } // namespace
 
-QuitSignals::QuitSignals(std::function<void(int signal)> onSignal, QObject* parent)
-    : QObject(parent), onSignal_(std::move(onSignal))
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
     int ends[2];
     if (writeEnd.load() >= 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -38,9 +43,8 @@ QuitSignals::QuitSignals(std::function<void(int signal)> onSignal, QObject* pare
         return;
     }
     readEnd_ = ends[0];
+    endAtOnce = true;
     writeEnd = ends[1];
-    notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::deliverPending);
 
     struct sigaction action {};
     action.sa_handler = &onSignalArrived;
@@ -52,7 +56,7 @@ QuitSignals::QuitSignals(std::function<void(int signal)> onSignal, QObject* pare
 
 QuitSignals::~QuitSignals()
 {
-    if (!notifier_)
+    if (!isInstalled())
         return;
     for (std::size_t i = 0; i < std::size(handled); ++i)
         sigaction(handled[i], &previousActions[i], nullptr);
@@ -61,8 +65,20 @@ QuitSignals::~QuitSignals()
     ::close(readEnd_);
 }
 
+void QuitSignals::handOn(std::function<void(int signal)> onSignal)
+{
+    if (!isInstalled() || notifier_)
+        return;
+    onSignal_ = std::move(onSignal);
+    notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::deliverPending);
+    endAtOnce = false;
+}
+
 void QuitSignals::deliverPending()
 {
+    if (!onSignal_)
+        return;
     unsigned char numbers[16];
     ssize_t count = 0;
     while ((count = ::read(readEnd_, numbers, sizeof numbers)) > 0) {

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -432,9 +433,13 @@ TEST_F(ApplicationOnX11, ALogoutThatAnotherClientCancelsLeavesItRunning)
 // The display ends under the program without a word, after a save that failed (a folder in
 // the defaults' lock's place): what is local is kept, with one line of its own after Qt's, and
 // the process ends with status 1 without crashing; every stored file parses. An event that no
-// upload carried reaches the server at the next start, once.
-TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
+// upload carried reaches the server at the next start, once. The same whatever the user's
+// logging rules, which still decide whether Qt's own line is printed.
+struct ADisplayThatEndsUnderIt : ApplicationOnX11, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ADisplayThatEndsUnderIt, KeepsWhatIsLocal)
 {
+    const char* loggingRules = GetParam();
     const QString lock = home.environment().value("XDG_CONFIG_HOME") + "/tallomar/defaults.json.lock";
     QFile::remove(lock);
     ASSERT_TRUE(QDir().mkpath(lock));
@@ -443,6 +448,10 @@ TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
     QProcessEnvironment environment = home.environment();
     environment.insert("DISPLAY", QString::fromLatin1(display->displayName()));
     environment.remove("XAUTHORITY");
+    if (loggingRules)
+        environment.insert("QT_LOGGING_RULES", loggingRules);
+    else
+        environment.remove("QT_LOGGING_RULES");
     app.setProcessEnvironment(environment);
     // The launch's upload held, the event of a click on the pill waits behind it.
     server.script("events", {.hold = true});
@@ -473,7 +482,10 @@ TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << errors().toStdString();
     EXPECT_EQ(app.exitCode(), 1);
     EXPECT_EQ(errors().count("[salida] "), 1) << errors().toStdString();
-    EXPECT_LT(errors().indexOf("The X11 connection broke"), errors().indexOf("[salida] "));
+    if (loggingRules)
+        EXPECT_FALSE(errors().contains("The X11 connection broke")) << "switched off";
+    else
+        EXPECT_LT(errors().indexOf("The X11 connection broke"), errors().indexOf("[salida] "));
     EXPECT_FALSE(QFile::exists(home.supportFile("reports/crash.report")));
     ASSERT_TRUE(QFile::exists(home.supportFile("activity.json")));
     for (const char* name : {"activity.json", "earnings.json", "events.jsonl", "events-unsent.jsonl"}) {
@@ -507,6 +519,58 @@ TEST_F(ApplicationOnX11, ADisplayThatEndsUnderItKeepsWhatIsLocal)
     app.terminate();
     ASSERT_TRUE(exitsWithin(waitMs));
     EXPECT_EQ(sent(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoggingRules, ADisplayThatEndsUnderIt,
+                         ::testing::Values<const char*>(nullptr, "*.warning=false", "default.warning=false"));
+
+// A quit signal ends a start with status 0 whenever it comes, also while the start still waits
+// for its display or for the copy it replaces to end: a service or session manager sees a quit,
+// not a kill. Before it is the user's one copy a start has nothing to shut down, and the running
+// copy goes on.
+TEST_F(ApplicationOnX11, AQuitSignalEndsAStartWithStatusZeroBeforeItHasItsDisplayOrItsClaim)
+{
+    // A display that takes the connection and never answers holds the start before it has its
+    // application object.
+    QTcpServer silentDisplay;
+    int display = 90;
+    while (display < 190 && !silentDisplay.listen(QHostAddress::LocalHost, quint16(6000 + display)))
+        ++display;
+    ASSERT_TRUE(silentDisplay.isListening());
+    QProcessEnvironment environment = home.environment();
+    environment.insert("DISPLAY", QStringLiteral("127.0.0.1:%1").arg(display));
+    app.setProcessEnvironment(environment);
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silentDisplay.hasPendingConnections(); }, waitMs));
+    ASSERT_EQ(::kill(pid_t(app.processId()), SIGTERM), 0);
+    ASSERT_TRUE(exitsWithin(waitMs));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+
+    // A copy started to take over waits for the running one, which does not end.
+    app.setProcessEnvironment(home.environment());
+    app.start(TALLOMAR_APP_PROGRAM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
+    QProcess next;
+    next.setProcessEnvironment(home.environment());
+    next.start(TALLOMAR_APP_PROGRAM, {platform::CopyClaim::takeOverArgument});
+    const auto holdsTheLockOpen = [&] {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(next.processId()));
+        const QStringList names = descriptors.entryList(QDir::Files | QDir::System);
+        return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+            return QFile::symLinkTarget(descriptors.filePath(name)).endsWith("/tallomar.lock");
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(holdsTheLockOpen, waitMs));
+    ASSERT_EQ(::kill(pid_t(next.processId()), SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, waitMs));
+    EXPECT_EQ(next.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_TRUE(pill().has_value());
+    app.terminate();
+    ASSERT_TRUE(exitsWithin(waitMs));
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 // Started again while it runs (the login item, then the menus), the program hands over to the

@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -19,10 +20,11 @@ TEST(QuitSignals, EachSignalReachesTheLoopInsteadOfEndingTheProcess)
     std::signal(SIGTERM, &earlierHandler);
     {
         std::vector<int> received;
-        const QuitSignals signals([&](int signal) { received.push_back(signal); });
+        QuitSignals signals;
         ASSERT_TRUE(signals.isInstalled());
+        signals.handOn([&](int signal) { received.push_back(signal); });
         // A second instance would steal the first one's signals.
-        EXPECT_FALSE(QuitSignals([](int) {}).isInstalled());
+        EXPECT_FALSE(QuitSignals().isInstalled());
 
         for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM})
             ASSERT_EQ(std::raise(signal), 0);
@@ -41,10 +43,28 @@ TEST(QuitSignals, EachSignalReachesTheLoopInsteadOfEndingTheProcess)
 TEST(QuitSignals, SignalsThatCameBeforeTheLoopRanAreHandedOnWhenAsked)
 {
     std::vector<int> received;
-    QuitSignals signals([&](int signal) { received.push_back(signal); });
+    QuitSignals signals;
     ASSERT_TRUE(signals.isInstalled());
+    signals.handOn([&](int signal) { received.push_back(signal); });
     ASSERT_EQ(std::raise(SIGTERM), 0);
     ASSERT_EQ(std::raise(SIGHUP), 0);
     signals.deliverPending();
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGHUP}));
+}
+
+// Before there is anything to shut down (the process not yet its user's one copy), a quit ends
+// it at once, as a quit does: with status 0, not as killed by the signal.
+TEST(QuitSignals, UntilHandedOnASignalEndsTheProcessWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : QuitSignals::handled) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                const QuitSignals signals;
+                std::raise(signal);
+                std::_Exit(3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
