@@ -209,7 +209,7 @@ QString putInPlace(const QString& copy, const QString& destination, const QStrin
     // Should the swap back fail, the move stands, and the replaced copy waits for removeCutMoves.
     if (untrashed.isEmpty() || !exchange(copy, destination))
         return {};
-    return untrashed;
+    return QString("No se pudo llevar «%1» a la papelera: %2").arg(destination, untrashed);
 }
 
 platform::leftovers::MoveToTrash trashing(const Trash& trash, const QDateTime& now)

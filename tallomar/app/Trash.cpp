@@ -94,7 +94,7 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt, cons
     const QString source = QDir::cleanPath(path);
     const QString deletedFrom = originalPath.isEmpty() ? source : QDir::cleanPath(originalPath);
     if (!QFileInfo(source).isAbsolute() || (!QFileInfo(source).exists() && !QFileInfo(source).isSymLink()))
-        return QString("No existe «%1»").arg(source);
+        return QString("no existe «%1»").arg(source);
 
     // An item is only renamed, never copied: one on another file system goes to that one's trash,
     // where it is noted relative to the file system's top folder.
@@ -104,22 +104,21 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt, cons
         QString why;
         folder = trashOnTop(top, why);
         if (folder.isEmpty())
-            return QString("No se pudo llevar «%1» a la papelera: «%2» está en otro disco que la papelera y no se "
-                           "pudo usar «%3» (%4); sácalo tú de «%5» o bórralo")
-                .arg(deletedFrom, top, QDir(top).filePath(".Trash-" + QString::number(::getuid())), why,
-                     parentOf(deletedFrom));
+            return QString("«%1» está en otro disco que la papelera y no se pudo usar «%2» (%3); sácalo tú de «%4» o "
+                           "bórralo")
+                .arg(top, QDir(top).filePath(".Trash-" + QString::number(::getuid())), why, parentOf(deletedFrom));
         const QString real = resolved(deletedFrom);
         if (real.startsWith(top == "/" ? top : top + '/'))
             notedPath = real.mid(top == "/" ? 1 : top.size() + 1);
     } else if (!QFileInfo::exists(folder_)) {
         if (!QDir().mkpath(folder_))
-            return QString("No se pudo crear la papelera en «%1»").arg(folder_);
+            return QString("no se pudo crear la papelera en «%1»").arg(folder_);
         QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const QString files = QDir(folder).filePath("files");
     const QString notes = QDir(folder).filePath("info");
     if (!QDir().mkpath(files) || !QDir().mkpath(notes))
-        return QString("No se pudo crear la papelera en «%1»").arg(folder);
+        return QString("no se pudo crear la papelera en «%1»").arg(folder);
 
     const QString baseName = QFileInfo(deletedFrom).fileName();
     for (int number = 1;; ++number) {
@@ -132,7 +131,7 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt, cons
         if (!info.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (info.exists())
                 continue;
-            return QString("No se pudo escribir «%1»: %2").arg(info.fileName(), info.errorString());
+            return QString("no se pudo escribir «%1»: %2").arg(info.fileName(), info.errorString());
         }
         QString reason;
         if (info.write(infoText(notedPath, deletedAt).toUtf8()) < 0 || !info.flush())
@@ -144,7 +143,7 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt, cons
             reason = systemReason(errno);
         }
         info.remove();
-        return QString("No se pudo mover «%1» a la papelera: %2").arg(source, reason);
+        return reason;
     }
 }
 

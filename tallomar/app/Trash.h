@@ -15,7 +15,8 @@ public:
 
     // Moves `path` (absolute) into the trash under a name no other item there has, noted as
     // deleted from `originalPath` when one is given (an item already moved aside), else from
-    // `path`. Empty on success, else what went wrong, for the user; nothing is moved then.
+    // `path`. Empty on success, else why not, for the user to read after what could not be
+    // trashed; nothing is moved then.
     QString moveToTrash(const QString& path, const QDateTime& deletedAt, const QString& originalPath = {}) const;
 
     // The home trash's.

@@ -155,8 +155,8 @@ TEST_F(TrashFixture, WithoutATrashOnItsFileSystemTheUserIsToldWhatToDo)
     makeFolder(folder);
 
     EXPECT_EQ(trash.moveToTrash(folder, deletedAt),
-              "No se pudo llevar «" + folder + "» a la papelera: «" + top + "» está en otro disco que la papelera y "
-              "no se pudo usar «" + ownTrash + "» (no es una carpeta tuya); sácalo tú de «" + top + "/apps» o bórralo");
+              "«" + top + "» está en otro disco que la papelera y no se pudo usar «" + ownTrash
+                  + "» (no es una carpeta tuya); sácalo tú de «" + top + "/apps» o bórralo");
     EXPECT_EQ(readAll(folder + "/program"), folder.toUtf8());
     EXPECT_TRUE(QFileInfo(ownTrash).isFile());
     EXPECT_FALSE(QFileInfo::exists(root.filePath("data/Trash")));
