@@ -31,7 +31,7 @@ namespace {
 fs::path toPath(const QString& path) { return fs::path(path.toStdString()); }
 
 // Says what failed, for the user. Every write of a move goes into the target folder: a full disk
-// is named as that folder's, not as the file that met it, which is the user's to read as the fault.
+// is named as that folder's. The file of the moving copy that met it would read as the fault.
 class FailureText {
 public:
     explicit FailureText(QString targetFolder) : targetFolder_(std::move(targetFolder)) {}
