@@ -42,7 +42,8 @@ public:
             return QString("No se pudo copiar %1: %2")
                 .arg(MoveToApplications::applicationName, platform::diskFullText(targetFolder_));
         return QString("%1 «%2»: %3")
-            .arg(QString::fromUtf8(what), QString::fromStdString(path.string()), QString::fromLocal8Bit(std::strerror(error)));
+            .arg(QString::fromUtf8(what), QString::fromStdString(path.string()),
+                 QString::fromLocal8Bit(std::strerror(error)));
     }
 
 private:

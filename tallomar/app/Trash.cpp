@@ -104,8 +104,8 @@ QString Trash::moveToTrash(const QString& path, const QDateTime& deletedAt, cons
         QString why;
         folder = trashOnTop(top, why);
         if (folder.isEmpty())
-            return QString("«%1» está en otro disco que la papelera y no se pudo usar «%2» (%3); sácalo tú de «%4» o "
-                           "bórralo")
+            return QString("«%1» está en otro disco que la papelera y no se pudo usar «%2» (%3); "
+                           "sácalo tú de «%4» o bórralo")
                 .arg(top, QDir(top).filePath(".Trash-" + QString::number(::getuid())), why, parentOf(deletedFrom));
         const QString real = resolved(deletedFrom);
         if (real.startsWith(top == "/" ? top : top + '/'))

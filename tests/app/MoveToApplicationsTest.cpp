@@ -449,9 +449,10 @@ TEST_F(InstallFixture, ACopyReplacedOnAnotherFileSystemGoesToThatOnesTrash)
             EXPECT_TRUE(readAll(ownTrash + "/info/tallomar.trashinfo").contains("\nPath=tallomar\n"));
         } else {
             EXPECT_EQ(installed.path, QString());
-            EXPECT_EQ(installed.error, "No se pudo llevar «" + target + "/tallomar» a la papelera: «" + target
-                                           + "» está en otro disco que la papelera y no se pudo usar «" + ownTrash
-                                           + "» (no es una carpeta tuya); sácalo tú de «" + target + "» o bórralo");
+            EXPECT_EQ(installed.error,
+                      "No se pudo llevar «" + target + "/tallomar» a la papelera: «" + target
+                          + "» está en otro disco que la papelera y no se pudo usar «" + ownTrash
+                          + "» (no es una carpeta tuya); sácalo tú de «" + target + "» o bórralo");
             EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "old program");
             EXPECT_TRUE(platform::app_folder::isWhole(target + "/tallomar", "tallomar"));
         }

@@ -793,7 +793,8 @@ TEST_F(FrameworkFixture, WhatASwapCutShortLeftBesideItsManifestGoesToTheTrash)
         EXPECT_EQ(entries(trash.filesFolder()), row.notedFrom.isEmpty() ? QStringList{} : QStringList{"notas.txt"});
         if (!row.notedFrom.isEmpty()) {
             EXPECT_EQ(readAll(trash.filesFolder() + "/notas.txt"), "mis notas");
-            EXPECT_TRUE(readAll(trash.infoFolder() + "/notas.txt.trashinfo").contains("\nPath=" + row.notedFrom.toUtf8() + "\n"));
+            EXPECT_TRUE(readAll(trash.infoFolder() + "/notas.txt.trashinfo")
+                            .contains("\nPath=" + row.notedFrom.toUtf8() + "\n"));
         }
         EXPECT_EQ(entries(framework->stagingFolder()), row.left);
         if (!row.left.isEmpty()) {
