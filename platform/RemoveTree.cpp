@@ -17,12 +17,13 @@ namespace platform {
 
 namespace {
 
-// The mount an open folder stands on. A bind mount shares its device with the file system it
-// shows, so the mount's own id is asked first; a kernel without it is asked for the device.
-std::optional<std::uint64_t> mountOf(int folder)
+// The mount `name` in `folder` (the folder itself when `name` is empty) stands on. A bind mount
+// shares its device with the file system it shows, so the mount's own id is asked first; a kernel
+// without it is asked for the device.
+std::optional<std::uint64_t> mountAt(int folder, const char* name)
 {
     struct statx status {};
-    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
+    if (::statx(folder, name, (*name ? 0 : AT_EMPTY_PATH) | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
         return std::nullopt;
     if (status.stx_mask & STATX_MNT_ID)
         return status.stx_mnt_id;
@@ -64,7 +65,7 @@ bool removeAt(int parent, const char* name, std::uint64_t mount)
         if (folder >= 0) {
             // Another file system mounted here is not the tree's: it stays, whole, and so does the
             // folder it is mounted on.
-            const bool ownFileSystem = mountOf(folder) == mount;
+            const bool ownFileSystem = mountAt(folder, "") == mount;
             const bool emptied = ownFileSystem && emptyFolder(folder, mount);
             ::close(folder);
             return emptied && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
@@ -78,6 +79,11 @@ bool removeAt(int parent, const char* name, std::uint64_t mount)
 
 } // namespace
 
+std::optional<std::uint64_t> mountOf(const QString& path)
+{
+    return mountAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
 bool removeTree(const QString& path)
 {
     const QFileInfo entry(QDir::cleanPath(path));
@@ -87,7 +93,7 @@ bool removeTree(const QString& path)
     const int parent = ::open(QFile::encodeName(entry.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return errno == ENOENT;
-    const std::optional<std::uint64_t> mount = mountOf(parent);
+    const std::optional<std::uint64_t> mount = mountAt(parent, "");
     const bool removed = mount && removeAt(parent, name.constData(), *mount);
     ::close(parent);
     return removed;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -11,5 +13,9 @@ namespace platform {
 // holds `path`: a file system mounted at `path` or inside it is left alone, with the folders on
 // the way to it. True when nothing stands at `path` afterwards.
 bool removeTree(const QString& path);
+
+// The mount that `path` stands on, a link at it not followed: two paths of one mount can be
+// renamed into each other. None when it cannot be looked at.
+std::optional<std::uint64_t> mountOf(const QString& path);
 
 } // namespace platform

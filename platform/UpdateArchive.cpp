@@ -1,5 +1,6 @@
 #include "platform/UpdateArchive.h"
 
+#include "platform/AppFolder.h"
 #include "platform/AtomicWrite.h"
 #include "platform/WriteWhole.h"
 
@@ -386,6 +387,10 @@ QString pack(const QString& folder, const QString& archivePath)
     while (walk.hasNext())
         paths << parent.relativeFilePath(walk.next());
     std::sort(paths.begin(), paths.end());
+    // The manifest right after its folder: an unpacking cut short then proves itself ours by it.
+    const QString manifest = paths.front() + '/' + app_folder::manifestName;
+    if (paths.removeOne(manifest))
+        paths.insert(1, manifest);
 
     // Unbuffered, every write checked and the whole synced before it takes the name: a full disk
     // must not leave a truncated archive to be signed and published.

@@ -19,8 +19,9 @@ namespace update_archive {
 // system's error number goes to `writeError`, which is otherwise left 0: the archive is not at
 // fault then.
 QString unpack(QIODevice& archive, const QString& folder, int* writeError = nullptr);
-// Packs `folder` under its own name, sorted by path, so that unpacking makes that one folder
-// and spills nothing beside it; the archive and its name are on the disk before it returns.
+// Packs `folder` under its own name, sorted by path but for the folder's manifest, which comes
+// first, so that unpacking makes that one folder and spills nothing beside it, and a folder it
+// leaves cut short names itself. The archive and its name are on the disk before it returns.
 // Empty on success.
 QString pack(const QString& folder, const QString& archivePath);
 

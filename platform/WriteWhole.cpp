@@ -24,4 +24,9 @@ bool isDiskFull(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
+QString diskFullText(const QString& folder)
+{
+    return "el disco está lleno («" + folder + "»)";
+}
+
 } // namespace platform

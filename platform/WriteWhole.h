@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace platform {
@@ -10,5 +11,7 @@ int writeWhole(int descriptor, const char* bytes, qint64 size);
 
 // Whether the system's error number says the disk, or the user's share of it, is full.
 bool isDiskFull(int error);
+// A full disk, for the user, named by a folder on it.
+QString diskFullText(const QString& folder);
 
 } // namespace platform

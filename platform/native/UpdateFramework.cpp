@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/CopyClaim.h"
 #include "platform/Defaults.h"
+#include "platform/Leftovers.h"
 #include "platform/RemoveTree.h"
 #include "platform/Scheduler.h"
 #include "platform/SecureEndpoint.h"
@@ -45,16 +46,11 @@ void logLine(const QString& text)
     std::fputs(qPrintable("[actualización] " + text + '\n'), stderr);
 }
 
-QString diskFull(const QString& folder)
-{
-    return "el disco está lleno («" + folder + "»)";
-}
-
 // A failed write to `folder`, for the user: a full disk is called so, whatever the call that met
 // it; anything else is `doing` and the system's reason.
 QString writeFailure(int error, const QString& folder, const QString& doing)
 {
-    return isDiskFull(error) ? diskFull(folder) : doing + ": " + QString::fromLocal8Bit(std::strerror(error));
+    return isDiskFull(error) ? diskFullText(folder) : doing + ": " + QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The unpacked release is a whole folder of ours with the program, of the version the feed
@@ -338,7 +334,7 @@ QString UpdateFramework::stage(const UpdateRelease& release, QFile& archive)
     int writeError = 0;
     QString problem = update_archive::unpack(archive, stagingFolder(), &writeError);
     if (isDiskFull(writeError))
-        problem = notPrepared + diskFull(QFileInfo(settings_.appFolder).absolutePath());
+        problem = notPrepared + diskFullText(QFileInfo(settings_.appFolder).absolutePath());
     else if (writeError != 0)
         problem = notPrepared + problem;
     else if (!problem.isEmpty())
@@ -360,27 +356,12 @@ QString UpdateFramework::stage(const UpdateRelease& release, QFile& archive)
 
 // What a cut road left in the staging folder: an update never installed, or the folder a swap
 // replaced, older than the one it left in place, which holds what came into the application
-// folder while the swap waited. That goes to the trash, as at a swap that completes; the rest is
-// removed. Empty when the staging folder is gone; else why not, and it stays.
+// folder while the swap waited. That goes to the trash, as at a swap that completes, and so does
+// anything there that is not ours; our copies are removed. Empty when the staging folder is gone;
+// else why not, and what could not go stays.
 QString UpdateFramework::clearStaging() const
 {
-    const QString staging = stagingFolder();
-    const QFileInfo info(staging);
-    const QString installed = app_folder::version(settings_.appFolder, settings_.application);
-    if (info.isDir() && !info.isSymLink()) {
-        for (const QString& name : QDir(staging).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            const QString left = QDir(staging).filePath(name);
-            const QString version = app_folder::version(left, settings_.application);
-            // An unpacking cut short, or an update that never stood in the application folder.
-            if (QFileInfo(left).isSymLink() || version.isEmpty() || UpdateRelease::isNewer(version, installed))
-                continue;
-            if (const QString why = trashForeign(left); !why.isEmpty())
-                return why;
-        }
-    }
-    if (!removeTree(staging))
-        return "no se pudo borrar «" + staging + "»";
-    return {};
+    return leftovers::clearUpdateStaging(settings_.appFolder, settings_.application, trash());
 }
 
 void UpdateFramework::offerInstallOnQuit()
@@ -417,7 +398,11 @@ void UpdateFramework::installOnQuit()
         logLine("no se pudo reemplazar la carpeta de la aplicación");
         return;
     }
-    if (const QString why = trashForeign(stagedFolder()); !why.isEmpty()) {
+    // Proved whole a moment before the swap, the replaced folder holds nothing but its manifest's
+    // files, unless the user put something there since: that goes to the trash, not away for good.
+    if (const QString why = leftovers::trashForeignEntries(stagedFolder(), settings_.appFolder, settings_.application,
+                                                           trash());
+        !why.isEmpty()) {
         exchangeFolders(stagedFolder(), settings_.appFolder);
         return refuseReplacing(why, false);
     }
@@ -426,7 +411,7 @@ void UpdateFramework::installOnQuit()
     if (restartAsked_)
         replacedKept_ = true;
     else
-        removeTree(stagingFolder()); // the new copy stands, and nothing can fail now
+        clearStaging(); // the new copy stands, and nothing can fail now
 }
 
 QString UpdateFramework::whyNotReplace() const
@@ -453,18 +438,11 @@ void UpdateFramework::refuseReplacing(const QString& why, bool userInitiated)
     refusalTold_ = why;
 }
 
-// Proved whole a moment before the swap, the replaced folder holds nothing but its manifest's
-// files, unless the user put something there since: that goes to the trash, not away for good.
-QString UpdateFramework::trashForeign(const QString& replaced) const
+leftovers::MoveToTrash UpdateFramework::trash() const
 {
-    for (const QString& entry : app_folder::foreignEntries(replaced, settings_.application)) {
-        const QString original = QDir(settings_.appFolder).filePath(entry);
-        const QString failure =
-            moveToTrash ? moveToTrash(QDir(replaced).filePath(entry), original) : "no hay papelera";
-        if (!failure.isEmpty())
-            return "no se pudo llevar «" + original + "» a la papelera: " + failure;
-    }
-    return {};
+    return [this](const QString& path, const QString& originalPath) {
+        return moveToTrash ? moveToTrash(path, originalPath) : QString("no hay papelera");
+    };
 }
 
 void UpdateFramework::startInstalled()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Leftovers.h"
 #include "platform/Timer.h"
 #include "platform/UpdateChoice.h"
 #include "platform/UpdateController.h"
@@ -56,7 +57,7 @@ public:
     std::function<void()> quit;
     // Puts `path` in the desktop's trash as deleted from `originalPath`; the reason when it could
     // not. Set by whoever composes the application; without it, nothing is trashed.
-    std::function<QString(const QString& path, const QString& originalPath)> moveToTrash;
+    leftovers::MoveToTrash moveToTrash;
 
     void start() override;
     bool automaticallyDownloadsUpdates() const override;
@@ -95,7 +96,7 @@ private:
     void installAndRestart(bool userInitiated);
     QString whyNotReplace() const;
     void refuseReplacing(const QString& why, bool userInitiated);
-    QString trashForeign(const QString& replaced) const;
+    leftovers::MoveToTrash trash() const;
     void fetch(const QUrl& url, qint64 limit, Sink sink, Done done);
     QString whyNoInstall() const;
     bool canInstall();

@@ -2,6 +2,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/AtomicWrite.h"
+#include "platform/Leftovers.h"
 #include "platform/RemoveTree.h"
 #include "platform/UpdateRelease.h"
 #include "platform/WriteWhole.h"
@@ -29,19 +30,25 @@ namespace {
 
 fs::path toPath(const QString& path) { return fs::path(path.toStdString()); }
 
-// A full disk is named as such: the system's words for what it makes fail are easily read as a
-// fault of the disk or of the program.
-QString reason(int error)
-{
-    if (platform::isDiskFull(error))
-        return "no queda espacio en el disco";
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+// Says what failed, for the user. Every write of a move goes into the target folder: a full disk
+// is named as that folder's. The file of the moving copy that met it would read as the fault.
+class FailureText {
+public:
+    explicit FailureText(QString targetFolder) : targetFolder_(std::move(targetFolder)) {}
 
-QString describe(const char* what, const fs::path& path, int error)
-{
-    return QString("%1 «%2»: %3").arg(QString::fromUtf8(what), QString::fromStdString(path.string()), reason(error));
-}
+    QString operator()(const char* what, const fs::path& path, int error) const
+    {
+        if (platform::isDiskFull(error))
+            return QString("No se pudo copiar %1: %2")
+                .arg(MoveToApplications::applicationName, platform::diskFullText(targetFolder_));
+        return QString("%1 «%2»: %3")
+            .arg(QString::fromUtf8(what), QString::fromStdString(path.string()),
+                 QString::fromLocal8Bit(std::strerror(error)));
+    }
+
+private:
+    QString targetFolder_;
+};
 
 class Descriptor {
 public:
@@ -101,7 +108,7 @@ int syncFolder(const fs::path& folder)
 // Copies the folder `from` as the new folder `to`. Links are copied as links, never followed, so
 // nothing outside the folder is pulled in. Every file is synced, and every folder once its names
 // are made. The manifest goes first: a copy cut short is then known as ours by what it holds.
-QString copyFolder(const fs::path& from, const fs::path& to)
+QString copyFolder(const fs::path& from, const fs::path& to, const FailureText& describe)
 {
     std::error_code error;
     if (!fs::create_directory(to, from, error))
@@ -163,11 +170,14 @@ QString whyNotReplaceable(const QString& destination, const QString& source)
 {
     if (!standsThere(destination))
         return {};
-    if (QFileInfo(destination).isSymLink()
-        || !platform::app_folder::isWhole(destination, MoveToApplications::applicationName))
+    const char* application = MoveToApplications::applicationName;
+    if (QFileInfo(destination).isSymLink() || platform::app_folder::version(destination, application).isEmpty())
         return QString("Ya existe «%1» y no es una copia de tallomar; no se ha tocado.").arg(destination);
-    const QString installed = platform::app_folder::version(destination, MoveToApplications::applicationName);
-    const QString moving = platform::app_folder::version(source, MoveToApplications::applicationName);
+    // A copy of ours may hold a file of the user's: that file is named, as an update names it.
+    if (const QString why = platform::app_folder::whyNotWhole(destination, application); !why.isEmpty())
+        return QString("En «%1» hay una copia de tallomar que no se ha tocado: %2.").arg(destination, why);
+    const QString installed = platform::app_folder::version(destination, application);
+    const QString moving = platform::app_folder::version(source, application);
     if (platform::UpdateRelease::isNewer(installed, moving))
         return QString("En «%1» ya está la versión %2 de tallomar, más nueva que esta (%3); no se ha tocado.")
             .arg(destination, installed, moving);
@@ -179,7 +189,8 @@ QString whyNotReplaceable(const QString& destination, const QString& source)
 // goes from the copy's place to the trash. When the trash will not take it, the two are swapped
 // back. Empty on success, else why not; `copy` then holds the copy.
 QString putInPlace(const QString& copy, const QString& destination, const QString& source, const Trash& trash,
-                   const QDateTime& now, const MoveToApplications::ExchangeFolders& exchange)
+                   const QDateTime& now, const MoveToApplications::ExchangeFolders& exchange,
+                   const FailureText& describe)
 {
     if (!standsThere(destination)) {
         // A plain rename takes no name that holds a file, a link or a folder with anything in it.
@@ -199,40 +210,14 @@ QString putInPlace(const QString& copy, const QString& destination, const QStrin
     // Should the swap back fail, the move stands, and the replaced copy waits for removeCutMoves.
     if (untrashed.isEmpty() || !exchange(copy, destination))
         return {};
-    return untrashed;
+    return QString("No se pudo llevar «%1» a la papelera: %2").arg(destination, untrashed);
 }
 
-// Empties `holder`, a hidden folder that only our roads write into, then removes it. A link in
-// its place goes as the link it is. In it, a copy of ours (a manifest of ours and nothing it does
-// not list, or nothing at all) is removed, unless it is whole and `wholeFrom` is given: it then
-// goes to the trash, noted as deleted from there. Anything else may be someone's and goes to the
-// trash as it is.
-void clearHolder(const QString& holder, const QString& wholeFrom, const Trash& trash, const QDateTime& now)
+platform::leftovers::MoveToTrash trashing(const Trash& trash, const QDateTime& now)
 {
-    const QFileInfo folder(holder);
-    if (folder.isSymLink()) {
-        QFile::remove(holder);
-        return;
-    }
-    if (!folder.isDir())
-        return;
-    const QDir entries(holder);
-    for (const QString& name : entries.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString entry = entries.filePath(name);
-        const QFileInfo info(entry);
-        if (info.isSymLink()) {
-            QFile::remove(entry);
-            continue;
-        }
-        const char* application = MoveToApplications::applicationName;
-        const bool ours = info.isDir() && platform::app_folder::foreignEntries(entry, application).isEmpty();
-        const bool kept = !wholeFrom.isEmpty() && platform::app_folder::isWhole(entry, application);
-        if (ours && !kept)
-            platform::removeTree(entry);
-        else
-            trash.moveToTrash(entry, now, kept ? wholeFrom : QString());
-    }
-    QDir().rmdir(holder); // only when emptied
+    return [&trash, now](const QString& path, const QString& deletedFrom) {
+        return trash.moveToTrash(path, now, deletedFrom);
+    };
 }
 
 } // namespace
@@ -268,6 +253,7 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
     if (target == source || target.startsWith(source.endsWith('/') ? source : source + '/'))
         return {{}, QString("No se puede copiar «%1» dentro de sí misma").arg(source)};
 
+    const FailureText describe(target);
     std::error_code error;
     fs::create_directories(toPath(target), error);
     if (error)
@@ -284,11 +270,11 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
     if (error)
         return {{}, describe("No se pudo crear", toPath(copying), error.value())};
     const QString temporary = QDir(copying).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    QString failure = copyFolder(toPath(source), toPath(temporary));
+    QString failure = copyFolder(toPath(source), toPath(temporary), describe);
     if (failure.isEmpty())
         failure = platform::app_folder::pointDesktopEntry(temporary, destination, applicationName).value_or(QString());
     if (failure.isEmpty())
-        failure = putInPlace(temporary, destination, source, trash, now, exchange);
+        failure = putInPlace(temporary, destination, source, trash, now, exchange, describe);
     if (!failure.isEmpty())
         platform::removeTree(temporary);
     fs::remove(toPath(copying), error); // only when empty
@@ -300,12 +286,22 @@ MoveToApplications::Installed MoveToApplications::install(const QString& appFold
 void MoveToApplications::removeCutMoves(const QString& targetFolder, const Trash& trash, const QDateTime& now)
 {
     const QString target = QDir::cleanPath(targetFolder);
-    clearHolder(copyingFolder(target), QDir(target).filePath(applicationName), trash, now);
+    // A whole copy is the one a move replaced, or the one it had made: either goes to the trash as
+    // the copy that stood in place. A copy it was making, cut short, goes.
+    const auto clearCopy = [&](const QString& copy) {
+        if (platform::app_folder::isWhole(copy, applicationName))
+            return trash.moveToTrash(copy, now, QDir(target).filePath(applicationName));
+        if (!platform::app_folder::foreignEntries(copy, applicationName).isEmpty())
+            return trash.moveToTrash(copy, now);
+        platform::removeTree(copy);
+        return QString();
+    };
+    platform::leftovers::clearHolder(copyingFolder(target), applicationName, clearCopy, trashing(trash, now));
 }
 
 void MoveToApplications::removeUpdateLeftovers(const QString& appFolder, const Trash& trash, const QDateTime& now)
 {
-    clearHolder(platform::app_folder::updateStagingFolder(appFolder), {}, trash, now);
+    platform::leftovers::clearUpdateStaging(appFolder, applicationName, trashing(trash, now));
 }
 
 } // namespace tallomar

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using tallomar::MoveToApplications;
 
@@ -217,33 +218,38 @@ TEST_F(InstallFixture, ReplacesAnOlderCopyWhollyAndPutsItInTheTrash)
 }
 
 // Only a whole copy of ours is replaced: whatever else stands under that name is left as it
-// is, nothing is copied, and the reason names it.
+// is, nothing is copied, and the reason names it, or the file of the user's in a copy of ours.
 TEST_F(InstallFixture, AnythingButAWholeCopyOfOursStopsTheMove)
 {
+    const QString destination = target + "/tallomar";
+    const QString notOurs = "Ya existe «" + destination + "» y no es una copia de tallomar; no se ha tocado.";
     struct Row {
         const char* what;
         std::function<void(const QString& destination)> make;
+        QString error;
     };
     const std::vector<Row> rows{
-        {"the user's folder of that name", [](const QString& d) { writeFile(d + "/notas.txt", "mis notas"); }},
+        {"the user's folder of that name", [](const QString& d) { writeFile(d + "/notas.txt", "mis notas"); }, notOurs},
         {"a copy of ours with the user's notes in it",
          [](const QString& d) {
              writeFile(d + "/bin/tallomar", "old program", true);
              ASSERT_TRUE(testsupport::writeManifest(d));
              writeFile(d + "/notas.txt", "mis notas");
-         }},
-        {"a file", [](const QString& d) { writeFile(d, "mis notas"); }},
+         },
+         "En «" + destination + "» hay una copia de tallomar que no se ha tocado: «" + destination
+             + "/notas.txt» no es de tallomar; sácalo de «" + destination + "» (a la papelera, por ejemplo)."},
+        {"a file", [](const QString& d) { writeFile(d, "mis notas"); }, notOurs},
         {"a link to a copy of ours",
          [this](const QString& d) {
              const QString elsewhere = root.filePath("elsewhere/tallomar");
              writeFile(elsewhere + "/bin/tallomar", "old program", true);
              ASSERT_TRUE(testsupport::writeManifest(elsewhere));
              ASSERT_TRUE(QFile::link(elsewhere, d));
-         }},
+         },
+         notOurs},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const QString destination = target + "/tallomar";
         QDir(target).removeRecursively();
         QFile::remove(destination);
         QDir().mkpath(target);
@@ -253,7 +259,7 @@ TEST_F(InstallFixture, AnythingButAWholeCopyOfOursStopsTheMove)
         const auto installed = install();
 
         EXPECT_EQ(installed.path, QString());
-        EXPECT_EQ(installed.error, "Ya existe «" + destination + "» y no es una copia de tallomar; no se ha tocado.");
+        EXPECT_EQ(installed.error, row.error);
         EXPECT_EQ(entries(QFileInfo(destination).isDir() ? destination : target), before);
         EXPECT_EQ(entries(target), QStringList{"tallomar"}) << "nothing copied beside it";
         EXPECT_FALSE(QFileInfo::exists(trash.filesFolder()));
@@ -397,7 +403,8 @@ TEST(MoveToApplicationsSync, EveryFileAndFolderCopiedIsSyncedBeforeItTakesTheNam
             << "not synced before the swap: " << path.toStdString();
 }
 
-// A full disk stops the move with nothing lost, and the user is told that the disk is full.
+// A full disk stops the move with nothing lost, and the user is told that the disk of the
+// applications folder is full, not which file of the moving copy met it.
 TEST_F(InstallFixture, AFullDiskStopsTheMoveSaysSoAndLosesNothing)
 {
     const testing_support::SmallFileSystem disk(target, 256);
@@ -409,9 +416,45 @@ TEST_F(InstallFixture, AFullDiskStopsTheMoveSaysSoAndLosesNothing)
     const auto installed = install();
 
     EXPECT_EQ(installed.path, QString());
-    EXPECT_EQ(installed.error, "No se pudo copiar «" + source + "/resources/film.bin»: no queda espacio en el disco");
+    EXPECT_EQ(installed.error, "No se pudo copiar tallomar: el disco está lleno («" + target + "»)");
     EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "old program");
     EXPECT_TRUE(platform::app_folder::isWhole(target + "/tallomar", "tallomar"));
     EXPECT_EQ(entries(target), QStringList{"tallomar"});
     EXPECT_FALSE(QFileInfo::exists(trash.filesFolder()));
+}
+
+// The applications folder on another file system than the home trash: the copy a move replaces
+// goes to that file system's own trash, never copied across. Where none can be used, the move
+// stops with the older copy in place, and the user is told what to do.
+TEST_F(InstallFixture, ACopyReplacedOnAnotherFileSystemGoesToThatOnesTrash)
+{
+    const QString ownTrash = target + "/.Trash-" + QString::number(::getuid());
+    for (const bool trashUsable : {true, false}) {
+        SCOPED_TRACE(trashUsable ? "its trash made there" : "a file where its trash would be");
+        const testing_support::SmallFileSystem disk(target, 1024);
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.whyNot();
+        installOlderCopy();
+        if (!trashUsable)
+            writeFile(ownTrash, "");
+
+        const auto installed = install();
+
+        EXPECT_FALSE(QFileInfo::exists(trash.filesFolder()));
+        EXPECT_EQ(entries(target), (QStringList{QFileInfo(ownTrash).fileName(), "tallomar"}));
+        if (trashUsable) {
+            ASSERT_EQ(installed.error, QString());
+            EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "new program");
+            EXPECT_EQ(readAll(ownTrash + "/files/tallomar/only-in-old"), "stale");
+            EXPECT_TRUE(readAll(ownTrash + "/info/tallomar.trashinfo").contains("\nPath=tallomar\n"));
+        } else {
+            EXPECT_EQ(installed.path, QString());
+            EXPECT_EQ(installed.error,
+                      "No se pudo llevar «" + target + "/tallomar» a la papelera: «" + target
+                          + "» está en otro disco que la papelera y no se pudo usar «" + ownTrash
+                          + "» (no es una carpeta tuya); sácalo tú de «" + target + "» o bórralo");
+            EXPECT_EQ(readAll(target + "/tallomar/bin/tallomar"), "old program");
+            EXPECT_TRUE(platform::app_folder::isWhole(target + "/tallomar", "tallomar"));
+        }
+    }
 }

@@ -17,6 +17,7 @@
 #include "tools/standin/Server.h"
 #include "tools/standin/UpdateBackend.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,6 +66,7 @@ struct FrameworkFixture : ::testing::Test {
     platform::sim::ManualClock clock;
     platform::sim::ManualScheduler scheduler{clock};
     platform::sim::RecordingUpdateWindows windows;
+    tallomar::Trash trash{root.filePath("data")};
     standin::Server server;
     standin::UpdateBackend& backend = server.add<standin::UpdateBackend>();
     QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
@@ -141,6 +143,9 @@ struct FrameworkFixture : ::testing::Test {
             return launchSucceeds;
         };
         framework->quit = [this] { ++quits; };
+        framework->moveToTrash = [this](const QString& path, const QString& originalPath) {
+            return trash.moveToTrash(path, clock.now(), originalPath);
+        };
         framework->delegate.willInstallOnQuit = [this](std::function<void()> install) {
             installActions.push_back(std::move(install));
             return true;
@@ -650,10 +655,6 @@ TEST_F(FrameworkFixture, WhatCameIntoTheFolderAfterItsProofGoesToTheTrash)
 {
     publish("2.0.0");
     auto framework = make();
-    const tallomar::Trash trash(root.filePath("data"));
-    framework->moveToTrash = [&](const QString& path, const QString& originalPath) {
-        return trash.moveToTrash(path, clock.now(), originalPath);
-    };
     stageInTheBackground(*framework);
     // The update's own manifest is read last, after the folder it replaces has been proved.
     BeforeFirstAccess userWrites(framework->stagedFolder() + "/manifest.json", BeforeFirstAccess::Access::open,
@@ -751,35 +752,37 @@ TEST_F(FrameworkFixture, NothingAtTheDownloadsNameIsWrittenThrough)
 // Killed while the swap waits, an install leaves the folder it replaced in the staging folder,
 // with whatever came into the application folder meanwhile. The next start puts that in the
 // trash, as a swap that completes does, and never deletes it: when it cannot be trashed, the
-// leftover stays and the line says why. An update that never stood in the application folder
-// holds nothing of the user's, and goes.
+// leftover stays and the line says why. An update never installed, or cut short as it was
+// unpacked, goes; what it holds that is not its own goes to the trash, noted where it stood.
 TEST_F(FrameworkFixture, WhatASwapCutShortLeftBesideItsManifestGoesToTheTrash)
 {
+    const QString leftover = platform::app_folder::updateStagingFolder(appFolder) + "/tallomar";
     struct Row {
         const char* what;
-        QString version; // empty: no manifest yet
+        QString version;
+        bool userNote;     // notas.txt beside what the manifest lists
+        bool cut;          // a listed file not there yet
         bool trashWorks;
-        QStringList trashed;
+        QString notedFrom; // where the trashed note was; empty: nothing trashed
         QStringList left;
         int lines;
     };
     const std::vector<Row> rows{
-        {"the replaced folder", "0.9.0", true, {"notas.txt"}, {}, 0},
-        {"the replaced folder, and no trash", "0.9.0", false, {}, {"tallomar"}, 1},
-        {"an update never installed", "2.0.0", true, {}, {}, 0},
-        {"an unpacking cut short", "", true, {}, {}, 0},
+        {"the replaced folder", "0.9.0", true, false, true, appFolder + "/notas.txt", {}, 0},
+        {"the replaced folder, and no trash", "0.9.0", true, false, false, {}, {"tallomar"}, 1},
+        {"an update never installed", "2.0.0", true, false, true, leftover + "/notas.txt", {}, 0},
+        {"an unpacking cut short", "2.0.0", false, true, true, {}, {}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const tallomar::Trash trash(root.filePath(QString("data-") + row.what));
         auto framework = make();
-        const QString leftover = framework->stagingFolder() + "/tallomar";
         writeFile(leftover + "/bin/tallomar", "a program", true);
         writeFile(leftover + "/VERSION", row.version.toUtf8());
-        if (!row.version.isEmpty()) {
-            ASSERT_TRUE(testsupport::writeManifest(leftover, "tallomar", row.version));
+        ASSERT_TRUE(testsupport::writeManifest(leftover, "tallomar", row.version));
+        if (row.cut)
+            QFile::remove(leftover + "/bin/tallomar");
+        if (row.userNote)
             writeFile(leftover + "/notas.txt", "mis notas");
-        }
         framework->moveToTrash = [&](const QString& path, const QString& originalPath) {
             return row.trashWorks ? trash.moveToTrash(path, clock.now(), originalPath) : QString("sin papelera");
         };
@@ -787,16 +790,50 @@ TEST_F(FrameworkFixture, WhatASwapCutShortLeftBesideItsManifestGoesToTheTrash)
         const QStringList lines = testsupport::stderrLinesDuring([&] { framework->start(); });
 
         EXPECT_EQ(lines.size(), row.lines) << lines.join('\n').toStdString();
-        EXPECT_EQ(entries(trash.filesFolder()), row.trashed);
-        if (!row.trashed.isEmpty()) {
+        EXPECT_EQ(entries(trash.filesFolder()), row.notedFrom.isEmpty() ? QStringList{} : QStringList{"notas.txt"});
+        if (!row.notedFrom.isEmpty()) {
             EXPECT_EQ(readAll(trash.filesFolder() + "/notas.txt"), "mis notas");
             EXPECT_TRUE(readAll(trash.infoFolder() + "/notas.txt.trashinfo")
-                            .contains("\nPath=" + appFolder.toUtf8() + "/notas.txt\n"));
+                            .contains("\nPath=" + row.notedFrom.toUtf8() + "\n"));
         }
         EXPECT_EQ(entries(framework->stagingFolder()), row.left);
         if (!row.left.isEmpty()) {
             EXPECT_EQ(readAll(leftover + "/notas.txt"), "mis notas");
         }
         QDir(framework->stagingFolder()).removeRecursively();
+        QDir(root.filePath("data")).removeRecursively();
     }
+}
+
+// Anything in the staging folder that is not provably ours goes to the trash at a start, never
+// away for good: a note and photos of the user's there. An unpacking cut short proves itself ours
+// by its manifest, which the release archive carries first, and goes.
+TEST_F(FrameworkFixture, WhatTheStagingFolderHoldsThatIsNotOursGoesToTheTrash)
+{
+    publish("2.0.0");
+    auto framework = make();
+    const QString staging = framework->stagingFolder();
+    // Killed halfway through unpacking the release.
+    QFile archive(root.filePath("release-2.0.0.tar"));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    QBuffer half;
+    half.setData(archive.read(archive.size() / 2));
+    ASSERT_TRUE(half.open(QIODevice::ReadOnly));
+    EXPECT_NE(platform::update_archive::unpack(half, staging), "");
+    EXPECT_EQ(platform::app_folder::version(staging + "/tallomar", "tallomar"), "2.0.0");
+    EXPECT_FALSE(platform::app_folder::isWhole(staging + "/tallomar", "tallomar"));
+    writeFile(staging + "/notes.txt", "mis notas");
+    writeFile(staging + "/photos/playa.jpg", "la playa");
+
+    const QStringList lines = testsupport::stderrLinesDuring([&] { framework->start(); });
+
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_EQ(entries(trash.filesFolder()), (QStringList{"notes.txt", "photos"}));
+    EXPECT_EQ(readAll(trash.filesFolder() + "/notes.txt"), "mis notas");
+    EXPECT_EQ(readAll(trash.filesFolder() + "/photos/playa.jpg"), "la playa");
+    for (const QString name : {"notes.txt", "photos"})
+        EXPECT_TRUE(readAll(trash.infoFolder() + "/" + name + ".trashinfo")
+                        .contains("\nPath=" + staging.toUtf8() + "/" + name.toUtf8() + "\n"))
+            << name.toStdString();
 }
