@@ -4,6 +4,7 @@
 #include "WindowManager.h"
 #include "platform/CopyClaim.h"
 #include "platform/native/X11WindowList.h"
+#include "platform/native/XcbReply.h"
 #include "support/AppHome.h"
 #include "support/PrivateXServer.h"
 #include "tools/standin/AccountBackend.h"
@@ -277,6 +278,127 @@ TEST_F(ApplicationOnX11, TheOpenDropdownFollowsThePillWhenAPanelComesOrTheResolu
     ASSERT_TRUE(own.run("xrandr", {"--addmode", "screen", "1024x700"}));
     ASSERT_TRUE(own.run("xrandr", {"--output", "screen", "--mode", "1024x700"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rightBelowThePill(700 - 28, 512); }, waitMs));
+    app.terminate();
+    EXPECT_TRUE(exitsWithin(waitMs));
+}
+
+// Over a focused full-screen window, which the window manager keeps in front of all others it
+// manages, the pill stands in front of it: so do the dropdown and the context menu it opens, which
+// close as they do elsewhere, on Escape and on a click outside.
+TEST_F(ApplicationOnX11, WhatThePillOpensOverAFocusedFullScreenWindowStandsInFrontOfIt)
+{
+    PrivateXServer own(QSize(1280, 800));
+    ASSERT_TRUE(own.isRunning());
+    ASSERT_TRUE(own.start("openbox", {"--sm-disable"}));
+    startOn(own);
+
+    platform::native::X11WindowList windows(own.displayName());
+    using Window = platform::WindowList::Window;
+    // Front to back: the film, and the program's windows on screen with their places in the list.
+    struct Seen {
+        int film = -1;
+        std::vector<std::pair<int, Window>> ours;
+    };
+    std::optional<xcb_window_t> film;
+    const auto seen = [&] {
+        Seen found;
+        const auto all = windows.windows().value_or(std::vector<Window>{});
+        for (int i = 0; i < int(all.size()); ++i) {
+            if (film && all[i].number == *film)
+                found.film = i;
+            else if (all[i].ownerPid == app.processId() && all[i].isOnScreen && all[i].bounds)
+                found.ours.emplace_back(i, all[i]);
+        }
+        return found;
+    };
+    const auto pillOf = [](const Seen& found) -> std::optional<std::pair<int, Window>> {
+        for (const auto& window : found.ours)
+            if (window.second.bounds->height <= 40 && window.second.bounds->maxY() == 800)
+                return window;
+        return std::nullopt;
+    };
+    // Our window in front of the film, wholly on screen, that is not the pill.
+    const auto openInFront = [&](const std::function<bool(const platform::Rect&)>& which) {
+        const Seen found = seen();
+        const auto pill = pillOf(found);
+        return pill && found.film >= 0 && pill->first < found.film
+            && std::any_of(found.ours.begin(), found.ours.end(), [&](const auto& window) {
+                   const platform::Rect& frame = *window.second.bounds;
+                   return window.first < found.film && window.second.number != pill->second.number && which(frame)
+                       && frame.minX() >= 0 && frame.maxX() <= 1280 && frame.minY() >= 0 && frame.maxY() <= 800;
+               });
+    };
+    const auto dropdownIn = [&](const platform::Rect& frame) {
+        const auto pill = pillOf(seen());
+        return pill && frame.maxY() == pill->second.bounds->minY() - 6 && frame.height > 100;
+    };
+    const auto anyDropdown = [&] {
+        const Seen found = seen();
+        const auto pill = pillOf(found);
+        return pill && std::any_of(found.ours.begin(), found.ours.end(), [&](const auto& window) {
+                   return window.second.bounds->maxY() == pill->second.bounds->minY() - 6;
+               });
+    };
+    const auto xdotoolThere = [&](const QStringList& arguments) { return own.run("xdotool", arguments); };
+    const auto clickAt = [&](QPoint at, const char* button) {
+        return xdotoolThere({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", button});
+    };
+    // y down, as xdotool counts.
+    const auto onPill = [&] {
+        const platform::Rect pill = *pillOf(seen())->second.bounds;
+        return QPoint(int(pill.x + pill.width / 2), int(800 - pill.maxY() + pill.height / 2));
+    };
+    // Signed out, the dropdown opens by itself; the film, focused, closes it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pillOf(seen()) && anyDropdown(); }, waitMs));
+
+    xcb_connection_t* other = xcb_connect(own.displayName().constData(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    film = xcb_generate_id(other);
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, *film, screen->root, 0, 0, 640, 480, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, &screen->white_pixel);
+    const xcb_atom_t fullScreen = platform::native::internAtom(other, "_NET_WM_STATE_FULLSCREEN");
+    xcb_change_property(other, XCB_PROP_MODE_REPLACE, *film, platform::native::internAtom(other, "_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, 1, &fullScreen);
+    xcb_map_window(other, *film);
+    xcb_flush(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        xdotoolThere({"windowactivate", QString::number(*film)});
+        return QTest::qWaitFor([&] { return seen().film >= 0 && !anyDropdown(); }, 300);
+    }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const Seen found = seen();
+        const auto pill = pillOf(found);
+        return pill && found.film >= 0 && pill->first < found.film;
+    }, waitMs)) << "the pill in front of the film";
+
+    // Opened by a click on the pill, in front of the film; closed by Escape, by a click outside.
+    const auto openByClick = [&] {
+        return QTest::qWaitFor([&] {
+            clickAt(onPill(), "1");
+            return QTest::qWaitFor([&] { return openInFront(dropdownIn); }, 1000);
+        }, waitMs);
+    };
+    ASSERT_TRUE(openByClick()) << "the dropdown in front of the film";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotoolThere({"key", "Escape"});
+        return QTest::qWaitFor([&] { return !anyDropdown(); }, 300);
+    }, waitMs)) << "closed on Escape";
+    ASSERT_TRUE(openByClick());
+    ASSERT_TRUE(clickAt(QPoint(100, 600), "1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDropdown(); }, waitMs)) << "closed by a click outside";
+
+    // The context menu opens at the pointer, on the pill.
+    const auto menuIn = [&](const platform::Rect& frame) { return !dropdownIn(frame) && frame.height > 40; };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clickAt(onPill(), "3");
+        return QTest::qWaitFor([&] { return openInFront(menuIn); }, 1000);
+    }, waitMs)) << "the context menu in front of the film";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotoolThere({"key", "Escape"});
+        return QTest::qWaitFor([&] { return !openInFront(menuIn); }, 300);
+    }, waitMs));
+
+    xcb_disconnect(other);
     app.terminate();
     EXPECT_TRUE(exitsWithin(waitMs));
 }
