@@ -137,6 +137,14 @@ struct ApplicationOnX11 : ::testing::Test {
         ASSERT_TRUE(app.waitForStarted(waitMs));
     }
 
+    // Started on a server of the test's own, under a window manager.
+    void startManagedOn(PrivateXServer& server)
+    {
+        ASSERT_TRUE(server.isRunning());
+        ASSERT_TRUE(server.start("openbox", {"--sm-disable"}));
+        startOn(server);
+    }
+
     // The stand-in answers only while this loop runs, so the program is awaited through it.
     bool exitsWithin(int ms) { return QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, ms); }
 
@@ -161,6 +169,32 @@ struct ApplicationOnX11 : ::testing::Test {
     platform::native::X11WindowList windowList;
     QProcess app;
     QString errors_;
+};
+
+// Another program's window on `display`, full-screen from its first showing.
+class FullScreenWindow {
+public:
+    explicit FullScreenWindow(const char* display) : c_(xcb_connect(display, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 640, 480, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &screen->white_pixel);
+        const xcb_atom_t fullScreen = platform::native::internAtom(c_, "_NET_WM_STATE_FULLSCREEN");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, platform::native::internAtom(c_, "_NET_WM_STATE"),
+                            XCB_ATOM_ATOM, 32, 1, &fullScreen);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~FullScreenWindow() { xcb_disconnect(c_); }
+    FullScreenWindow(const FullScreenWindow&) = delete;
+    FullScreenWindow& operator=(const FullScreenWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
 };
 
 } // namespace
@@ -255,9 +289,7 @@ TEST_F(ApplicationOnX11, WithoutRandRThePillShowsAtTheTopOfTheScreen)
 TEST_F(ApplicationOnX11, TheOpenDropdownFollowsThePillWhenAPanelComesOrTheResolutionChanges)
 {
     PrivateXServer own(QSize(1280, 800));
-    ASSERT_TRUE(own.isRunning());
-    ASSERT_TRUE(own.start("openbox", {"--sm-disable"}));
-    startOn(own);
+    startManagedOn(own);
 
     // The pill's top at `top`, centred on `centre`, and the dropdown right below it.
     platform::native::X11WindowList windows(own.displayName());
@@ -288,117 +320,101 @@ TEST_F(ApplicationOnX11, TheOpenDropdownFollowsThePillWhenAPanelComesOrTheResolu
 TEST_F(ApplicationOnX11, WhatThePillOpensOverAFocusedFullScreenWindowStandsInFrontOfIt)
 {
     PrivateXServer own(QSize(1280, 800));
-    ASSERT_TRUE(own.isRunning());
-    ASSERT_TRUE(own.start("openbox", {"--sm-disable"}));
-    startOn(own);
-
+    startManagedOn(own);
     platform::native::X11WindowList windows(own.displayName());
-    using Window = platform::WindowList::Window;
-    // Front to back: the film, and the program's windows on screen with their places in the list.
+    const auto xdotoolThere = [&](const QStringList& arguments) { return own.run("xdotool", arguments); };
+    // y down, as xdotool counts.
+    const auto clickAt = [&](QPoint at, const char* button) {
+        return xdotoolThere({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", button});
+    };
+
+    // Front to back: where the film is, and the program's windows on screen with their places.
+    using Listed = std::pair<int, platform::WindowList::Window>;
     struct Seen {
         int film = -1;
-        std::vector<std::pair<int, Window>> ours;
+        std::vector<Listed> ours;
+        std::optional<Listed> pill;
+
+        // One of ours but the pill, wholly on screen and in front of the film, that `is`.
+        bool inFrontOfTheFilm(const std::function<bool(const platform::Rect&)>& is) const
+        {
+            return pill && film >= 0 && pill->first < film
+                && std::any_of(ours.begin(), ours.end(), [&](const Listed& window) {
+                       const platform::Rect& frame = *window.second.bounds;
+                       return window.first < film && window.second.number != pill->second.number && is(frame)
+                           && frame.minX() >= 0 && frame.maxX() <= 1280 && frame.minY() >= 0 && frame.maxY() <= 800;
+                   });
+        }
+        bool isDropdown(const platform::Rect& frame) const
+        {
+            return pill && frame.maxY() == pill->second.bounds->minY() - 6;
+        }
+        bool dropdownShown() const
+        {
+            return std::any_of(ours.begin(), ours.end(),
+                               [&](const Listed& window) { return isDropdown(*window.second.bounds); });
+        }
     };
-    std::optional<xcb_window_t> film;
+    std::optional<FullScreenWindow> film;
     const auto seen = [&] {
         Seen found;
-        const auto all = windows.windows().value_or(std::vector<Window>{});
+        const auto all = windows.windows().value_or(std::vector<platform::WindowList::Window>{});
         for (int i = 0; i < int(all.size()); ++i) {
-            if (film && all[i].number == *film)
+            if (film && all[i].number == film->id())
                 found.film = i;
             else if (all[i].ownerPid == app.processId() && all[i].isOnScreen && all[i].bounds)
                 found.ours.emplace_back(i, all[i]);
         }
+        for (const Listed& window : found.ours)
+            if (window.second.bounds->height <= 40 && window.second.bounds->maxY() == 800)
+                found.pill = window;
         return found;
     };
-    const auto pillOf = [](const Seen& found) -> std::optional<std::pair<int, Window>> {
-        for (const auto& window : found.ours)
-            if (window.second.bounds->height <= 40 && window.second.bounds->maxY() == 800)
-                return window;
-        return std::nullopt;
-    };
-    // Our window in front of the film, wholly on screen, that is not the pill.
-    const auto openInFront = [&](const std::function<bool(const platform::Rect&)>& which) {
-        const Seen found = seen();
-        const auto pill = pillOf(found);
-        return pill && found.film >= 0 && pill->first < found.film
-            && std::any_of(found.ours.begin(), found.ours.end(), [&](const auto& window) {
-                   const platform::Rect& frame = *window.second.bounds;
-                   return window.first < found.film && window.second.number != pill->second.number && which(frame)
-                       && frame.minX() >= 0 && frame.maxX() <= 1280 && frame.minY() >= 0 && frame.maxY() <= 800;
-               });
-    };
-    const auto dropdownIn = [&](const platform::Rect& frame) {
-        const auto pill = pillOf(seen());
-        return pill && frame.maxY() == pill->second.bounds->minY() - 6 && frame.height > 100;
-    };
-    const auto anyDropdown = [&] {
-        const Seen found = seen();
-        const auto pill = pillOf(found);
-        return pill && std::any_of(found.ours.begin(), found.ours.end(), [&](const auto& window) {
-                   return window.second.bounds->maxY() == pill->second.bounds->minY() - 6;
-               });
-    };
-    const auto xdotoolThere = [&](const QStringList& arguments) { return own.run("xdotool", arguments); };
-    const auto clickAt = [&](QPoint at, const char* button) {
-        return xdotoolThere({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", button});
-    };
-    // y down, as xdotool counts.
     const auto onPill = [&] {
-        const platform::Rect pill = *pillOf(seen())->second.bounds;
+        const platform::Rect pill = *seen().pill->second.bounds;
         return QPoint(int(pill.x + pill.width / 2), int(800 - pill.maxY() + pill.height / 2));
     };
-    // Signed out, the dropdown opens by itself; the film, focused, closes it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pillOf(seen()) && anyDropdown(); }, waitMs));
 
-    xcb_connection_t* other = xcb_connect(own.displayName().constData(), nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    film = xcb_generate_id(other);
-    xcb_create_window(other, XCB_COPY_FROM_PARENT, *film, screen->root, 0, 0, 640, 480, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL, &screen->white_pixel);
-    const xcb_atom_t fullScreen = platform::native::internAtom(other, "_NET_WM_STATE_FULLSCREEN");
-    xcb_change_property(other, XCB_PROP_MODE_REPLACE, *film, platform::native::internAtom(other, "_NET_WM_STATE"),
-                        XCB_ATOM_ATOM, 32, 1, &fullScreen);
-    xcb_map_window(other, *film);
-    xcb_flush(other);
+    // Signed out, the dropdown opens by itself; the film, focused, closes it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen().dropdownShown(); }, waitMs));
+    film.emplace(own.displayName().constData());
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        xdotoolThere({"windowactivate", QString::number(*film)});
-        return QTest::qWaitFor([&] { return seen().film >= 0 && !anyDropdown(); }, 300);
+        xdotoolThere({"windowactivate", QString::number(film->id())});
+        return QTest::qWaitFor([&] { return seen().film >= 0 && !seen().dropdownShown(); }, 300);
     }, waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const Seen found = seen();
-        const auto pill = pillOf(found);
-        return pill && found.film >= 0 && pill->first < found.film;
+        return found.pill && found.film >= 0 && found.pill->first < found.film;
     }, waitMs)) << "the pill in front of the film";
 
-    // Opened by a click on the pill, in front of the film; closed by Escape, by a click outside.
+    // A click on the pill opens the dropdown in front of the film; Escape and a click outside close it.
+    const auto isDropdown = [&](const platform::Rect& frame) { return seen().isDropdown(frame) && frame.height > 100; };
     const auto openByClick = [&] {
         return QTest::qWaitFor([&] {
             clickAt(onPill(), "1");
-            return QTest::qWaitFor([&] { return openInFront(dropdownIn); }, 1000);
+            return QTest::qWaitFor([&] { return seen().inFrontOfTheFilm(isDropdown); }, 1000);
         }, waitMs);
     };
     ASSERT_TRUE(openByClick()) << "the dropdown in front of the film";
     EXPECT_TRUE(QTest::qWaitFor([&] {
         xdotoolThere({"key", "Escape"});
-        return QTest::qWaitFor([&] { return !anyDropdown(); }, 300);
+        return QTest::qWaitFor([&] { return !seen().dropdownShown(); }, 300);
     }, waitMs)) << "closed on Escape";
     ASSERT_TRUE(openByClick());
     ASSERT_TRUE(clickAt(QPoint(100, 600), "1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !anyDropdown(); }, waitMs)) << "closed by a click outside";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seen().dropdownShown(); }, waitMs)) << "closed by a click outside";
 
     // The context menu opens at the pointer, on the pill.
-    const auto menuIn = [&](const platform::Rect& frame) { return !dropdownIn(frame) && frame.height > 40; };
+    const auto isMenu = [&](const platform::Rect& frame) { return !seen().isDropdown(frame) && frame.height > 40; };
     ASSERT_TRUE(QTest::qWaitFor([&] {
         clickAt(onPill(), "3");
-        return QTest::qWaitFor([&] { return openInFront(menuIn); }, 1000);
+        return QTest::qWaitFor([&] { return seen().inFrontOfTheFilm(isMenu); }, 1000);
     }, waitMs)) << "the context menu in front of the film";
     EXPECT_TRUE(QTest::qWaitFor([&] {
         xdotoolThere({"key", "Escape"});
-        return QTest::qWaitFor([&] { return !openInFront(menuIn); }, 300);
+        return QTest::qWaitFor([&] { return !seen().inFrontOfTheFilm(isMenu); }, 300);
     }, waitMs));
 
-    xcb_disconnect(other);
     app.terminate();
     EXPECT_TRUE(exitsWithin(waitMs));
 }
