@@ -203,6 +203,10 @@ void AppDelegate::finishLaunching()
         if (status)
             status->panel().anchorMoved();
     };
+    overlay_->onFullScreenStackingChanged = [status](platform::Panel::FullScreenStacking stacking) {
+        if (status)
+            status->panel().standLikeThePill(stacking);
+    };
     overlay_->presentationInputs = [this] {
         return currentPresentationInputs(device_, *auth_, *engine_, *placement_);
     };

@@ -170,6 +170,12 @@ void DropdownPanel::dismiss()
     outOfSight_ = false;
 }
 
+void DropdownPanel::standLikeThePill(platform::Panel::FullScreenStacking pill)
+{
+    using Stacking = platform::Panel::FullScreenStacking;
+    panel_->setFullScreenStacking(pill == Stacking::inFrontOfAll ? Stacking::inFrontOfAll : Stacking::inFront);
+}
+
 // Grows and shrinks away from the anchor, keeping its width; a content of no height yet, or a
 // change of half a point or less, leaves the frame as it is.
 void DropdownPanel::holdEdge()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Panel.h"
 #include "platform/Rect.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 namespace platform {
 class Displays;
 class EventMonitors;
-class Panel;
 class Panels;
 } // namespace platform
 
@@ -58,6 +58,9 @@ public:
     // An open panel hangs from `anchor` and follows `source` from now on.
     void follow(const platform::Rect& anchor, AnchorSource source);
     void dismiss();
+    // Stands to full-screen windows as the pill it opens from, open or closed: in front of all
+    // where the pill is, else kept in front of them as a menu is.
+    void standLikeThePill(platform::Panel::FullScreenStacking pill);
 
     bool isOpen() const { return anchorTop_ || anchorBottom_; }
     // Open but kept out of sight while its anchor is gone.

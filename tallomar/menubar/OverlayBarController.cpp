@@ -330,8 +330,11 @@ void OverlayBarController::updateFullScreenStacking(bool covered)
         const bool inFrontOfAll = panel_->fullScreenStacking() == Stacking::inFrontOfAll;
         stacking = fullScreenOverPanels_ && (inFrontOfAll || covered) ? Stacking::inFrontOfAll : Stacking::inFront;
     }
-    if (stacking != panel_->fullScreenStacking())
-        panel_->setFullScreenStacking(stacking);
+    if (stacking == panel_->fullScreenStacking())
+        return;
+    panel_->setFullScreenStacking(stacking);
+    if (onFullScreenStackingChanged)
+        onFullScreenStackingChanged(stacking);
 }
 
 void OverlayBarController::contentChanged()

@@ -88,6 +88,8 @@ public:
     std::function<void()> onSecondaryClick;
     // The pill stands elsewhere or at another size now, as the window server has it.
     std::function<void()> onPillMoved;
+    // The pill stands otherwise to full-screen windows now: what it opens is to stand so too.
+    std::function<void(platform::Panel::FullScreenStacking)> onFullScreenStackingChanged;
     // Everything but the placement, which the controller fills in.
     std::function<PresentationInputs()> presentationInputs;
 

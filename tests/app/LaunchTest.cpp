@@ -243,6 +243,57 @@ TEST_F(LaunchTest, TheStatusItemStandsInWhileThePillIsCoveredForGood)
     EXPECT_FALSE(standsIn());
 }
 
+// What the pill stands over, the dropdown stands over too: where the pill stands in front of all
+// windows over a full-screen one, so does the dropdown, the open one at once; elsewhere it is
+// kept in front of full-screen windows as a menu, whatever the pill does.
+TEST_F(LaunchTest, TheDropdownStandsToFullScreenWindowsAsThePillDoes)
+{
+    using Stacking = platform::Panel::FullScreenStacking;
+    desktop.displays.setStatusBarThickness(0);
+    desktop.displays.setDisplays({platform::sim::SimDisplays::external(2, platform::Rect{0, 0, 1920, 1080}, 28)});
+    platform::WindowList::Window topPanel;
+    topPanel.number = 78;
+    topPanel.ownerPid = 4002;
+    topPanel.layer = platform::WindowList::dockLayer;
+    topPanel.bounds = platform::Rect{0, 1080 - 28, 1920, 28};
+    topPanel.isOnScreen = true;
+    platform::WindowList::Window film;
+    film.number = 77;
+    film.ownerPid = 4001;
+    film.bounds = platform::Rect{0, 0, 1920, 1080};
+    film.isOnScreen = true;
+    film.isFullScreen = true;
+    desktop.windowList.list = {topPanel};
+    launch();
+    ASSERT_TRUE(runUntil([&] { return panelOpen() && app->overlay()->showsPill(); }));
+    platform::sim::SimPanel* pill = nullptr;
+    for (platform::sim::SimPanel* panel : desktop.panels.panels())
+        if (panel->isVisible() && panel->isBar())
+            pill = panel;
+    ASSERT_TRUE(pill);
+    const platform::Panel& dropdown = app->statusController()->panel().window();
+    EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFront);
+
+    // A focused full-screen window over the panels that the window manager keeps over the pill.
+    desktop.windowList.list = {film, topPanel};
+    pill->covered = true;
+    ASSERT_TRUE(runUntil([&] { return pill->fullScreenStacking() == Stacking::inFrontOfAll; }));
+    pill->covered = false;
+    EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFrontOfAll) << "the open one";
+    EXPECT_TRUE(dropdown.isVisible());
+    app->statusController()->panel().dismiss();
+    app->overlay()->onClick();
+    EXPECT_TRUE(panelOpen());
+    EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFrontOfAll) << "one the pill opens";
+
+    desktop.windowList.list = {topPanel, film};
+    ASSERT_TRUE(runUntil([&] { return pill->fullScreenStacking() == Stacking::inFront; }));
+    EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFront);
+    ASSERT_TRUE(settings.defaults.set("showOverlayWhenMenuBarHidden", false));
+    ASSERT_TRUE(runUntil([&] { return pill->fullScreenStacking() == Stacking::behind; }));
+    EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFront) << "a menu, as ever";
+}
+
 TEST_F(LaunchTest, TheWholeEarningRoad)
 {
     accounts.onDeviceRegistered = [&](const QString& token) { sessions.addDeviceToken(token); };

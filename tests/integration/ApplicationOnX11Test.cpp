@@ -4,6 +4,7 @@
 #include "WindowManager.h"
 #include "platform/CopyClaim.h"
 #include "platform/native/X11WindowList.h"
+#include "platform/native/XcbReply.h"
 #include "support/AppHome.h"
 #include "support/PrivateXServer.h"
 #include "tools/standin/AccountBackend.h"
@@ -137,6 +138,14 @@ struct ApplicationOnX11 : ::testing::Test {
         ASSERT_TRUE(app.waitForStarted(waitMs));
     }
 
+    // Started on a server of the test's own, under a window manager.
+    void startManagedOn(PrivateXServer& server)
+    {
+        ASSERT_TRUE(server.isRunning());
+        ASSERT_TRUE(server.start("openbox", {"--sm-disable"}));
+        startOn(server);
+    }
+
     // The stand-in answers only while this loop runs, so the program is awaited through it.
     bool exitsWithin(int ms) { return QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, ms); }
 
@@ -161,6 +170,32 @@ struct ApplicationOnX11 : ::testing::Test {
     platform::native::X11WindowList windowList;
     QProcess app;
     QString errors_;
+};
+
+// Another program's window on `display`, full-screen from its first showing.
+class FullScreenWindow {
+public:
+    explicit FullScreenWindow(const char* display) : c_(xcb_connect(display, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 640, 480, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &screen->white_pixel);
+        const xcb_atom_t fullScreen = platform::native::internAtom(c_, "_NET_WM_STATE_FULLSCREEN");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, platform::native::internAtom(c_, "_NET_WM_STATE"),
+                            XCB_ATOM_ATOM, 32, 1, &fullScreen);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~FullScreenWindow() { xcb_disconnect(c_); }
+    FullScreenWindow(const FullScreenWindow&) = delete;
+    FullScreenWindow& operator=(const FullScreenWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
 };
 
 } // namespace
@@ -255,9 +290,7 @@ TEST_F(ApplicationOnX11, WithoutRandRThePillShowsAtTheTopOfTheScreen)
 TEST_F(ApplicationOnX11, TheOpenDropdownFollowsThePillWhenAPanelComesOrTheResolutionChanges)
 {
     PrivateXServer own(QSize(1280, 800));
-    ASSERT_TRUE(own.isRunning());
-    ASSERT_TRUE(own.start("openbox", {"--sm-disable"}));
-    startOn(own);
+    startManagedOn(own);
 
     // The pill's top at `top`, centred on `centre`, and the dropdown right below it.
     platform::native::X11WindowList windows(own.displayName());
@@ -278,6 +311,111 @@ TEST_F(ApplicationOnX11, TheOpenDropdownFollowsThePillWhenAPanelComesOrTheResolu
     ASSERT_TRUE(own.run("xrandr", {"--addmode", "screen", "1024x700"}));
     ASSERT_TRUE(own.run("xrandr", {"--output", "screen", "--mode", "1024x700"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rightBelowThePill(700 - 28, 512); }, waitMs));
+    app.terminate();
+    EXPECT_TRUE(exitsWithin(waitMs));
+}
+
+// Over a focused full-screen window, which the window manager keeps in front of all others it
+// manages, the pill stands in front of it: so do the dropdown and the context menu it opens, which
+// close as they do elsewhere, on Escape and on a click outside.
+TEST_F(ApplicationOnX11, WhatThePillOpensOverAFocusedFullScreenWindowStandsInFrontOfIt)
+{
+    PrivateXServer own(QSize(1280, 800));
+    startManagedOn(own);
+    platform::native::X11WindowList windows(own.displayName());
+    const auto xdotoolThere = [&](const QStringList& arguments) { return own.run("xdotool", arguments); };
+    // y down, as xdotool counts.
+    const auto clickAt = [&](QPoint at, const char* button) {
+        return xdotoolThere({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", button});
+    };
+
+    // Front to back: where the film is, and the program's windows on screen with their places.
+    using Listed = std::pair<int, platform::WindowList::Window>;
+    struct Seen {
+        int film = -1;
+        std::vector<Listed> ours;
+        std::optional<Listed> pill;
+
+        // One of ours but the pill, wholly on screen and in front of the film, that `is`.
+        bool inFrontOfTheFilm(const std::function<bool(const platform::Rect&)>& is) const
+        {
+            return pill && film >= 0 && pill->first < film
+                && std::any_of(ours.begin(), ours.end(), [&](const Listed& window) {
+                       const platform::Rect& frame = *window.second.bounds;
+                       return window.first < film && window.second.number != pill->second.number && is(frame)
+                           && frame.minX() >= 0 && frame.maxX() <= 1280 && frame.minY() >= 0 && frame.maxY() <= 800;
+                   });
+        }
+        bool isDropdown(const platform::Rect& frame) const
+        {
+            return pill && frame.maxY() == pill->second.bounds->minY() - 6;
+        }
+        bool dropdownShown() const
+        {
+            return std::any_of(ours.begin(), ours.end(),
+                               [&](const Listed& window) { return isDropdown(*window.second.bounds); });
+        }
+    };
+    std::optional<FullScreenWindow> film;
+    const auto seen = [&] {
+        Seen found;
+        const auto all = windows.windows().value_or(std::vector<platform::WindowList::Window>{});
+        for (int i = 0; i < int(all.size()); ++i) {
+            if (film && all[i].number == film->id())
+                found.film = i;
+            else if (all[i].ownerPid == app.processId() && all[i].isOnScreen && all[i].bounds)
+                found.ours.emplace_back(i, all[i]);
+        }
+        for (const Listed& window : found.ours)
+            if (window.second.bounds->height <= 40 && window.second.bounds->maxY() == 800)
+                found.pill = window;
+        return found;
+    };
+    const auto onPill = [&] {
+        const platform::Rect pill = *seen().pill->second.bounds;
+        return QPoint(int(pill.x + pill.width / 2), int(800 - pill.maxY() + pill.height / 2));
+    };
+
+    // Signed out, the dropdown opens by itself; the film, focused, closes it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen().dropdownShown(); }, waitMs));
+    film.emplace(own.displayName().constData());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        xdotoolThere({"windowactivate", QString::number(film->id())});
+        return QTest::qWaitFor([&] { return seen().film >= 0 && !seen().dropdownShown(); }, 300);
+    }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const Seen found = seen();
+        return found.pill && found.film >= 0 && found.pill->first < found.film;
+    }, waitMs)) << "the pill in front of the film";
+
+    // A click on the pill opens the dropdown in front of the film; Escape and a click outside close it.
+    const auto isDropdown = [&](const platform::Rect& frame) { return seen().isDropdown(frame) && frame.height > 100; };
+    const auto openByClick = [&] {
+        return QTest::qWaitFor([&] {
+            clickAt(onPill(), "1");
+            return QTest::qWaitFor([&] { return seen().inFrontOfTheFilm(isDropdown); }, 1000);
+        }, waitMs);
+    };
+    ASSERT_TRUE(openByClick()) << "the dropdown in front of the film";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotoolThere({"key", "Escape"});
+        return QTest::qWaitFor([&] { return !seen().dropdownShown(); }, 300);
+    }, waitMs)) << "closed on Escape";
+    ASSERT_TRUE(openByClick());
+    ASSERT_TRUE(clickAt(QPoint(100, 600), "1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seen().dropdownShown(); }, waitMs)) << "closed by a click outside";
+
+    // The context menu opens at the pointer, on the pill.
+    const auto isMenu = [&](const platform::Rect& frame) { return !seen().isDropdown(frame) && frame.height > 40; };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        clickAt(onPill(), "3");
+        return QTest::qWaitFor([&] { return seen().inFrontOfTheFilm(isMenu); }, 1000);
+    }, waitMs)) << "the context menu in front of the film";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotoolThere({"key", "Escape"});
+        return QTest::qWaitFor([&] { return !seen().inFrontOfTheFilm(isMenu); }, 300);
+    }, waitMs));
+
     app.terminate();
     EXPECT_TRUE(exitsWithin(waitMs));
 }
