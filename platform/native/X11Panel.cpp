@@ -186,6 +186,9 @@ void X11Panel::orderFront()
         setStateBeforeMapping();
         window_->show();
         fitShape(true);
+    } else if (isMinimized()) {
+        // Mapped again, as a window leaves the iconic state.
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     }
     window_->raise();
 }
@@ -205,6 +208,12 @@ void X11Panel::setIgnoresMouseEvents(bool ignores)
 bool X11Panel::isVisible() const
 {
     return window_->isVisible();
+}
+
+// As Qt heard it from the window manager: no question to the server.
+bool X11Panel::isMinimized() const
+{
+    return isVisible() && window_->isMinimized();
 }
 
 bool X11Panel::isOnActiveWorkspace() const

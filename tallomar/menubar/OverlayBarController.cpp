@@ -4,6 +4,7 @@
 #include "platform/EventMonitors.h"
 #include "platform/Panels.h"
 #include "platform/Scheduler.h"
+#include "platform/SessionState.h"
 #include "platform/WindowList.h"
 #include "tallomar/core/Config.h"
 #include "tallomar/menubar/DebugText.h"
@@ -220,6 +221,7 @@ void OverlayBarController::evaluate(bool advanceDisplay)
     if (advanceDisplay) {
         const bool covered = !surfaceVisible && mode_ != Mode::hidden && panel_->isCoveredAmong(*windows);
         coveredSteps_ = covered ? coveredSteps_ + 1 : 0;
+        restoreIfMinimized();
         const bool overPanels = barHidden && fullScreenOverPanels(*listedWindows, screen->frame);
         if (id == displayNumber_ && overPanels != fullScreenOverPanels_) {
             fullScreenOverPanels_ = overPanels;
@@ -326,12 +328,34 @@ void OverlayBarController::updateFullScreenStacking(bool covered)
 {
     using Stacking = platform::Panel::FullScreenStacking;
     Stacking stacking = Stacking::behind;
-    if (services_.config.showOverlayWhenMenuBarHidden()) {
+    // A locker is a window in front of all that a window manager keeps: the pill leaves it alone.
+    if (services_.config.showOverlayWhenMenuBarHidden() && !(fullScreenOverPanels_ && screenLocked())) {
         const bool inFrontOfAll = panel_->fullScreenStacking() == Stacking::inFrontOfAll;
         stacking = fullScreenOverPanels_ && (inFrontOfAll || covered) ? Stacking::inFrontOfAll : Stacking::inFront;
     }
     if (stacking != panel_->fullScreenStacking())
         panel_->setFullScreenStacking(stacking);
+}
+
+bool OverlayBarController::screenLocked() const
+{
+    return services_.desktop.sessionState.isScreenLocked().value_or(false);
+}
+
+// A window manager may minimize the pill. It is asked back at once; one that minimizes it again
+// and again is left alone, and the status item stands in until the pill is back for a while.
+void OverlayBarController::restoreIfMinimized()
+{
+    if (mode_ == Mode::hidden || !panel_->isMinimized()) {
+        if (restores_ > 0 && ++stepsRestored_ >= PillPlacementStabilizer::samplesToSettle)
+            restores_ = 0;
+        return;
+    }
+    stepsRestored_ = 0;
+    if (restores_ == restoresInARow)
+        return;
+    ++restores_;
+    panel_->orderFront();
 }
 
 void OverlayBarController::contentChanged()
@@ -424,7 +448,8 @@ bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen,
 // A cover that outlasts the settling of a placement is no window passing by.
 bool OverlayBarController::showsPill() const
 {
-    return mode_ != Mode::hidden && coveredSteps_ < PillPlacementStabilizer::samplesToSettle;
+    return mode_ != Mode::hidden && coveredSteps_ < PillPlacementStabilizer::samplesToSettle
+        && !(panel_->isMinimized() && restores_ == restoresInARow);
 }
 
 void OverlayBarController::setPassThrough(bool on)
