@@ -221,7 +221,8 @@ void OverlayBarController::evaluate(bool advanceDisplay)
     if (advanceDisplay) {
         const bool covered = !surfaceVisible && mode_ != Mode::hidden && panel_->isCoveredAmong(*windows);
         coveredSteps_ = covered ? coveredSteps_ + 1 : 0;
-        restoreIfMinimized();
+        // A question to the window server, asked only of a pill not seen.
+        restoreIfMinimized(!surfaceVisible && mode_ != Mode::hidden && panel_->isMinimized());
         const bool overPanels = barHidden && fullScreenOverPanels(*listedWindows, screen->frame);
         if (id == displayNumber_ && overPanels != fullScreenOverPanels_) {
             fullScreenOverPanels_ = overPanels;
@@ -344,9 +345,10 @@ bool OverlayBarController::screenLocked() const
 
 // A window manager may minimize the pill. It is asked back at once; one that minimizes it again
 // and again is left alone, and the status item stands in until the pill is back for a while.
-void OverlayBarController::restoreIfMinimized()
+void OverlayBarController::restoreIfMinimized(bool minimized)
 {
-    if (mode_ == Mode::hidden || !panel_->isMinimized()) {
+    minimized_ = minimized;
+    if (!minimized) {
         if (restores_ > 0 && ++stepsRestored_ >= PillPlacementStabilizer::samplesToSettle)
             restores_ = 0;
         return;
@@ -449,7 +451,7 @@ bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen,
 bool OverlayBarController::showsPill() const
 {
     return mode_ != Mode::hidden && coveredSteps_ < PillPlacementStabilizer::samplesToSettle
-        && !(panel_->isMinimized() && restores_ == restoresInARow);
+        && !(minimized_ && restores_ == restoresInARow);
 }
 
 void OverlayBarController::setPassThrough(bool on)

@@ -113,7 +113,7 @@ private:
     // `covered`: windows that stay there cover the pill.
     void updateFullScreenStacking(bool covered);
     bool screenLocked() const;
-    void restoreIfMinimized();
+    void restoreIfMinimized(bool minimized);
     void renderPlacement();
     void refreshContent();
     void refreshNativeInput(std::optional<quint32> displayID);
@@ -140,7 +140,9 @@ private:
     bool fullScreenOverPanels_ = false;
     // Advancing steps in a row that found the pill covered by windows that stay there.
     int coveredSteps_ = 0;
-    // Times in a row the minimized pill was asked back, and advancing steps it stayed since.
+    // Minimized at the last advancing step; the times in a row it was asked back, and the
+    // advancing steps it stayed since.
+    bool minimized_ = false;
     int restores_ = 0;
     int stepsRestored_ = 0;
     std::optional<quint32> displayNumber_;

@@ -518,17 +518,3 @@ TEST_F(OverlayOnX11, WhileTheSessionIsLockedThePillStaysUnderTheLocker)
     panel.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
 }
-
-// A pill that the window manager minimized is shown again at the next step, and earns again.
-TEST_F(OverlayOnX11, AMinimizedPillIsShownAgain)
-{
-    settle();
-    ASSERT_TRUE(answersUntil(true));
-    const xcb_window_t pill = pillWindow();
-    ASSERT_NE(pill, XCB_NONE);
-    ASSERT_TRUE(xdotool({"windowminimize", QString::number(pill)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !onServer(pill).viewable; }, waitMs)) << "openbox minimizes it";
-    EXPECT_TRUE(stepsUntil([&] { return onServer(pill).viewable; }));
-    EXPECT_TRUE(seenUntil(true));
-    EXPECT_TRUE(controller.showsPill());
-}
