@@ -329,7 +329,8 @@ void OverlayBarController::updateFullScreenStacking(bool covered)
 {
     using Stacking = platform::Panel::FullScreenStacking;
     Stacking stacking = Stacking::behind;
-    // A locker is a window in front of all that a window manager keeps: the pill leaves it alone.
+    // While the session is locked the pill stands over no full-screen window and stays among the
+    // windows the window manager keeps, all of which a locker stands in front of.
     if (services_.config.showOverlayWhenMenuBarHidden() && !(fullScreenOverPanels_ && screenLocked())) {
         const bool inFrontOfAll = panel_->fullScreenStacking() == Stacking::inFrontOfAll;
         stacking = fullScreenOverPanels_ && (inFrontOfAll || covered) ? Stacking::inFrontOfAll : Stacking::inFront;
@@ -447,7 +448,8 @@ bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen,
     return shown && intersects(screen.frame, *shown);
 }
 
-// A cover that outlasts the settling of a placement is no window passing by.
+// A cover that outlasts the settling of a placement is no window passing by; a pill that is
+// minimized again and again is left to the status item.
 bool OverlayBarController::showsPill() const
 {
     return mode_ != Mode::hidden && coveredSteps_ < PillPlacementStabilizer::samplesToSettle
