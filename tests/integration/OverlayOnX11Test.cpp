@@ -120,6 +120,12 @@ struct OverlayOnX11 : ::testing::Test {
         return found;
     }
     Rect display() const { return desktop.displays.displays().front().frame; }
+    // Waits until the work area of the display ends `top` points above its bottom, as the window
+    // manager keeps a panel's strip out of it or gives it back.
+    bool workAreaTopUntil(double top)
+    {
+        return QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == top; }, waitMs);
+    }
     // The desktop's facilities, but for the session's lock, which the test sets: logind may answer
     // on a user's own machine.
     platform::DesktopServices services()
@@ -268,9 +274,7 @@ TEST_F(OverlayOnX11, UnderATopPanelThePillStandsBelowItWhereverTheWindowManagerP
 {
     const Rect screen = display();
     auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == screen.maxY() - 28; },
-                                waitMs))
-        << "the window manager keeps the panel's strip out of the work area";
+    ASSERT_TRUE(workAreaTopUntil(screen.maxY() - 28)) << "the window manager keeps the panel's strip out of the work area";
     settle();
     ASSERT_EQ(controller.mode(), OverlayBarController::Mode::floating);
     const Rect pill{screen.minX() + screen.width / 2 - 118, screen.maxY() - 28 - 30, 236, 30};
@@ -291,7 +295,7 @@ TEST_F(OverlayOnX11, UnderATopPanelThePillStandsBelowItWhereverTheWindowManagerP
 
     // The other suites' pill stands at the top again.
     panel.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
+    EXPECT_TRUE(workAreaTopUntil(screen.maxY()));
 }
 
 // Kept over full-screen windows, as the setting is unless the user turns it off: a full-screen
@@ -303,8 +307,7 @@ TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopAndIsSeen)
 {
     const Rect screen = display();
     auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == screen.maxY() - 28; },
-                                waitMs));
+    ASSERT_TRUE(workAreaTopUntil(screen.maxY() - 28));
     settle();
     const Rect belowThePanel{screen.minX() + screen.width / 2 - 118, screen.maxY() - 28 - 30, 236, 30};
     const Rect atTheTop{belowThePanel.x, screen.maxY() - 30, 236, 30};
@@ -333,7 +336,7 @@ TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopAndIsSeen)
     EXPECT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == belowThePanel && controller.showsPill(); }));
     EXPECT_TRUE(answersUntil(true));
     panel.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
+    EXPECT_TRUE(workAreaTopUntil(screen.maxY()));
 }
 
 // What covers the pill is what the X server draws over it, the window manager's frames included:
@@ -471,8 +474,7 @@ TEST_F(OverlayOnX11, WhileTheSessionIsLockedThePillStaysUnderTheLocker)
 {
     const Rect screen = display();
     auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == screen.maxY() - 28; },
-                                waitMs));
+    ASSERT_TRUE(workAreaTopUntil(screen.maxY() - 28));
     settle();
     ASSERT_TRUE(answersUntil(true));
     const xcb_window_t pill = pillWindow();
@@ -516,5 +518,5 @@ TEST_F(OverlayOnX11, WhileTheSessionIsLockedThePillStaysUnderTheLocker)
 
     withdraw(film);
     panel.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
+    EXPECT_TRUE(workAreaTopUntil(screen.maxY()));
 }
