@@ -52,6 +52,9 @@ public:
 
     // Ordered in (it may still be on another workspace or covered).
     virtual bool isVisible() const = 0;
+    // Ordered in, and minimized by the window manager or another program: orderFront() asks for it
+    // back.
+    virtual bool isMinimized() const = 0;
     virtual bool isOnActiveWorkspace() const = 0;
     // Some part of it is not covered by other windows. Measured; false when it cannot be.
     virtual bool isUncovered() const = 0;

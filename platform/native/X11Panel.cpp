@@ -186,6 +186,11 @@ void X11Panel::orderFront()
         setStateBeforeMapping();
         window_->show();
         fitShape(true);
+    } else if (isMinimized()) {
+        // Mapped again, as a window leaves the iconic state; Qt hears of it from the window manager.
+        xcb_connection_t* c = x_->get();
+        xcb_map_window(c, windowNumber());
+        sync(c);
     }
     window_->raise();
 }
@@ -205,6 +210,20 @@ void X11Panel::setIgnoresMouseEvents(bool ignores)
 bool X11Panel::isVisible() const
 {
     return window_->isVisible();
+}
+
+// Asked of the server: Qt misses a window manager that minimizes the window again at once.
+bool X11Panel::isMinimized() const
+{
+    constexpr uint32_t iconicState = 3;
+    xcb_connection_t* c = isVisible() ? x_->connect() : nullptr;
+    if (!c)
+        return false;
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+    XcbReply<xcb_get_property_reply_t> state(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, windowNumber(), wmState, wmState, 0, 1), nullptr));
+    return state && state->format == 32 && xcb_get_property_value_length(state.get()) == 4
+        && *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
 }
 
 bool X11Panel::isOnActiveWorkspace() const

@@ -50,6 +50,7 @@ public:
     void setIgnoresMouseEvents(bool ignores) override;
     bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
     bool isVisible() const override;
+    bool isMinimized() const override;
     bool isOnActiveWorkspace() const override;
     bool isUncovered() const override;
     std::optional<Rect> uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const override;

@@ -20,6 +20,7 @@ void SimPanel::orderFront()
     if (!visible_)
         workspace_ = desktops_.currentDesktop();
     visible_ = true;
+    minimized = false;
     ++frontOrders_;
 }
 

@@ -34,8 +34,9 @@ public:
     void setIgnoresMouseEvents(bool ignores) override { ignoresMouseEvents_ = ignores; }
     bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
     bool isVisible() const override { return visible_; }
+    bool isMinimized() const override { return visible_ && minimized; }
     bool isOnActiveWorkspace() const override;
-    bool isUncovered() const override { return visible_ && !covered; }
+    bool isUncovered() const override { return visible_ && !covered && !minimized; }
     std::optional<Rect> uncoveredFrameAmong(const std::vector<WindowList::Window>&) const override
     {
         return isUncovered() ? std::optional(mappedFrame()) : std::nullopt;
@@ -56,6 +57,8 @@ public:
     void setWindowManagerShiftY(double shiftY);
 
     bool covered = false;
+    // Minimized by the window manager; ordered to the front, it is back.
+    bool minimized = false;
     // What covers it are pop-ups (menus, notifications), which come and go.
     bool coveredByPopUps = false;
 

@@ -4,6 +4,7 @@
 #include "platform/EventMonitors.h"
 #include "platform/Panels.h"
 #include "platform/Scheduler.h"
+#include "platform/SessionState.h"
 #include "platform/WindowList.h"
 #include "tallomar/core/Config.h"
 #include "tallomar/menubar/DebugText.h"
@@ -220,6 +221,8 @@ void OverlayBarController::evaluate(bool advanceDisplay)
     if (advanceDisplay) {
         const bool covered = !surfaceVisible && mode_ != Mode::hidden && panel_->isCoveredAmong(*windows);
         coveredSteps_ = covered ? coveredSteps_ + 1 : 0;
+        // A question to the window server, asked only of a pill not seen.
+        restoreIfMinimized(!surfaceVisible && mode_ != Mode::hidden && panel_->isMinimized());
         const bool overPanels = barHidden && fullScreenOverPanels(*listedWindows, screen->frame);
         if (id == displayNumber_ && overPanels != fullScreenOverPanels_) {
             fullScreenOverPanels_ = overPanels;
@@ -326,7 +329,9 @@ void OverlayBarController::updateFullScreenStacking(bool covered)
 {
     using Stacking = platform::Panel::FullScreenStacking;
     Stacking stacking = Stacking::behind;
-    if (services_.config.showOverlayWhenMenuBarHidden()) {
+    // While the session is locked the pill stands over no full-screen window and stays among the
+    // windows the window manager keeps, all of which a locker stands in front of.
+    if (services_.config.showOverlayWhenMenuBarHidden() && !(fullScreenOverPanels_ && screenLocked())) {
         const bool inFrontOfAll = panel_->fullScreenStacking() == Stacking::inFrontOfAll;
         stacking = fullScreenOverPanels_ && (inFrontOfAll || covered) ? Stacking::inFrontOfAll : Stacking::inFront;
     }
@@ -335,6 +340,28 @@ void OverlayBarController::updateFullScreenStacking(bool covered)
     panel_->setFullScreenStacking(stacking);
     if (onFullScreenStackingChanged)
         onFullScreenStackingChanged(stacking);
+}
+
+bool OverlayBarController::screenLocked() const
+{
+    return services_.desktop.sessionState.isScreenLocked().value_or(false);
+}
+
+// A window manager may minimize the pill. It is asked back at once; one that minimizes it again
+// and again is left alone, and the status item stands in until the pill is back for a while.
+void OverlayBarController::restoreIfMinimized(bool minimized)
+{
+    minimized_ = minimized;
+    if (!minimized) {
+        if (restores_ > 0 && ++stepsRestored_ >= PillPlacementStabilizer::samplesToSettle)
+            restores_ = 0;
+        return;
+    }
+    stepsRestored_ = 0;
+    if (restores_ == restoresInARow)
+        return;
+    ++restores_;
+    panel_->orderFront();
 }
 
 void OverlayBarController::contentChanged()
@@ -424,10 +451,12 @@ bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen,
     return shown && intersects(screen.frame, *shown);
 }
 
-// A cover that outlasts the settling of a placement is no window passing by.
+// A cover that outlasts the settling of a placement is no window passing by; a pill that is
+// minimized again and again is left to the status item.
 bool OverlayBarController::showsPill() const
 {
-    return mode_ != Mode::hidden && coveredSteps_ < PillPlacementStabilizer::samplesToSettle;
+    return mode_ != Mode::hidden && coveredSteps_ < PillPlacementStabilizer::samplesToSettle
+        && !(minimized_ && restores_ == restoresInARow);
 }
 
 void OverlayBarController::setPassThrough(bool on)

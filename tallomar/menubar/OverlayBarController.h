@@ -43,6 +43,8 @@ public:
 
     static constexpr double pollSeconds = 0.3;
     static constexpr double passThroughPollSeconds = 0.05;
+    // A minimized pill is asked back at most this many times in a row.
+    static constexpr int restoresInARow = 3;
 
     // All must outlive the controller.
     struct Services {
@@ -112,6 +114,8 @@ private:
     void updateReservesSpace();
     // `covered`: windows that stay there cover the pill.
     void updateFullScreenStacking(bool covered);
+    bool screenLocked() const;
+    void restoreIfMinimized(bool minimized);
     void renderPlacement();
     void refreshContent();
     void refreshNativeInput(std::optional<quint32> displayID);
@@ -138,6 +142,11 @@ private:
     bool fullScreenOverPanels_ = false;
     // Advancing steps in a row that found the pill covered by windows that stay there.
     int coveredSteps_ = 0;
+    // Minimized at the last advancing step; the times in a row it was asked back, and the
+    // advancing steps it stayed since.
+    bool minimized_ = false;
+    int restores_ = 0;
+    int stepsRestored_ = 0;
     std::optional<quint32> displayNumber_;
     QHash<quint32, platform::Rect> lastItemByDisplay_;
     ItemMatch measuredItem_ = ItemMatch::missing();

@@ -4,13 +4,16 @@
 #include "Xdotool.h"
 #include "platform/native/Desktop.h"
 #include "platform/native/XcbReply.h"
+#include "platform/sim/FakeSessionState.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ManualScheduler.h"
 #include "support/StderrLines.h"
 #include "support/TestConfig.h"
 #include "tallomar/menubar/OverlayBarController.h"
+#include "tallomar/menubar/OverlayBarRoot.h"
 #include "tallomar/menubar/placement/PillPlacementState.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -117,6 +120,22 @@ struct OverlayOnX11 : ::testing::Test {
         return found;
     }
     Rect display() const { return desktop.displays.displays().front().frame; }
+    // Waits until the work area of the display ends `top` points above its bottom, as the window
+    // manager keeps a panel's strip out of it or gives it back.
+    bool workAreaTopUntil(double top)
+    {
+        return QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == top; }, waitMs);
+    }
+    // The desktop's facilities, but for the session's lock, which the test sets: logind may answer
+    // on a user's own machine.
+    platform::DesktopServices services()
+    {
+        platform::native::Desktop& d = desktop;
+        return {d.displays,   d.panels,       d.eventMonitors, d.appearance, d.virtualDesktops,
+                d.windowList, d.inputIdle,    session,         d.displayPower, d.powerEvents,
+                d.runningApps, d.secretStore, d.systemInfo,    d.reduceMotion, d.statusItem,
+                d.menus,      d.alerts,       d.loginItem,     d.workspace,    d.notifications};
+    }
 
     static inline std::unique_ptr<QProcess> windowManager;
     HostedStatusNotifierWatcher tray;
@@ -124,10 +143,11 @@ struct OverlayOnX11 : ::testing::Test {
     bool trayStarted = tray.start();
     testing_support::TestConfig settings;
     platform::native::Desktop desktop{"tallomar-test"};
+    platform::sim::FakeSessionState session;
     platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
     platform::sim::ManualScheduler scheduler{clock};
     tallomar::PillPlacementState placement;
-    OverlayBarController controller{{desktop.services(), clock, scheduler, settings.config, placement}};
+    OverlayBarController controller{{services(), clock, scheduler, settings.config, placement}};
 };
 
 } // namespace
@@ -254,9 +274,7 @@ TEST_F(OverlayOnX11, UnderATopPanelThePillStandsBelowItWhereverTheWindowManagerP
 {
     const Rect screen = display();
     auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == screen.maxY() - 28; },
-                                waitMs))
-        << "the window manager keeps the panel's strip out of the work area";
+    ASSERT_TRUE(workAreaTopUntil(screen.maxY() - 28)) << "the window manager keeps the panel's strip out of the work area";
     settle();
     ASSERT_EQ(controller.mode(), OverlayBarController::Mode::floating);
     const Rect pill{screen.minX() + screen.width / 2 - 118, screen.maxY() - 28 - 30, 236, 30};
@@ -277,7 +295,7 @@ TEST_F(OverlayOnX11, UnderATopPanelThePillStandsBelowItWhereverTheWindowManagerP
 
     // The other suites' pill stands at the top again.
     panel.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
+    EXPECT_TRUE(workAreaTopUntil(screen.maxY()));
 }
 
 // Kept over full-screen windows, as the setting is unless the user turns it off: a full-screen
@@ -289,8 +307,7 @@ TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopAndIsSeen)
 {
     const Rect screen = display();
     auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == screen.maxY() - 28; },
-                                waitMs));
+    ASSERT_TRUE(workAreaTopUntil(screen.maxY() - 28));
     settle();
     const Rect belowThePanel{screen.minX() + screen.width / 2 - 118, screen.maxY() - 28 - 30, 236, 30};
     const Rect atTheTop{belowThePanel.x, screen.maxY() - 30, 236, 30};
@@ -319,7 +336,7 @@ TEST_F(OverlayOnX11, OverAFullScreenWindowThePillTakesTheTopAndIsSeen)
     EXPECT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == belowThePanel && controller.showsPill(); }));
     EXPECT_TRUE(answersUntil(true));
     panel.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame == screen; }, waitMs));
+    EXPECT_TRUE(workAreaTopUntil(screen.maxY()));
 }
 
 // What covers the pill is what the X server draws over it, the window manager's frames included:
@@ -360,4 +377,146 @@ TEST_F(OverlayOnX11, AWindowsFrameOverThePillCoversItAsTheWindowDoes)
         EXPECT_TRUE(seenUntil(true));
         EXPECT_TRUE(stepsUntil([&] { return controller.showsPill(); }));
     }
+}
+
+namespace {
+
+// A screen locker: a window of another program's over the whole screen, out of the window
+// manager's hands and raised over every other.
+class Locker {
+public:
+    Locker() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const uint32_t values[] = {screen->black_pixel, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, screen->width_in_pixels,
+                          screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c_, window_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~Locker() { xcb_disconnect(c_); }
+    Locker(const Locker&) = delete;
+
+    xcb_window_t id() const { return window_; }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = XCB_NONE;
+};
+
+// The X window that shows the pill.
+xcb_window_t pillWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->findChild<tallomar::OverlayBarRoot*>())
+            return xcb_window_t(window->winId());
+    return XCB_NONE;
+}
+
+// How a window stands on the server, read on a connection of the test's own.
+struct OnServer {
+    bool viewable = false;
+    bool overrideRedirect = false;
+    bool keptAbove = false;
+    // Its top-level ancestor's place among the root's children, from the bottom.
+    int stackIndex = -1;
+};
+
+OnServer onServer(xcb_window_t window)
+{
+    using platform::native::XcbReply;
+    OnServer on;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (attributes) {
+        on.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        on.overrideRedirect = attributes->override_redirect;
+    }
+    const xcb_atom_t state = platform::native::internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t above = platform::native::internAtom(c, "_NET_WM_STATE_ABOVE");
+    XcbReply<xcb_get_property_reply_t> states(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (states && states->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(states.get()));
+        on.keptAbove = std::find(atoms, atoms + xcb_get_property_value_length(states.get()) / 4, above)
+            != atoms + xcb_get_property_value_length(states.get()) / 4;
+    }
+    xcb_window_t topLevel = window;
+    for (;;) {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_NONE)
+            break;
+        topLevel = tree->parent;
+    }
+    XcbReply<xcb_query_tree_reply_t> top(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (top) {
+        const xcb_window_t* children = xcb_query_tree_children(top.get());
+        const int count = xcb_query_tree_children_length(top.get());
+        const auto found = std::find(children, children + count, topLevel);
+        if (found != children + count)
+            on.stackIndex = int(found - children);
+    }
+    xcb_disconnect(c);
+    return on;
+}
+
+} // namespace
+
+// Nothing of ours is drawn over a locked screen. While the session is locked, a full-screen window
+// that comes leaves the pill in the window manager's hands, below the locker; a pill that stood
+// over a full-screen window when the lock came goes back into them. Unlocked, it stands over the
+// full-screen window again and is seen.
+TEST_F(OverlayOnX11, WhileTheSessionIsLockedThePillStaysUnderTheLocker)
+{
+    const Rect screen = display();
+    auto panel = std::make_unique<DockWindow>(DockWindow::Edge::top, 28);
+    ASSERT_TRUE(workAreaTopUntil(screen.maxY() - 28));
+    settle();
+    ASSERT_TRUE(answersUntil(true));
+    const xcb_window_t pill = pillWindow();
+    ASSERT_NE(pill, XCB_NONE);
+    const Rect atTheTop{screen.minX() + screen.width / 2 - 118, screen.maxY() - 30, 236, 30};
+    const auto underTheWindowManager = [&](const Locker& locker) {
+        const OnServer on = onServer(pill);
+        return managed(pill) && !on.overrideRedirect && on.stackIndex < onServer(locker.id()).stackIndex;
+    };
+
+    {
+        session.locked = true;
+        Locker locker;
+        QWidget film;
+        film.showFullScreen();
+        xdotool({"windowactivate", QString::number(film.winId())});
+        ASSERT_TRUE(stepsUntil([&] { return controller.anchorScreenRect() == atTheTop; }));
+        EXPECT_TRUE(stepsUntil([&] { return !onServer(pill).keptAbove && underTheWindowManager(locker); }))
+            << "left behind the full-screen window";
+        for (int step = 0; step < 10; ++step) {
+            scheduler.advance(OverlayBarController::pollSeconds);
+            QTest::qWait(20);
+            EXPECT_TRUE(underTheWindowManager(locker)) << "step " << step;
+        }
+        session.locked = false;
+    }
+
+    QWidget film;
+    film.showFullScreen();
+    xdotool({"windowactivate", QString::number(film.winId())});
+    ASSERT_TRUE(stepsUntil([&] { return onServer(pill).overrideRedirect && onServer(pill).viewable; }));
+    EXPECT_TRUE(seenUntil(true));
+    {
+        session.locked = true;
+        Locker locker;
+        EXPECT_TRUE(stepsUntil([&] { return onServer(pill).viewable && underTheWindowManager(locker); }));
+        session.locked = false;
+    }
+    EXPECT_TRUE(stepsUntil([&] { return onServer(pill).overrideRedirect && onServer(pill).viewable; }));
+    EXPECT_TRUE(seenUntil(true));
+
+    withdraw(film);
+    panel.reset();
+    EXPECT_TRUE(workAreaTopUntil(screen.maxY()));
 }

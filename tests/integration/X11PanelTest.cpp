@@ -468,3 +468,28 @@ TEST_F(X11PanelTest, StandsToAFullScreenWindowAsAsked)
     film.hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
 }
+
+// Minimized by the window manager (here at a tool's request), a panel says so and is not seen;
+// ordered to the front, it is shown again. Ordered out while minimized, it comes back shown at the
+// next ordering in.
+TEST_F(X11PanelTest, AMinimizedPanelIsShownAgainWhenOrderedFront)
+{
+    const auto panel = makePanel(QRect(300, 200, 120, 40));
+    const QString number = QString::number(panel->windowNumber());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
+    EXPECT_FALSE(panel->isMinimized());
+
+    ASSERT_TRUE(xdotool({"windowminimize", number}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isMinimized() && !panel->isUncovered(); }, waitMs));
+    EXPECT_TRUE(panel->isVisible());
+    panel->orderFront();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isMinimized() && panel->isUncovered(); }, waitMs));
+
+    ASSERT_TRUE(xdotool({"windowminimize", number}));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isMinimized(); }, waitMs));
+    panel->orderOut();
+    EXPECT_FALSE(panel->isMinimized());
+    panel->orderFront();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isMinimized() && panel->isUncovered(); }, waitMs));
+}

@@ -537,6 +537,87 @@ TEST(OverlayBarController, ThePillStandsToFullScreenWindowsAsTheSettingSays)
     EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::behind);
 }
 
+// While the session is locked, the pill stands over no full-screen window: it leaves a full-screen
+// window that comes during the lock in front of it, and one it stood over when the lock came,
+// until the session is unlocked.
+TEST(OverlayBarController, WhileTheSessionIsLockedThePillStandsOverNoFullScreenWindow)
+{
+    using Stacking = platform::Panel::FullScreenStacking;
+    LinuxOverlay overlay;
+    ASSERT_TRUE(overlay.settings.defaults.set("showOverlayWhenMenuBarHidden", true));
+    overlay.desktop.displays.setDisplays({SimDisplays::external(2, LinuxOverlay::frame, 28)});
+    const platform::WindowList::Window film = LinuxOverlay::fullScreenFilm();
+    const platform::WindowList::Window panel = LinuxOverlay::topPanel();
+    overlay.desktop.windowList.list = {panel};
+    overlay.start();
+    overlay.samples(2);
+    ASSERT_EQ(overlay.controller.mode(), Mode::floating);
+    ASSERT_EQ(overlay.panel().fullScreenStacking(), Stacking::inFront);
+
+    overlay.desktop.sessionState.locked = true;
+    overlay.desktop.windowList.list = {film, panel};
+    overlay.panel().covered = true;
+    for (int step = 0; step < 5; ++step) {
+        overlay.samples(1);
+        EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::behind) << "step " << step;
+    }
+
+    overlay.desktop.sessionState.locked = false;
+    overlay.samples(2);
+    ASSERT_EQ(overlay.panel().fullScreenStacking(), Stacking::inFrontOfAll);
+    overlay.panel().covered = false;
+    overlay.desktop.sessionState.locked = true;
+    overlay.samples(1);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::behind) << "back in the window manager's hands";
+
+    overlay.desktop.sessionState.locked = std::nullopt;
+    overlay.panel().covered = true;
+    overlay.samples(2);
+    EXPECT_EQ(overlay.panel().fullScreenStacking(), Stacking::inFrontOfAll) << "a session that cannot say is unlocked";
+}
+
+// A pill that the window manager minimizes is back at the next step, and earns again. One that is
+// minimized again and again is asked back a few times, then left to the status item, until it is
+// back for as long as a placement takes to settle.
+TEST(OverlayBarController, AMinimizedPillComesBackOrTheStatusItemStandsIn)
+{
+    LinuxOverlay overlay;
+    overlay.start();
+    overlay.samples(2);
+    ASSERT_TRUE(overlay.controller.showsPill());
+    overlay.accountingAnswer();
+    ASSERT_TRUE(overlay.accountingAnswer());
+
+    overlay.panel().minimized = true;
+    overlay.accountingAnswer();
+    EXPECT_FALSE(overlay.accountingAnswer()) << "not seen while minimized";
+    overlay.samples(1);
+    EXPECT_FALSE(overlay.panel().isMinimized());
+    EXPECT_TRUE(overlay.controller.showsPill());
+    overlay.accountingAnswer();
+    EXPECT_TRUE(overlay.accountingAnswer());
+    overlay.samples(tallomar::PillPlacementStabilizer::samplesToSettle);
+
+    const int fronts = overlay.panel().frontOrders();
+    for (int step = 0; step < 10; ++step) {
+        overlay.panel().minimized = true;
+        overlay.samples(1);
+    }
+    EXPECT_EQ(overlay.panel().frontOrders(), fronts + OverlayBarController::restoresInARow);
+    EXPECT_TRUE(overlay.panel().isMinimized());
+    EXPECT_FALSE(overlay.controller.showsPill());
+    EXPECT_EQ(overlay.controller.mode(), Mode::floating);
+
+    overlay.panel().minimized = false;
+    overlay.samples(1);
+    EXPECT_TRUE(overlay.controller.showsPill());
+    overlay.samples(tallomar::PillPlacementStabilizer::samplesToSettle);
+    overlay.panel().minimized = true;
+    overlay.samples(1);
+    EXPECT_FALSE(overlay.panel().isMinimized());
+    EXPECT_TRUE(overlay.controller.showsPill());
+}
+
 // Covered by a window that stays there, the pill gives way to the status item once the cover has
 // lasted as long as a placement takes to settle; pop-ups come and go and leave it in place, and
 // uncovered it is back at once. Covered by anything, it earns nothing.
