@@ -24,8 +24,9 @@ struct Requests {
     XcbReply<xcb_get_window_attributes_reply_t> attributes;
     xcb_get_geometry_cookie_t geometry{};
     xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{};
-    // What it asks a compositing manager for, and what its frame asks, where it has one.
-    xcb_get_property_cookie_t opacity{};
+    // Asked only where not known yet: what it asks a compositing manager for, and what its
+    // frame asks, where it has one.
+    std::optional<xcb_get_property_cookie_t> opacity;
     std::optional<xcb_get_property_cookie_t> frameOpacity;
     // Asked only for a window whose owner is not known yet.
     std::optional<xcb_get_property_cookie_t> windowClass;
@@ -219,7 +220,7 @@ QRect primaryArea(XConnection& x)
     return root ? QRect(0, 0, root->width, root->height) : QRect();
 }
 
-void requestTheRest(XConnection& x, Requests& r, xcb_atom_t opacity, bool askOwner, bool hasXRes)
+void requestTheRest(XConnection& x, Requests& r, std::optional<xcb_atom_t> opacity, bool askOwner, bool hasXRes)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
@@ -228,9 +229,11 @@ void requestTheRest(XConnection& x, Requests& r, xcb_atom_t opacity, bool askOwn
     r.type = xcb_ewmh_get_wm_window_type(ewmh, window);
     r.state = xcb_ewmh_get_wm_state(ewmh, window);
     r.desktop = xcb_ewmh_get_wm_desktop(ewmh, window);
-    r.opacity = xcb_get_property(c, 0, window, opacity, XCB_ATOM_CARDINAL, 0, 1);
-    if (r.frame != window)
-        r.frameOpacity = xcb_get_property(c, 0, r.frame, opacity, XCB_ATOM_CARDINAL, 0, 1);
+    if (opacity) {
+        r.opacity = xcb_get_property(c, 0, window, *opacity, XCB_ATOM_CARDINAL, 0, 1);
+        if (r.frame != window)
+            r.frameOpacity = xcb_get_property(c, 0, r.frame, *opacity, XCB_ATOM_CARDINAL, 0, 1);
+    }
     if (!askOwner)
         return;
     r.windowClass = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
@@ -395,6 +398,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         kept_.reset();
         primary_.reset();
         owners_.clear();
+        opacities_.clear();
         watched_.clear();
         frames_.clear();
     }
@@ -418,7 +422,11 @@ void X11WindowList::takeEvents() const
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
-            changed_ = changed_ || isRead(x_, opacity_, reinterpret_cast<xcb_property_notify_event_t*>(event)->atom);
+            const xcb_atom_t property = reinterpret_cast<xcb_property_notify_event_t*>(event)->atom;
+            // Seldom changed: every opacity is asked again.
+            if (property == opacity_)
+                opacities_.clear();
+            changed_ = changed_ || isRead(x_, opacity_, property);
         } else {
             // Anything else, an error included, may change what is listed.
             changed_ = true;
@@ -428,6 +436,7 @@ void X11WindowList::takeEvents() const
             if (type == XCB_REPARENT_NOTIFY) {
                 watched_.clear();
                 frames_.clear();
+                opacities_.clear();
             }
             const bool rootResized = type == XCB_CONFIGURE_NOTIFY
                 && reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == x_.root();
@@ -513,7 +522,8 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
     }
     for (Requests& r : pending) {
         const bool ownerKnown = r.attributes->map_state == XCB_MAP_STATE_VIEWABLE && owners_.contains(r.window);
-        requestTheRest(x_, r, opacity_, !ownerKnown, hasXRes);
+        const bool opacityKnown = opacities_.contains(r.window);
+        requestTheRest(x_, r, opacityKnown ? std::nullopt : std::optional(opacity_), !ownerKnown, hasXRes);
     }
     // The old name is asked for only where the new one is missing, which is seldom.
     std::vector<std::optional<QString>> netNames;
@@ -529,6 +539,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
 
     // A mapped window keeps its owner; one unmapped or gone is asked again when next seen.
     QHash<quint32, Owner> owners;
+    QHash<quint32, double> opacities;
     std::vector<Window> windows;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         const Requests& r = pending[i];
@@ -538,8 +549,10 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         const auto states = atomsReply(ewmh, r.state, false);
         uint32_t desktop = 0;
         const bool hasDesktop = xcb_ewmh_get_wm_desktop_reply(ewmh, r.desktop, &desktop, nullptr);
-        const double ownOpacity = opacityReply(c, r.opacity);
-        const double opacity = r.frameOpacity ? std::min(ownOpacity, opacityReply(c, *r.frameOpacity)) : ownOpacity;
+        double opacity = r.opacity ? opacityReply(c, *r.opacity) : opacities_.value(r.window, 1);
+        if (r.frameOpacity)
+            opacity = std::min(opacity, opacityReply(c, *r.frameOpacity));
+        opacities.insert(r.window, opacity);
         const QString name = netNames[i] ? *netNames[i] : legacyWindowName(x_, *legacyNames[i]);
         const Owner owner = r.windowClass ? readOwner(x_, r) : owners_.value(r.window);
         if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
@@ -574,6 +587,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
 
     watches.settle();
     owners_ = std::move(owners);
+    opacities_ = std::move(opacities);
     std::reverse(windows.begin(), windows.end());
     // The server's stacking is the truth, also where a window manager puts a full-screen window in
     // front of keep-above ones; without one, windows are listed as one would stack them.

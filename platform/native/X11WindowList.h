@@ -57,6 +57,8 @@ private:
     mutable QHash<quint32, quint32> frames_;
     // X lets a window change its class only while unmapped, and its client never changes.
     mutable QHash<quint32, Owner> owners_;
+    // Each listed window's opacity, until X tells of a change to one or of a reparenting.
+    mutable QHash<quint32, double> opacities_;
 };
 
 } // namespace platform::native
