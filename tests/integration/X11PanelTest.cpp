@@ -381,7 +381,9 @@ TEST_F(X11PanelTest, SeenOnlyWhereTheCompositorDrawsItNotNearlyTransparent)
     const auto panel = makePanel(QRect(600, 300, 200, 40));
     const xcb_window_t own = panel->windowNumber();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
-    const auto covered = [&] { return panel->isCoveredAmong(list.windows().value_or(std::vector<WindowList::Window>{})); };
+    const auto covered = [&] {
+        return panel->isCoveredAmong(list.windows().value_or(std::vector<WindowList::Window>{}));
+    };
     const auto seenUntil = [&](bool seen) {
         return QTest::qWaitFor([&] { return panel->isUncovered() == seen && covered() == !seen; }, waitMs);
     };
@@ -401,8 +403,8 @@ TEST_F(X11PanelTest, SeenOnlyWhereTheCompositorDrawsItNotNearlyTransparent)
             bool seen;
         };
         const Case cases[] = {
-            {"almost transparent", false, 0.2, false},
             {"partly transparent", false, 0.3, true},
+            {"almost transparent", false, 0.2, false},
             {"opaque", false, 1, true},
             {"transparent frame", true, 0, false},
             {"frame made opaque again", true, 1, true},
