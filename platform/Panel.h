@@ -61,8 +61,8 @@ public:
     // The same measurement from a window list the caller has just read, so that one sampling
     // step reads the window server once: where the list has it, when some part is uncovered.
     virtual std::optional<Rect> uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const = 0;
-    // Listed on screen and wholly covered by windows in front of it that stay there: pop-ups
-    // (menus, tooltips, notifications) come and go and do not count.
+    // Listed on screen and wholly covered by windows in front of it that stay there, or drawn
+    // (nearly) transparent: pop-ups (menus, tooltips, notifications) come and go and do not count.
     virtual bool isCoveredAmong(const std::vector<WindowList::Window>& windows) const = 0;
 
     // Told when the panel moved or changed its size while ordered in, whoever moved it: what

@@ -29,6 +29,9 @@ public:
         bool isOnScreen = false;
         // Covers its display in place of the desktop's bars, as the window manager keeps it.
         bool isFullScreen = false;
+        // How opaque it asks a compositing manager to draw it, its frame's wish included (the
+        // lower one): 1 opaque, 0 not drawn. Where nothing composites, windows are drawn opaque.
+        double opacity = 1;
 
         bool operator==(const Window&) const = default;
     };

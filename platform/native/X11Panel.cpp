@@ -38,14 +38,24 @@ struct Listed {
     QRegion uncovered;
 };
 
+// Under a quarter of its opacity, no text, not even white on black, stands at 3:1 contrast to its
+// fill over any backdrop, the least at which text is read: the window is as good as not drawn.
+constexpr double minimumSeenOpacity = 0.25;
+
 // Where the list has the window numbered `self` on screen, and what of it the windows in front
-// leave uncovered; pop-ups count as covering only when `popUpsCover`.
-std::optional<Listed> listedAmong(const std::vector<WindowList::Window>& windows, quint32 self, bool popUpsCover)
+// leave uncovered; pop-ups count as covering only when `popUpsCover`. Nothing of it is uncovered
+// where the compositing manager draws it (nearly) transparent; windows in front cover it whatever
+// their opacity.
+std::optional<Listed> listedAmong(const std::vector<WindowList::Window>& windows, quint32 self, bool popUpsCover,
+                                  CompositorWatch& compositor)
 {
     const auto found = std::find_if(windows.begin(), windows.end(),
                                     [&](const WindowList::Window& window) { return window.number == self; });
     if (found == windows.end() || !found->isOnScreen || !found->bounds)
         return std::nullopt;
+    // Without a compositing manager, the wish for less opacity changes nothing that is drawn.
+    if (found->opacity < minimumSeenOpacity && compositor.runs())
+        return Listed{*found->bounds, QRegion()};
     QRegion uncovered(pixels(*found->bounds));
     for (auto above = windows.begin(); above != found; ++above)
         if (above->isOnScreen && above->bounds && (popUpsCover || above->layer < WindowList::popUpLayer))
@@ -246,13 +256,13 @@ bool X11Panel::isUncovered() const
 
 std::optional<Rect> X11Panel::uncoveredFrameAmong(const std::vector<WindowList::Window>& windows) const
 {
-    const auto listed = isVisible() ? listedAmong(windows, windowNumber(), true) : std::nullopt;
+    const auto listed = isVisible() ? listedAmong(windows, windowNumber(), true, *compositor_) : std::nullopt;
     return listed && !listed->uncovered.isEmpty() ? std::optional(listed->frame) : std::nullopt;
 }
 
 bool X11Panel::isCoveredAmong(const std::vector<WindowList::Window>& windows) const
 {
-    const auto listed = isVisible() ? listedAmong(windows, windowNumber(), false) : std::nullopt;
+    const auto listed = isVisible() ? listedAmong(windows, windowNumber(), false, *compositor_) : std::nullopt;
     return listed && listed->uncovered.isEmpty();
 }
 

@@ -23,8 +23,9 @@ class XConnection;
 // in front of all others included. A bar is a dock to the
 // window manager, which then places it as asked, also over other docks' strips. All three levels
 // keep it above normal windows: X has no finer levels of its own. Mouse events pass through by an
-// empty input shape. Whether it is uncovered is measured from the window list's stacking;
-// shadows are the compositor's, so the wish for one is only kept. Without a compositing
+// empty input shape. Whether it is uncovered is measured from the window list's stacking, and
+// one the compositing manager draws (nearly) transparent counts as covered; shadows are the
+// compositor's, so the wish for one is only kept. Without a compositing
 // manager the transparent parts of a window show black, so the window is then cut to what its
 // content paints, whenever it is shown or changes its size, and at once when a compositing
 // manager starts or stops while it is shown.

@@ -24,6 +24,10 @@ struct Requests {
     XcbReply<xcb_get_window_attributes_reply_t> attributes;
     xcb_get_geometry_cookie_t geometry{};
     xcb_get_property_cookie_t type{}, state{}, desktop{}, netName{};
+    // Asked only where not known yet: what it asks a compositing manager for, and what its
+    // frame asks, where it has one.
+    std::optional<xcb_get_property_cookie_t> opacity;
+    std::optional<xcb_get_property_cookie_t> frameOpacity;
     // Asked only for a window whose owner is not known yet.
     std::optional<xcb_get_property_cookie_t> windowClass;
     // The server's word on the owner where it can give it, else the owner's own.
@@ -216,7 +220,7 @@ QRect primaryArea(XConnection& x)
     return root ? QRect(0, 0, root->width, root->height) : QRect();
 }
 
-void requestTheRest(XConnection& x, Requests& r, bool askOwner, bool hasXRes)
+void requestTheRest(XConnection& x, Requests& r, std::optional<xcb_atom_t> opacity, bool askOwner, bool hasXRes)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
@@ -225,6 +229,11 @@ void requestTheRest(XConnection& x, Requests& r, bool askOwner, bool hasXRes)
     r.type = xcb_ewmh_get_wm_window_type(ewmh, window);
     r.state = xcb_ewmh_get_wm_state(ewmh, window);
     r.desktop = xcb_ewmh_get_wm_desktop(ewmh, window);
+    if (opacity) {
+        r.opacity = xcb_get_property(c, 0, window, *opacity, XCB_ATOM_CARDINAL, 0, 1);
+        if (r.frame != window)
+            r.frameOpacity = xcb_get_property(c, 0, r.frame, *opacity, XCB_ATOM_CARDINAL, 0, 1);
+    }
     if (!askOwner)
         return;
     r.windowClass = xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
@@ -246,6 +255,15 @@ std::vector<xcb_atom_t> atomsReply(xcb_ewmh_connection_t* ewmh, xcb_get_property
     std::vector<xcb_atom_t> result(atoms.atoms, atoms.atoms + atoms.atoms_len);
     xcb_ewmh_get_atoms_reply_wipe(&atoms);
     return result;
+}
+
+// From 0, not drawn, to 0xFFFFFFFF, opaque; opaque where nothing is asked.
+double opacityReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return 1;
+    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get())) / double(0xFFFFFFFFu);
 }
 
 QByteArray propertyBytes(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t* type = nullptr)
@@ -343,10 +361,12 @@ int layerOf(xcb_ewmh_connection_t* ewmh, bool overrideRedirect, const std::vecto
     return WindowList::normalLayer;
 }
 
-// Every property a reading takes, of the root window or of a listed one: a change to another
-// leaves the list as it was.
-bool isRead(XConnection& x, xcb_atom_t property)
+// Every property a reading takes, of the root window, of a listed one or of its frame: a change
+// to another leaves the list as it was.
+bool isRead(XConnection& x, xcb_atom_t opacity, xcb_atom_t property)
 {
+    if (property == opacity)
+        return true;
     const xcb_ewmh_connection_t* ewmh = x.ewmh();
     const xcb_atom_t read[] = {ewmh->_NET_CLIENT_LIST_STACKING, ewmh->_NET_CURRENT_DESKTOP,
                                ewmh->_NET_SUPPORTING_WM_CHECK,  ewmh->_NET_WM_WINDOW_TYPE,
@@ -374,9 +394,11 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         // Nothing is selected on a new connection yet, and what was known may be another server's.
         notifier_ = x_.watchRoot(rootEvents, [this] { takeEvents(); });
         watchedOpening_ = x_.openings();
+        opacity_ = internAtom(c, "_NET_WM_WINDOW_OPACITY");
         kept_.reset();
         primary_.reset();
         owners_.clear();
+        opacities_.clear();
         watched_.clear();
         frames_.clear();
     }
@@ -400,7 +422,11 @@ void X11WindowList::takeEvents() const
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
-            changed_ = changed_ || isRead(x_, reinterpret_cast<xcb_property_notify_event_t*>(event)->atom);
+            const xcb_atom_t property = reinterpret_cast<xcb_property_notify_event_t*>(event)->atom;
+            // Seldom changed: every opacity is asked again.
+            if (property == opacity_)
+                opacities_.clear();
+            changed_ = changed_ || isRead(x_, opacity_, property);
         } else {
             // Anything else, an error included, may change what is listed.
             changed_ = true;
@@ -410,6 +436,7 @@ void X11WindowList::takeEvents() const
             if (type == XCB_REPARENT_NOTIFY) {
                 watched_.clear();
                 frames_.clear();
+                opacities_.clear();
             }
             const bool rootResized = type == XCB_CONFIGURE_NOTIFY
                 && reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == x_.root();
@@ -485,16 +512,18 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         primary_ = primaryArea(x_);
     const QRect primary = *primary_;
     // xcb finds a reply by walking past every one not yet taken, so replies are taken in the
-    // order they were asked for: the names first, as they decide what else to ask. Each window
-    // is watched before its properties are asked for: the root tells only of its children's
-    // structure.
+    // order they were asked for: the names first, as they decide what else to ask. Each window,
+    // and the frame around it, is watched before its properties are asked for: the root tells
+    // only of its children's structure.
     for (Requests& r : pending) {
         watches.add(r.window);
+        watches.add(r.frame);
         r.netName = xcb_ewmh_get_wm_name(ewmh, r.window);
     }
     for (Requests& r : pending) {
         const bool ownerKnown = r.attributes->map_state == XCB_MAP_STATE_VIEWABLE && owners_.contains(r.window);
-        requestTheRest(x_, r, !ownerKnown, hasXRes);
+        const bool opacityKnown = opacities_.contains(r.window);
+        requestTheRest(x_, r, opacityKnown ? std::nullopt : std::optional(opacity_), !ownerKnown, hasXRes);
     }
     // The old name is asked for only where the new one is missing, which is seldom.
     std::vector<std::optional<QString>> netNames;
@@ -510,6 +539,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
 
     // A mapped window keeps its owner; one unmapped or gone is asked again when next seen.
     QHash<quint32, Owner> owners;
+    QHash<quint32, double> opacities;
     std::vector<Window> windows;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         const Requests& r = pending[i];
@@ -519,6 +549,10 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         const auto states = atomsReply(ewmh, r.state, false);
         uint32_t desktop = 0;
         const bool hasDesktop = xcb_ewmh_get_wm_desktop_reply(ewmh, r.desktop, &desktop, nullptr);
+        double opacity = r.opacity ? opacityReply(c, *r.opacity) : opacities_.value(r.window, 1);
+        if (r.frameOpacity)
+            opacity = std::min(opacity, opacityReply(c, *r.frameOpacity));
+        opacities.insert(r.window, opacity);
         const QString name = netNames[i] ? *netNames[i] : legacyWindowName(x_, *legacyNames[i]);
         const Owner owner = r.windowClass ? readOwner(x_, r) : owners_.value(r.window);
         if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
@@ -547,11 +581,13 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         const bool hidden = managed && contains(states, ewmh->_NET_WM_STATE_HIDDEN);
         window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden && onCurrentDesktop;
         window.isFullScreen = managed && contains(states, ewmh->_NET_WM_STATE_FULLSCREEN);
+        window.opacity = opacity;
         windows.push_back(std::move(window));
     }
 
     watches.settle();
     owners_ = std::move(owners);
+    opacities_ = std::move(opacities);
     std::reverse(windows.begin(), windows.end());
     // The server's stacking is the truth, also where a window manager puts a full-screen window in
     // front of keep-above ones; without one, windows are listed as one would stack them.

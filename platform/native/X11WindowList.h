@@ -18,7 +18,8 @@ namespace platform::native {
 // (pop-ups) stand where they are. Without one, the root's children are ordered by layer as a
 // window manager would stack them. Layers come from what each window asks of the window manager
 // (see WindowList). Workspaces and the hidden state are the window manager's alone: without a
-// live one, every mapped window is on screen.
+// live one, every mapped window is on screen. A window's opacity is the lower of what it and its
+// frame ask a compositing manager for: either may be the one a compositor reads.
 //
 // The list is read whole only after X reported a change to something it was read from; until
 // then the last answer stands. Each call first makes sure every event X sent before it has
@@ -45,6 +46,7 @@ private:
     mutable XConnection x_;
     mutable std::unique_ptr<QSocketNotifier> notifier_;
     mutable quint64 watchedOpening_ = 0;
+    mutable xcb_atom_t opacity_ = XCB_NONE; // _NET_WM_WINDOW_OPACITY on this connection
     mutable bool changed_ = false;
     mutable std::optional<std::vector<Window>> kept_;
     // The primary display's area, until RandR or the root window says it changed.
@@ -55,6 +57,8 @@ private:
     mutable QHash<quint32, quint32> frames_;
     // X lets a window change its class only while unmapped, and its client never changes.
     mutable QHash<quint32, Owner> owners_;
+    // Each listed window's opacity, until X tells of a change to one or of a reparenting.
+    mutable QHash<quint32, double> opacities_;
 };
 
 } // namespace platform::native

@@ -1,6 +1,8 @@
+#include "CompositorSelection.h"
 #include "DockWindow.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
+#include "WindowOpacity.h"
 #include "Xdotool.h"
 #include "platform/native/Desktop.h"
 #include "platform/native/XcbReply.h"
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 #include <QWidget>
+#include <optional>
 #include <gtest/gtest.h>
 
 using platform::Rect;
@@ -519,4 +522,39 @@ TEST_F(OverlayOnX11, WhileTheSessionIsLockedThePillStaysUnderTheLocker)
     withdraw(film);
     panel.reset();
     EXPECT_TRUE(workAreaTopUntil(screen.maxY()));
+}
+
+// Only a compositing manager draws a window less than opaque. Asked by anyone to draw the pill
+// (nearly) transparent, one stops the seconds and the pill gives way to the status item; opaque
+// again, the pill is seen. Without one, the wish changes nothing that is drawn.
+TEST_F(OverlayOnX11, APillTheCompositorDrawsTransparentIsNotSeen)
+{
+    settle();
+    const Rect screen = display();
+    const Rect pill{screen.minX() + screen.width / 2 - 118, screen.maxY() - 30, 236, 30};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.anchorScreenRect() == pill; }, waitMs));
+    ASSERT_TRUE(answersUntil(true));
+    const auto listedPill = [&] {
+        const auto windows = desktop.windowList.windows().value_or(Windows{});
+        const auto found = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.bounds == pill; });
+        return found == windows.end() ? std::nullopt : std::optional(*found);
+    };
+    ASSERT_TRUE(listedPill());
+    const auto number = xcb_window_t(listedPill()->number);
+
+    setWindowOpacity(number, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listedPill() && listedPill()->opacity == 0; }, waitMs));
+    for (int step = 0; step < 5; ++step) {
+        scheduler.advance(OverlayBarController::pollSeconds);
+        controller.evaluate(false);
+        EXPECT_TRUE(placement.takeAccountingAnswer()) << "nothing composites";
+    }
+    EXPECT_TRUE(controller.showsPill());
+
+    CompositorSelection compositor;
+    EXPECT_TRUE(seenUntil(false));
+    EXPECT_TRUE(stepsUntil([&] { return !controller.showsPill(); }));
+    setWindowOpacity(number, std::nullopt);
+    EXPECT_TRUE(seenUntil(true));
+    EXPECT_TRUE(stepsUntil([&] { return controller.showsPill(); }));
 }

@@ -1,5 +1,7 @@
+#include "CompositorSelection.h"
 #include "DockWindow.h"
 #include "WindowManager.h"
+#include "WindowOpacity.h"
 #include "Xdotool.h"
 #include "platform/native/CompositorWatch.h"
 #include "platform/native/EwmhVirtualDesktops.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -135,24 +138,6 @@ QRegion boundingShape(xcb_window_t window)
     xcb_disconnect(c);
     return shape;
 }
-
-// Stands in for a compositing manager: it holds the selection that announces one, until it ends.
-class CompositorSelection {
-public:
-    CompositorSelection() : c_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        const xcb_window_t owner = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_set_selection_owner(c_, owner, internAtom(c_, "_NET_WM_CM_S0"), XCB_CURRENT_TIME);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-    ~CompositorSelection() { xcb_disconnect(c_); }
-
-private:
-    xcb_connection_t* c_;
-};
 
 } // namespace
 
@@ -385,6 +370,64 @@ TEST_F(X11PanelTest, NotVisibleWhenCoveredOrOnAnotherWorkspace)
 
     panel->orderOut();
     EXPECT_FALSE(panel->isVisible() || panel->isUncovered());
+}
+
+// Only a compositing manager draws a window less than opaque. With one, a panel it is asked to
+// draw (nearly) transparent, on its own window or on the window manager's frame around it, is not
+// seen and counts as covered; drawn partly transparent, it is seen. A partly transparent window
+// in front of it covers it all the same.
+TEST_F(X11PanelTest, SeenOnlyWhereTheCompositorDrawsItNotNearlyTransparent)
+{
+    const auto panel = makePanel(QRect(600, 300, 200, 40));
+    const xcb_window_t own = panel->windowNumber();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isUncovered(); }, waitMs));
+    const auto covered = [&] {
+        return panel->isCoveredAmong(list.windows().value_or(std::vector<WindowList::Window>{}));
+    };
+    const auto seenUntil = [&](bool seen) {
+        return QTest::qWaitFor([&] { return panel->isUncovered() == seen && covered() == !seen; }, waitMs);
+    };
+
+    setWindowOpacity(own, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(own) && listed(own)->opacity == 0; }, waitMs));
+    EXPECT_TRUE(panel->isUncovered()) << "nothing composites";
+    EXPECT_FALSE(covered());
+
+    {
+        CompositorSelection manager;
+        EXPECT_TRUE(seenUntil(false));
+        struct Case {
+            const char* what;
+            bool onFrame;
+            std::optional<double> opacity;
+            bool seen;
+        };
+        const Case cases[] = {
+            {"partly transparent", false, 0.3, true},
+            {"almost transparent", false, 0.2, false},
+            {"opaque", false, 1, true},
+            {"transparent frame", true, 0, false},
+            {"frame made opaque again", true, 1, true},
+            {"transparent again", false, 0, false},
+            {"no longer asked", false, std::nullopt, true},
+        };
+        const xcb_window_t frame = topLevelOf(own);
+        ASSERT_NE(frame, own) << "the window manager frames the panel";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            setWindowOpacity(c.onFrame ? frame : own, c.opacity);
+            EXPECT_TRUE(seenUntil(c.seen));
+        }
+
+        ForeignWindow cover(QRect(550, 250, 300, 150), true);
+        setWindowOpacity(cover.id(), 0.5);
+        EXPECT_TRUE(raisedUntil(cover.id(), [&] {
+            return placeOf(cover.id()) < placeOf(own) && !panel->isUncovered() && covered();
+        }));
+    }
+
+    setWindowOpacity(own, 0);
+    EXPECT_TRUE(seenUntil(true)) << "the compositor stopped";
 }
 
 TEST_F(X11PanelTest, ShownOnEveryWorkspaceFromTheStart)

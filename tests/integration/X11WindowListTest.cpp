@@ -1,3 +1,4 @@
+#include "WindowOpacity.h"
 #include "support/PrivateXServer.h"
 #include "platform/native/X11WindowList.h"
 
@@ -5,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QRect>
 #include <QTest>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -540,6 +542,8 @@ TEST_F(X11WindowListUnderOpenbox, EveryChangeShowsOnTheNextCall)
             && until([&](const Windows& now) { return !shown(now, s.below); });
     };
     const auto stopWindowManager = [&] { return server.run("openbox", {"--exit"}); };
+    const QByteArray display = server.displayName();
+    const auto opacityOf = [](const Windows& now, xcb_window_t window) { return find(now, window)->opacity; };
     const std::vector<Change> changes{
         {"raised over another", [&](Scene& s) { client.raise(s.below); },
          [](const Scene& s, const Windows&, const Windows& now) { return ahead(now, s.below, s.above); }},
@@ -575,6 +579,18 @@ TEST_F(X11WindowListUnderOpenbox, EveryChangeShowsOnTheNextCall)
          [](const Scene& s, const Windows&, const Windows& now) { return !shown(now, s.below); }},
         {"renamed", [&](Scene& s) { client.rename(s.below, "Renombrada"); },
          [](const Scene& s, const Windows&, const Windows& now) { return find(now, s.below)->name == "Renombrada"; }},
+        // What a compositing manager is asked for, on the window or on the frame around it.
+        {"made transparent", [&](Scene& s) { setWindowOpacity(s.below, 0, display.constData()); },
+         [&](const Scene& s, const Windows&, const Windows& now) { return opacityOf(now, s.below) == 0; }},
+        {"its frame made half transparent",
+         [&](Scene& s) { setWindowOpacity(topLevelOf(s.below, display.constData()), 0.5, display.constData()); },
+         [&](const Scene& s, const Windows&, const Windows& now) { return std::abs(opacityOf(now, s.below) - 0.5) < 0.01; }},
+        {"opaque again", [&](Scene& s) { setWindowOpacity(s.below, std::nullopt, display.constData()); },
+         [&](const Scene& s, const Windows&, const Windows& now) { return opacityOf(now, s.below) == 1; },
+         [&](Scene& s) {
+             setWindowOpacity(s.below, 0, display.constData());
+             return until([&](const Windows& now) { return opacityOf(now, s.below) == 0; });
+         }},
         // Its windows on other workspaces come back into view with it gone.
         {"window manager stopped", [&](Scene&) { stopWindowManager(); },
          [](const Scene& s, const Windows&, const Windows& now) { return shown(now, s.below); }, onDesktop1},
