@@ -1,4 +1,4 @@
-#include "CompositorSelection.h"
+#include "HeldSelection.h"
 #include "DockWindow.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
@@ -551,7 +551,7 @@ TEST_F(OverlayOnX11, APillTheCompositorDrawsTransparentIsNotSeen)
     }
     EXPECT_TRUE(controller.showsPill());
 
-    CompositorSelection compositor;
+    HeldSelection compositor("_NET_WM_CM_S0");
     EXPECT_TRUE(seenUntil(false));
     EXPECT_TRUE(stepsUntil([&] { return !controller.showsPill(); }));
     setWindowOpacity(number, std::nullopt);

@@ -1,6 +1,6 @@
 #include "FakeStatusNotifierWatcher.h"
+#include "HeldSelection.h"
 #include "platform/native/TrayStatusItem.h"
-#include "platform/native/XcbReply.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,10 +13,8 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
-#include <cstdlib>
 #include <optional>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 using platform::MenuItem;
 using platform::StatusItem;
@@ -111,31 +109,6 @@ private:
     QMutex mutex_;
     QList<QDBusMessage> questions_;
     QStringList registered_;
-};
-
-// Another program's XEmbed tray, as far as Qt looks for one: the owner of the screen's tray
-// selection. It embeds nothing.
-class EmbeddingTray {
-public:
-    EmbeddingTray() : c_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const char name[] = "_NET_SYSTEM_TRAY_S0";
-        platform::native::XcbReply<xcb_intern_atom_reply_t> selection(
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof(name) - 1, name), nullptr));
-        xcb_set_selection_owner(c_, window_, selection ? selection->atom : XCB_NONE, XCB_CURRENT_TIME);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-    ~EmbeddingTray() { xcb_disconnect(c_); }
-    EmbeddingTray(const EmbeddingTray&) = delete;
-    EmbeddingTray& operator=(const EmbeddingTray&) = delete;
-
-private:
-    xcb_connection_t* c_;
-    xcb_window_t window_ = XCB_NONE;
 };
 
 QImage greenFace()
@@ -371,7 +344,8 @@ TEST_F(Tray, TheFaceFillsEveryPictureTheTrayIsOffered)
 
 TEST(EmbeddedTray, WithoutAWatcherTheIconGoesToTheEmbeddingTrayAndEveryPressOnItIsAClick)
 {
-    const EmbeddingTray tray;
+    // Another program's XEmbed tray, as far as Qt looks for one. It embeds nothing.
+    const HeldSelection tray("_NET_SYSTEM_TRAY_S0");
     TrayStatusItem item;
     item.setImage(greenFace());
     item.setVisible(true);
@@ -407,11 +381,11 @@ TEST(EmbeddedTray, TheIconFollowsAnEmbeddingTrayThatStartsLaterOrQuits)
     QTest::qWait(0);
     ASSERT_FALSE(item.isVisible()) << "no tray yet";
 
-    std::optional<EmbeddingTray> tray;
+    std::optional<HeldSelection> tray;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         int before = frameChanges;
-        tray.emplace();
+        tray.emplace("_NET_SYSTEM_TRAY_S0");
         ASSERT_TRUE(QTest::qWaitFor([&] { return item.isVisible(); }, 5000)) << "a tray that came later is never used";
         auto* icon = item.findChild<QSystemTrayIcon*>();
         ASSERT_NE(icon, nullptr);

@@ -1,4 +1,4 @@
-#include "CompositorSelection.h"
+#include "HeldSelection.h"
 #include "DockWindow.h"
 #include "WindowManager.h"
 #include "WindowOpacity.h"
@@ -394,7 +394,7 @@ TEST_F(X11PanelTest, SeenOnlyWhereTheCompositorDrawsItNotNearlyTransparent)
     EXPECT_FALSE(covered());
 
     {
-        CompositorSelection manager;
+        HeldSelection manager("_NET_WM_CM_S0");
         EXPECT_TRUE(seenUntil(false));
         struct Case {
             const char* what;
@@ -467,7 +467,7 @@ TEST_F(X11PanelTest, WithoutACompositorThePanelIsCutToItsContent)
     EXPECT_TRUE(cut({{258, 158}}, {{230, 80}, {100, 158}}));
 
     {
-        CompositorSelection manager;
+        HeldSelection manager("_NET_WM_CM_S0");
         EXPECT_TRUE(cut({}, {{1, 1}, {258, 158}})) << "a compositor started";
         panel.setFrame(pointsOf(QRect(300, 300, 200, 120)));
         EXPECT_TRUE(cut({}, {{1, 1}, {198, 118}}));
