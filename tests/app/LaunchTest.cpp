@@ -286,6 +286,16 @@ TEST_F(LaunchTest, TheDropdownStandsToFullScreenWindowsAsThePillDoes)
     EXPECT_TRUE(panelOpen());
     EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFrontOfAll) << "one the pill opens";
 
+    // A lock takes the pill back into the window manager's hands, and the open dropdown with it.
+    desktop.sessionState.locked = true;
+    ASSERT_TRUE(runUntil([&] { return pill->fullScreenStacking() == Stacking::behind; }));
+    EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFront) << "over the locker";
+    desktop.sessionState.locked = false;
+    pill->covered = true;
+    ASSERT_TRUE(runUntil([&] { return pill->fullScreenStacking() == Stacking::inFrontOfAll; }));
+    pill->covered = false;
+    EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFrontOfAll) << "unlocked";
+
     desktop.windowList.list = {topPanel, film};
     ASSERT_TRUE(runUntil([&] { return pill->fullScreenStacking() == Stacking::inFront; }));
     EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFront);
