@@ -221,8 +221,9 @@ void OverlayBarController::evaluate(bool advanceDisplay)
     if (advanceDisplay) {
         const bool covered = !surfaceVisible && mode_ != Mode::hidden && panel_->isCoveredAmong(*windows);
         coveredSteps_ = covered ? coveredSteps_ + 1 : 0;
-        // A question to the window server, asked only of a pill not seen.
-        restoreIfMinimized(!surfaceVisible && mode_ != Mode::hidden && panel_->isMinimized());
+        // A question to the window server, asked only of a pill not seen and not listed under
+        // windows: a minimized one is unmapped, so a long cover asks nothing at every step.
+        restoreIfMinimized(!surfaceVisible && !covered && mode_ != Mode::hidden && panel_->isMinimized());
         const bool overPanels = barHidden && fullScreenOverPanels(*listedWindows, screen->frame);
         if (id == displayNumber_ && overPanels != fullScreenOverPanels_) {
             fullScreenOverPanels_ = overPanels;

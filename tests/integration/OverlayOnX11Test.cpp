@@ -448,13 +448,7 @@ OnServer onServer(xcb_window_t window)
         on.keptAbove = std::find(atoms, atoms + xcb_get_property_value_length(states.get()) / 4, above)
             != atoms + xcb_get_property_value_length(states.get()) / 4;
     }
-    xcb_window_t topLevel = window;
-    for (;;) {
-        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr));
-        if (!tree || tree->parent == root || tree->parent == XCB_NONE)
-            break;
-        topLevel = tree->parent;
-    }
+    const xcb_window_t topLevel = topLevelOf(window);
     XcbReply<xcb_query_tree_reply_t> top(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (top) {
         const xcb_window_t* children = xcb_query_tree_children(top.get());
