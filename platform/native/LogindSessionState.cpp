@@ -58,11 +58,15 @@ LogindSessionState::LogindSessionState(QDBusConnection systemBus, QDBusConnectio
                         SLOT(screenSaverActiveChanged(bool)));
 }
 
+// Lockers tell one or the other: locked when either says so, unlocked when one says so and
+// the other cannot say otherwise.
 std::optional<bool> LogindSessionState::isScreenLocked() const
 {
-    if (const auto locked = sessionFlag("LockedHint", lockedHint_))
-        return locked;
-    return screenSaverActive();
+    const std::optional<bool> hint = sessionFlag("LockedHint", lockedHint_);
+    const std::optional<bool> saver = screenSaverActive();
+    if (hint == true || saver == true)
+        return true;
+    return hint ? hint : saver;
 }
 
 std::optional<bool> LogindSessionState::isOnConsole() const { return sessionFlag("Active", active_); }

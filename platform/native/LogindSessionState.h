@@ -10,8 +10,8 @@
 
 namespace platform::native {
 
-// This process's login session as logind keeps it (LockedHint, Active); where logind does not
-// answer, the lock is read from the desktop's screen saver and the console is unknown.
+// This process's login session as logind keeps it (LockedHint, Active) and, for the lock, as
+// the desktop's screen saver tells it too; where logind does not answer, the console is unknown.
 //
 // Each answer is asked once and then kept: logind's and the screen saver's change signals
 // update or forget it, and a service that leaves or comes back is asked again. Only a call that

@@ -105,9 +105,10 @@ struct DesktopBus : ::testing::Test {
 
 } // namespace
 
-// The private session bus stands in for the system bus: logind's answers are what count. Each
-// case's services come back anew, as after a restart, and are asked again.
-TEST_F(DesktopBus, SessionLockAndConsoleFromLogindElseTheScreenSaver)
+// The private session bus stands in for the system bus. The session is locked when logind or the
+// screen saver says so. Each case's services come back anew, as after a restart, and are asked
+// again.
+TEST_F(DesktopBus, SessionLockedWhenLogindOrTheScreenSaverSaysSo)
 {
     LogindSessionState session(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
     struct Case {
@@ -119,8 +120,10 @@ TEST_F(DesktopBus, SessionLockAndConsoleFromLogindElseTheScreenSaver)
     // Each case answers otherwise than the one before it, so an answer kept too long shows.
     const std::vector<Case> cases{
         {"locked in the foreground", {true, true, false, {}}, true, true},
-        {"unlocked, another session in front", {false, false, true, {}}, false, false},
+        {"unlocked, another session in front", {false, false, false, {}}, false, false},
+        {"logind unlocked, a locker that tells only the screen saver", {false, true, true, {}}, true, true},
         {"no lock hint: the screen saver says", {{}, {}, true, {}}, true, std::nullopt},
+        {"no lock hint, the screen saver unlocked", {{}, true, false, {}}, false, true},
         {"a hint of the wrong type is no hint", {QString("yes"), 1, false, {}}, false, std::nullopt},
         {"nobody can say", {}, std::nullopt, std::nullopt},
     };
