@@ -45,7 +45,11 @@ public:
     virtual Rect mappedFrame() const = 0;
     // In front of its level, without activating the application.
     virtual void orderFront() = 0;
+    // Gives the keys back to the window it took them from, where they still come here.
     virtual void orderOut() = 0;
+    // Keys typed come to the panel from now on, as to a window the user chose, while the keyboard
+    // stays free for any program to take (a screen locker). Only while it is on screen.
+    virtual void takeKeyboardFocus() = 0;
     // Clicks then reach whatever lies below the panel.
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
     virtual bool ignoresMouseEvents() const = 0;

@@ -208,7 +208,45 @@ void X11Panel::orderFront()
 void X11Panel::orderOut()
 {
     releaseAttempts_ = 0;
+    giveBackKeyboardFocus();
     window_->hide();
+}
+
+// The focus, unlike a grab of the keyboard, leaves a screen locker free to take the keyboard, and
+// no window manager hands it to a panel that refuses it: the panel sets it on itself.
+void X11Panel::takeKeyboardFocus()
+{
+    xcb_connection_t* c = isVisible() ? x_->connect() : nullptr;
+    if (!c)
+        return;
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == windowNumber())
+        return;
+    // Not when mapped anew into or out of the window manager's hands: the first owner is kept.
+    if (!focusTakenFrom_)
+        focusTakenFrom_ = focus->focus;
+    // Refused while the window is not viewable yet; asked again once it is exposed.
+    std::free(xcb_request_check(
+        c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, windowNumber(), XCB_CURRENT_TIME)));
+}
+
+// Only where the keys still come here: a click elsewhere may have given them to another window.
+void X11Panel::giveBackKeyboardFocus()
+{
+    const std::optional<quint32> previous = std::exchange(focusTakenFrom_, std::nullopt);
+    xcb_connection_t* c = previous ? x_->connect() : nullptr;
+    if (!c)
+        return;
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus != windowNumber())
+        return;
+    // The window it came from may have gone since: the keys then follow the pointer.
+    if (xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, *previous, XCB_CURRENT_TIME))) {
+        std::free(error);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        sync(c);
+    }
 }
 
 void X11Panel::setIgnoresMouseEvents(bool ignores)

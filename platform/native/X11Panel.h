@@ -48,6 +48,7 @@ public:
     Rect mappedFrame() const override;
     void orderFront() override;
     void orderOut() override;
+    void takeKeyboardFocus() override;
     void setIgnoresMouseEvents(bool ignores) override;
     bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
     bool isVisible() const override;
@@ -62,6 +63,7 @@ public:
 private:
     void reportMove();
     void refuseFocus();
+    void giveBackKeyboardFocus();
     void setStateBeforeMapping();
     void applyInputShape();
     void requestDesktop(quint32 desktop);
@@ -89,6 +91,8 @@ private:
     bool movePending_ = false;
     // Above 0 while it waits to be shown once the window manager let it go.
     int releaseAttempts_ = 0;
+    // The window that had the keys before the panel took them, until it is ordered out.
+    std::optional<quint32> focusTakenFrom_;
 };
 
 } // namespace platform::native

@@ -1,6 +1,7 @@
 #include "DockWindow.h"
 #include "FakeSessionManager.h"
 #include "FakeStatusNotifierWatcher.h"
+#include "LockerGrab.h"
 #include "WindowManager.h"
 #include "platform/CopyClaim.h"
 #include "platform/native/X11WindowList.h"
@@ -376,8 +377,14 @@ TEST_F(ApplicationOnX11, WhatThePillOpensOverAFocusedFullScreenWindowStandsInFro
         return QPoint(int(pill.x + pill.width / 2), int(800 - pill.maxY() + pill.height / 2));
     };
 
-    // Signed out, the dropdown opens by itself; the film, focused, closes it.
+    // Signed out, the dropdown opens by itself. It takes the keys typed, yet leaves the keyboard
+    // and the pointer free for a screen locker; Escape closes it all the same.
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen().dropdownShown(); }, waitMs));
+    EXPECT_TRUE(aLockerGetsKeyboardAndPointer(own.displayName().constData()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        xdotoolThere({"key", "Escape"});
+        return QTest::qWaitFor([&] { return !seen().dropdownShown(); }, 300);
+    }, waitMs)) << "closed on Escape";
     film.emplace(own.displayName().constData());
     ASSERT_TRUE(QTest::qWaitFor([&] {
         xdotoolThere({"windowactivate", QString::number(film->id())});
@@ -397,6 +404,7 @@ TEST_F(ApplicationOnX11, WhatThePillOpensOverAFocusedFullScreenWindowStandsInFro
         }, waitMs);
     };
     ASSERT_TRUE(openByClick()) << "the dropdown in front of the film";
+    EXPECT_TRUE(aLockerGetsKeyboardAndPointer(own.displayName().constData()));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         xdotoolThere({"key", "Escape"});
         return QTest::qWaitFor([&] { return !seen().dropdownShown(); }, 300);

@@ -1,4 +1,5 @@
 #include "DockWindow.h"
+#include "LockerGrab.h"
 #include "WindowManager.h"
 #include "Xdotool.h"
 #include "platform/native/EwmhVirtualDesktops.h"
@@ -28,25 +29,43 @@ namespace {
 
 constexpr int waitMs = 10000;
 
-// Another client's plain window, made on the wire.
+// Another client's plain window, made on the wire, that counts the keys typed in it.
 class OtherWindow {
 public:
     OtherWindow() : c_(xcb_connect(nullptr, nullptr))
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
-        const uint32_t background = screen->white_pixel;
+        const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 40, 500, 200, 100, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                          values);
         xcb_map_window(c_, window_);
         xcb_flush(c_);
     }
     ~OtherWindow() { xcb_disconnect(c_); }
     xcb_window_t id() const { return window_; }
+    bool hasFocus() const
+    {
+        auto* focus = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const bool has = focus && focus->focus == window_;
+        std::free(focus);
+        return has;
+    }
+    int keyPresses()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++keyPresses_;
+            std::free(event);
+        }
+        return keyPresses_;
+    }
 
 private:
     xcb_connection_t* c_;
     xcb_window_t window_ = XCB_NONE;
+    int keyPresses_ = 0;
 };
 
 } // namespace
@@ -195,4 +214,32 @@ TEST_F(DropdownPanelTest, ClosesOnAPressElsewhereEscapeAndAnotherActiveWindow)
         return QTest::qWaitFor([&] { return !panel->isOpen(); }, 300);
     }, waitMs));
     EXPECT_FALSE(panel->window().isVisible());
+}
+
+// While open, the keys typed come to the panel and not to the window that had them, yet the
+// keyboard and the pointer stay free: a screen locker gets both at once. Escape still closes the
+// panel, and the window that had the keys has them back.
+TEST_F(DropdownPanelTest, TakesTheKeysButLeavesTheKeyboardAndPointerToALocker)
+{
+    // Active before the opening, as the monitors hear it: the activation closes nothing then.
+    OtherWindow typing;
+    QSignalSpy activations(&monitors, &platform::EventMonitors::otherApplicationActivated);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"windowactivate", QString::number(typing.id())});
+        return QTest::qWaitFor([&] { return typing.hasFocus() && activations.count() > 0; }, 300);
+    }, waitMs));
+
+    panel->present({visible().minX() + 400, visible().maxY() - 10, 236, 24});
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !typing.hasFocus(); }, waitMs));
+    ASSERT_TRUE(xdotool({"key", "a"}));
+    EXPECT_TRUE(aLockerGetsKeyboardAndPointer());
+    EXPECT_TRUE(panel->isOpen());
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(typing.keyPresses(), 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typing.hasFocus(); }, waitMs));
+    ASSERT_TRUE(xdotool({"key", "a"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typing.keyPresses() == 1; }, waitMs));
 }
