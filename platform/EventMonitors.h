@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ModifierKeys.h"
+#include "platform/PressTime.h"
 
 #include <QObject>
 
@@ -18,8 +19,10 @@ public:
 Q_SIGNALS:
     // The pointer moved, with or without a button held.
     void pointerMoved();
-    // A mouse button went down on something that is not one of this application's windows.
-    void mouseDownOutside();
+    // A mouse button went down, at `at`, on something that is not one of this application's
+    // windows. Told in its own time: before or after the application hears of presses and
+    // clicks that came later.
+    void mouseDownOutside(platform::PressTime at);
     // Another application's window became the active one.
     void otherApplicationActivated();
 };

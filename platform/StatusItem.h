@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MenuItem.h"
+#include "platform/PressTime.h"
 #include "platform/Rect.h"
 
 #include <QImage>
@@ -33,7 +34,8 @@ public:
     // The frame of the button's window; nothing while it has none or the desktop cannot say.
     virtual std::optional<Rect> buttonFrame() const = 0;
 
-    std::function<void(Click)> onClick;
+    // With the time of the click's press where the desktop tells it.
+    std::function<void(Click, std::optional<PressTime> press)> onClick;
     // The desktop moved the button, took it away or gave it back (a tray that came or went).
     std::function<void()> onFrameChanged;
     std::function<void(const QString& id)> onMenuChoice;

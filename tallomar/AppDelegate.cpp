@@ -182,11 +182,11 @@ void AppDelegate::finishLaunching()
         status->setOverlayDrawsPill(overlay && overlay->showsPill());
         status->configure(drawsPill, acceptsInput, reservesSpace);
     };
-    overlay_->onClick = [self] {
+    overlay_->onClick = [self](platform::PressTime press) {
         if (!self)
             return;
         const bool notch = self->overlay_->mode() == OverlayBarController::Mode::notch;
-        self->statusController_->presentPanel(self->overlay_->anchorScreenRect(), notch ? "notch" : "overlay");
+        self->statusController_->presentPanel(self->overlay_->anchorScreenRect(), notch ? "notch" : "overlay", press);
     };
     const auto showContextMenu = [self] {
         if (self)

@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QWindow>
@@ -16,6 +17,9 @@
 namespace platform::native {
 
 namespace {
+
+// The name Qt gives its window for an icon in the XEmbed tray.
+const QLatin1String iconWindowName("QSystemTrayIconSys");
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 // The bus's answer for a name nobody holds, when asked not to start anyone for it.
@@ -41,8 +45,9 @@ TrayStatusItem::TrayStatusItem(QDBusConnection bus)
     , notifier_(bus)
     , watcher_(watcherService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration)
 {
-    notifier_.onActivate = [this] { clicked(Click::left); };
-    notifier_.onContextMenu = [this] { clicked(Click::right); };
+    // The tray is another program: when the press was, it does not say.
+    notifier_.onActivate = [this] { clicked(Click::left, std::nullopt); };
+    notifier_.onContextMenu = [this] { clicked(Click::right, std::nullopt); };
     notifier_.menuExporter().onChosen = [this](const QString& id) {
         if (onMenuChoice)
             onMenuChoice(id);
@@ -156,12 +161,14 @@ QSystemTrayIcon& TrayStatusItem::embeddedIcon()
     if (icon_)
         return *icon_;
     icon_ = std::make_unique<QSystemTrayIcon>(pictures_, this);
+    // Qt may make the icon's window anew (a tray that restarts): it is known by its name.
+    qApp->installEventFilter(this);
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // The second press of a quick pair comes as a double click alone, without a trigger.
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            clicked(Click::left);
+            clicked(Click::left, lastIconPress_);
         else if (reason == QSystemTrayIcon::Context)
-            clicked(Click::right);
+            clicked(Click::right, lastIconPress_);
     });
     return *icon_;
 }
@@ -180,17 +187,26 @@ bool TrayStatusItem::iconOnScreen() const
     if (!iconWindow_) {
         const QList<QWidget*> windows = QApplication::topLevelWidgets();
         const auto found = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
-            return window->objectName() == QLatin1String("QSystemTrayIconSys");
+            return window->objectName() == iconWindowName;
         });
         iconWindow_ = found == windows.end() ? nullptr : *found;
     }
     return iconWindow_ && iconWindow_->windowHandle() && iconWindow_->windowHandle()->isExposed();
 }
 
-void TrayStatusItem::clicked(Click click)
+bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        && watched->objectName() == iconWindowName)
+        lastIconPress_ = PressTime(static_cast<QMouseEvent*>(event)->timestamp());
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayStatusItem::clicked(Click click, std::optional<PressTime> press)
 {
     if (enabled_ && onClick)
-        onClick(click);
+        onClick(click, press);
 }
 
 } // namespace platform::native

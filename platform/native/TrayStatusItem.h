@@ -37,6 +37,9 @@ public:
     void setMenu(const std::vector<MenuItem>& rows) override;
     std::optional<Rect> buttonFrame() const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private Q_SLOTS:
     void recheckTray();
 
@@ -47,7 +50,7 @@ private:
     void show();
     QSystemTrayIcon& embeddedIcon();
     bool iconOnScreen() const;
-    void clicked(Click click);
+    void clicked(Click click, std::optional<PressTime> press);
 
     QDBusConnection bus_;
     StatusNotifierItem notifier_;
@@ -56,6 +59,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> icon_;
     // Qt's window for the icon, found once: the frame is read at every sampling step.
     mutable QPointer<QWidget> iconWindow_;
+    // The last press on that window: Qt tells of the icon's click as that press is handled.
+    PressTime lastIconPress_ = 0;
     // The picture shown now: the tray is told only of a new one.
     QImage image_;
     QIcon pictures_;

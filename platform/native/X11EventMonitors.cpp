@@ -98,7 +98,7 @@ void X11EventMonitors::handle(const xcb_generic_event_t* event)
         } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
             const auto* press = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
             if ((press->detail == leftButton || press->detail == rightButton) && !pointerIsOverOurWindow())
-                Q_EMIT mouseDownOutside();
+                Q_EMIT mouseDownOutside(press->time);
         }
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);

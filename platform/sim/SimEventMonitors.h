@@ -9,7 +9,7 @@ class SimEventMonitors final : public EventMonitors {
 public:
     ModifierKeys modifiersHeld() const override { return modifiers; }
 
-    void pressOutside() { Q_EMIT mouseDownOutside(); }
+    void pressOutside(PressTime at = 0) { Q_EMIT mouseDownOutside(at); }
     void activateOtherApplication() { Q_EMIT otherApplicationActivated(); }
 
     ModifierKeys modifiers;

@@ -18,11 +18,11 @@ void SimStatusItem::setWindowFrame(std::optional<Rect> frame)
         onFrameChanged();
 }
 
-bool SimStatusItem::click(Click button)
+bool SimStatusItem::click(Click button, std::optional<PressTime> press)
 {
     if (!visible_ || !enabled_ || !windowFrame_ || windowFrame_->width <= 0 || !onClick)
         return false;
-    onClick(button);
+    onClick(button, press);
     return true;
 }
 

@@ -24,7 +24,7 @@ public:
     const std::vector<MenuItem>& menu() const { return menu_; }
     // A click of the user: it reaches `onClick` only on a visible, enabled item that has a
     // window to click in. True when it did.
-    bool click(Click button);
+    bool click(Click button, std::optional<PressTime> press = std::nullopt);
 
     std::function<void()> onLengthChanged;
 

@@ -67,20 +67,23 @@ platform::Rect DropdownPanel::frameFor(const platform::Rect& anchor, QSizeF size
     return {x, y, size.width(), size.height()};
 }
 
-void DropdownPanel::present(const platform::Rect& anchor, AnchorSource source)
+void DropdownPanel::present(const platform::Rect& anchor, AnchorSource source,
+                            std::optional<platform::PressTime> openingPress)
 {
     Q_EMIT willPresent();
 
     anchor_ = anchor;
     anchorSource_ = std::move(source);
+    openingPress_ = openingPress;
     mainTop_ = mainTop();
     outOfSight_ = false;
     place(content_->fittingSize());
     panel_->orderFront();
-    // The server grants the keyboard only to a mapped window: ask again once it is.
+    // The server gives the keys only to a window on screen: asked again once it is.
     if (QWindow* window = content_->window()->windowHandle())
         window->installEventFilter(this);
-    content_->grabKeyboard();
+    content_->setFocus();
+    panel_->takeKeyboardFocus();
     watchForDismissal();
 }
 
@@ -114,7 +117,6 @@ void DropdownPanel::anchorLost()
     if (!isOpen() || outOfSight_)
         return;
     outOfSight_ = true;
-    content_->releaseKeyboard();
     panel_->orderOut();
 }
 
@@ -162,11 +164,11 @@ void DropdownPanel::place(QSizeF size)
 void DropdownPanel::dismiss()
 {
     stopWatching();
-    content_->releaseKeyboard();
     panel_->orderOut();
     anchorTop_.reset();
     anchorBottom_.reset();
     anchorSource_ = nullptr;
+    openingPress_.reset();
     outOfSight_ = false;
 }
 
@@ -193,7 +195,7 @@ void DropdownPanel::holdEdge()
 void DropdownPanel::watchForDismissal()
 {
     stopWatching();
-    clickMonitor_ = connect(&monitors_, &platform::EventMonitors::mouseDownOutside, this, &DropdownPanel::dismiss);
+    clickMonitor_ = connect(&monitors_, &platform::EventMonitors::mouseDownOutside, this, &DropdownPanel::pressedOutside);
     resignObserver_ =
         connect(&monitors_, &platform::EventMonitors::otherApplicationActivated, this, &DropdownPanel::dismiss);
 }
@@ -204,10 +206,20 @@ void DropdownPanel::stopWatching()
     disconnect(resignObserver_);
 }
 
+// Presses are told apart from the application's own input, on a connection of their own: the
+// press of the click that opened the panel, or one before it, may be told only after the click.
+void DropdownPanel::pressedOutside(platform::PressTime at)
+{
+    if (openingPress_ && !platform::pressedBefore(*openingPress_, at))
+        return;
+    dismiss();
+    Q_EMIT closedByPress(at);
+}
+
 bool DropdownPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose && isOpen() && !outOfSight_ && watched == content_->window()->windowHandle()) {
-        content_->grabKeyboard();
+        panel_->takeKeyboardFocus();
         return false;
     }
     if (watched == content_ && event->type() == QEvent::KeyPress && isOpen()

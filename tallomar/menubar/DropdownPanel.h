@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Panel.h"
+#include "platform/PressTime.h"
 #include "platform/Rect.h"
 
 #include <QObject>
@@ -26,7 +27,8 @@ namespace tallomar {
 // it does not fit below (an anchor in a bottom panel) it opens above the anchor and holds its
 // bottom edge instead. While open it follows the anchor wherever it goes and the display as it
 // changes. It closes itself on a press elsewhere, when another application becomes active and on
-// Escape; while open it holds the keyboard, as a menu does.
+// Escape; while open the keys typed come to it, as to a menu, yet any program may take the
+// keyboard (a screen locker).
 class DropdownPanel final : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +50,10 @@ public:
                                    const std::optional<platform::Rect>& visible);
 
     // `anchor` in global coordinates; an open panel is placed again. While open, the panel
-    // asks `source` where the anchor went whenever it may have moved.
-    void present(const platform::Rect& anchor, AnchorSource source = {});
+    // asks `source` where the anchor went whenever it may have moved. Opened by a click, the
+    // click's press and any press before it close nothing, however late they are told.
+    void present(const platform::Rect& anchor, AnchorSource source = {},
+                 std::optional<platform::PressTime> openingPress = std::nullopt);
     // The anchor may stand elsewhere now: an open panel is placed again where it stands, and
     // shown again once its source tells where it stands after anchorLost().
     void anchorMoved();
@@ -75,6 +79,8 @@ public:
 Q_SIGNALS:
     // Before every opening, ahead of placing the panel.
     void willPresent();
+    // A press outside, at `at`, closed the panel.
+    void closedByPress(platform::PressTime at);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +94,7 @@ private:
     void holdEdge();
     void watchForDismissal();
     void stopWatching();
+    void pressedOutside(platform::PressTime at);
 
     std::unique_ptr<platform::Panel> panel_;
     const platform::Displays& displays_;
@@ -97,6 +104,7 @@ private:
     AnchorSource anchorSource_;
     std::optional<double> anchorTop_;
     std::optional<double> anchorBottom_;
+    std::optional<platform::PressTime> openingPress_;
     bool outOfSight_ = false;
     // The main display's top edge when the anchor was last placed.
     std::optional<double> mainTop_;

@@ -104,9 +104,9 @@ OverlayBarController::OverlayBarController(Services services, QObject* parent)
       root_(new OverlayBarRoot(services.clock, services.scheduler, services.desktop.reduceMotion, services.assets,
                                services.images))
 {
-    root_->onTap = [this] {
+    root_->onTap = [this](platform::PressTime press) {
         if (onClick)
-            onClick();
+            onClick(press);
     };
     root_->onSecondaryClick = [this] {
         if (onSecondaryClick)

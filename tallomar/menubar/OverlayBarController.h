@@ -4,6 +4,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/Display.h"
 #include "platform/Panel.h"
+#include "platform/PressTime.h"
 #include "platform/Timer.h"
 #include "tallomar/menubar/model/PresentationInputs.h"
 #include "tallomar/menubar/placement/ItemMatch.h"
@@ -86,7 +87,8 @@ public:
     std::function<ItemMatch(const std::vector<platform::Rect>& frames, const platform::Rect& screen)> matchItem;
     std::function<void(bool drawsPill, bool acceptsInput, bool reservesSpace)> configureStatusItem;
     std::function<std::optional<platform::Appearance::Scheme>()> menuBarAppearance;
-    std::function<void()> onClick;
+    // A left click on the pill, with the time of its press.
+    std::function<void(platform::PressTime press)> onClick;
     std::function<void()> onSecondaryClick;
     // The pill stands elsewhere or at another size now, as the window server has it.
     std::function<void()> onPillMoved;

@@ -28,11 +28,18 @@ void OverlayBarRoot::render()
     });
 }
 
+void OverlayBarRoot::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        lastPress_ = platform::PressTime(event->timestamp());
+    ui::Host::mousePressEvent(event);
+}
+
 void OverlayBarRoot::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton && onTap)
-        onTap();
+        onTap(lastPress_);
     else if (event->button() == Qt::RightButton && onSecondaryClick)
         onSecondaryClick();
 }

@@ -93,11 +93,13 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
       })
 {
     item_.setVisible(true);
-    item_.onClick = [this](platform::StatusItem::Click click) { buttonClicked(click); };
+    item_.onClick = [this](platform::StatusItem::Click click, std::optional<platform::PressTime> press) {
+        buttonClicked(click, press);
+    };
     item_.onMenuChoice = [this](const QString& chosen) { runMenuChoice(chosen, pauseMenu()); };
     // Ahead of the dropdown's own reading: an icon gone by then must not be sought where it was.
     connect(&desktop_.displays, &platform::Displays::changed, this, [this] { followButton(item_.buttonFrame()); });
-    // Before the dropdown's own watch, which closes it: this one sees it still open.
+    // Before the dropdown's own watch, which may tell that the same press closed it.
     connect(&desktop_.eventMonitors, &platform::EventMonitors::mouseDownOutside, this,
             &StatusItemController::pressedOutside);
     show(PillState::preparing());
@@ -106,6 +108,7 @@ StatusItemController::StatusItemController(Services services, QObject* parent)
     auto* content = new ui::Host(services.clock, services.scheduler, desktop_.reduceMotion);
     content->setBody([](ui::Context&) { return placeholder(); });
     panel_ = std::make_unique<DropdownPanel>(desktop_.panels, desktop_.displays, desktop_.eventMonitors, content);
+    connect(panel_.get(), &DropdownPanel::closedByPress, this, &StatusItemController::panelClosedByPress);
     item_.onFrameChanged = [this] { followButton(item_.buttonFrame()); };
 
     // Queued: many changes in one turn draw once the new values are all stored.
@@ -223,7 +226,7 @@ void StatusItemController::applyInput()
         item_.setEnabled(takesInput());
 }
 
-void StatusItemController::buttonClicked(platform::StatusItem::Click click)
+void StatusItemController::buttonClicked(platform::StatusItem::Click click, std::optional<platform::PressTime> press)
 {
     if (!takesInput())
         return;
@@ -234,29 +237,36 @@ void StatusItemController::buttonClicked(platform::StatusItem::Click click)
     }
     const platform::Point pointer = desktop_.displays.pointerLocation();
     const bool closedByItsPress =
-        pressClosedPanelAt_ && clock_.monotonicSeconds() - *pressClosedPanelAt_ <= pressToClickSeconds
-        && std::hypot(pointer.x - pressClosedPanelPointer_.x, pointer.y - pressClosedPanelPointer_.y)
-               <= pressToClickTravel;
-    pressClosedPanelAt_.reset();
-    if (closedByItsPress)
+        !press && closingPress_ && clock_.monotonicSeconds() - closingPress_->heardAt <= pressToClickSeconds
+        && std::hypot(pointer.x - closingPress_->pointer.x, pointer.y - closingPress_->pointer.y) <= pressToClickTravel;
+    if (closedByItsPress) {
+        closingPress_.reset();
         return;
+    }
     // A tray that does not say where its icon stands: the pointer is on it. A point's worth
     // of anchor, so that it falls on a display.
-    presentPanel(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}), QStringLiteral("menubar"));
+    presentPanel(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}), QStringLiteral("menubar"),
+                 press);
 }
 
 void StatusItemController::pressedOutside()
 {
-    pressClosedPanelAt_.reset();
-    // Only a press that closed the dropdown is compared with the click that may follow.
-    if (!panel_->isOpen())
-        return;
-    pressClosedPanelAt_ = clock_.monotonicSeconds();
-    pressClosedPanelPointer_ = desktop_.displays.pointerLocation();
+    closingPress_.reset();
 }
 
-void StatusItemController::presentPanel(const platform::Rect& anchor, const QString& surface)
+void StatusItemController::panelClosedByPress(platform::PressTime at)
 {
+    closingPress_ = ClosingPress{at, clock_.monotonicSeconds(), desktop_.displays.pointerLocation()};
+}
+
+void StatusItemController::presentPanel(const platform::Rect& anchor, const QString& surface,
+                                        std::optional<platform::PressTime> press)
+{
+    // A press on the pill or the icon that was taken for one outside has closed the dropdown.
+    const bool closedByItsPress = press && closingPress_ && closingPress_->at == *press;
+    closingPress_.reset();
+    if (closedByItsPress)
+        return;
     if (panel_->isOpen())
         return panel_->dismiss();
     trackBarClick(surface);
@@ -266,7 +276,7 @@ void StatusItemController::presentPanel(const platform::Rect& anchor, const QStr
     // What it opened below: an icon that goes from there takes the anchor with it.
     if (panelOnItem_)
         lastButtonFrame_ = item_.buttonFrame();
-    panel_->present(anchor, panelOnItem_ ? itemAnchor() : notchAnchor);
+    panel_->present(anchor, panelOnItem_ ? itemAnchor() : notchAnchor, press);
     earnings_.refreshFromServer();
 }
 

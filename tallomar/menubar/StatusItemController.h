@@ -47,10 +47,9 @@ public:
     static constexpr double panelRetrySeconds = 0.25;
     static constexpr int firstItemAnchorAttempt = 12;
     static constexpr int lastPanelAttempt = 40;
-    // A tray hears of a click only after the press that came with it has closed the dropdown
-    // (the tray is another program's window): a click that soon after such a press, and where
-    // it was, is that press's. An icon embedded in the tray is a window of ours, whose press
-    // closes nothing: its click comes from wherever the pointer went since.
+    // A tray that does not tell when a click's press was (another program's window) hears of
+    // the click only after that press has closed the dropdown: a click that soon after such a
+    // press, and where it was, is that press's.
     static constexpr double pressToClickSeconds = 1;
     // As far as a pointer may wander during a click before it is a drag.
     static constexpr double pressToClickTravel = 10;
@@ -88,8 +87,10 @@ public:
     QString debugItem() const;
 
     // A click on a pill: closes the dropdown when open, else records the click, opens the
-    // dropdown below `anchor` and refreshes the earnings.
-    void presentPanel(const platform::Rect& anchor, const QString& surface);
+    // dropdown below `anchor` and refreshes the earnings. The click whose press already closed
+    // the dropdown, told before or after it, does nothing more.
+    void presentPanel(const platform::Rect& anchor, const QString& surface,
+                      std::optional<platform::PressTime> press = std::nullopt);
     // Opens the dropdown by itself below the pill, trying again while no anchor exists yet.
     void showPanel(int attempt);
     void showContextMenu();
@@ -110,8 +111,9 @@ private:
     void render();
     void resizeToFit();
     void applyInput();
-    void buttonClicked(platform::StatusItem::Click click);
+    void buttonClicked(platform::StatusItem::Click click, std::optional<platform::PressTime> press);
     void pressedOutside();
+    void panelClosedByPress(platform::PressTime at);
     std::vector<platform::MenuItem> contextMenuRows(const ClosureMenu& pauseMenu) const;
     void runMenuChoice(const QString& chosen, const ClosureMenu& pauseMenu);
     ClosureMenu pauseMenu() const;
@@ -150,10 +152,14 @@ private:
     platform::TimerHandle itemReturn_;
     // Whether the open dropdown hangs from the item rather than the pill.
     bool panelOnItem_ = false;
-    // When and where a press outside last closed the open dropdown; reset by a press that
-    // closed nothing.
-    std::optional<double> pressClosedPanelAt_;
-    platform::Point pressClosedPanelPointer_;
+    // The press outside that last closed the open dropdown, and when and where it was heard;
+    // forgotten at the next press outside.
+    struct ClosingPress {
+        platform::PressTime at;
+        double heardAt;
+        platform::Point pointer;
+    };
+    std::optional<ClosingPress> closingPress_;
     // The button's frame as last read.
     std::optional<platform::Rect> lastButtonFrame_;
     double pillHeight_ = 22;

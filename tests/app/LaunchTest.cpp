@@ -282,7 +282,7 @@ TEST_F(LaunchTest, TheDropdownStandsToFullScreenWindowsAsThePillDoes)
     EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFrontOfAll) << "the open one";
     EXPECT_TRUE(dropdown.isVisible());
     app->statusController()->panel().dismiss();
-    app->overlay()->onClick();
+    app->overlay()->onClick(1);
     EXPECT_TRUE(panelOpen());
     EXPECT_EQ(dropdown.fullScreenStacking(), Stacking::inFrontOfAll) << "one the pill opens";
 
@@ -332,7 +332,7 @@ TEST_F(LaunchTest, TheWholeEarningRoad)
     if (panelOpen())
         app->statusController()->panel().dismiss();
     server.clearRequests();
-    app->overlay()->onClick();
+    app->overlay()->onClick(1);
     EXPECT_TRUE(panelOpen());
     ASSERT_TRUE(runUntil([&] { return !server.requestsTo("me/earnings/daily").isEmpty(); }));
     ASSERT_TRUE(runUntil([&] { return app->earnings().days().size() == 7; }));

@@ -133,7 +133,7 @@ TEST_F(Tray, TheItemRegistersWithTheWatcherAndReportsTheHostsClicks)
 {
     TrayStatusItem item;
     std::vector<StatusItem::Click> clicks;
-    item.onClick = [&](StatusItem::Click click) { clicks.push_back(click); };
+    item.onClick = [&](StatusItem::Click click, std::optional<platform::PressTime>) { clicks.push_back(click); };
 
     item.setImage(greenFace());
     item.setVisible(true);
@@ -176,7 +176,7 @@ TEST_F(Tray, EveryClickIsAnsweredBeforeWhatItOpensWaitsForTheUser)
         QDBusPendingCall pending = tray.click(service, method);
         bool handled = false;
         bool answeredFirst = false;
-        item.onClick = [&](StatusItem::Click) {
+        item.onClick = [&](StatusItem::Click, std::optional<platform::PressTime>) {
             handled = true;
             answeredFirst = QTest::qWaitFor([&] { return pending.isFinished(); }, 2000);
         };
@@ -355,7 +355,7 @@ TEST(EmbeddedTray, WithoutAWatcherTheIconGoesToTheEmbeddingTrayAndEveryPressOnIt
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->isVisible());
     std::vector<StatusItem::Click> clicks;
-    item.onClick = [&](StatusItem::Click click) { clicks.push_back(click); };
+    item.onClick = [&](StatusItem::Click click, std::optional<platform::PressTime>) { clicks.push_back(click); };
     // A press soon after another on the same spot is told as a double click, and only so.
     for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
                               QSystemTrayIcon::MiddleClick})

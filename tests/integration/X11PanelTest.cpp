@@ -66,11 +66,18 @@ public:
     int presses()
     {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS)
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
                 ++presses_;
+                lastPress_ = reinterpret_cast<xcb_button_press_event_t*>(event)->time;
+            }
             std::free(event);
         }
         return presses_;
+    }
+    xcb_timestamp_t lastPress()
+    {
+        presses();
+        return lastPress_;
     }
 
 private:
@@ -85,6 +92,7 @@ private:
     xcb_connection_t* c_;
     xcb_window_t window_ = XCB_NONE;
     int presses_ = 0;
+    xcb_timestamp_t lastPress_ = XCB_CURRENT_TIME;
 };
 
 class PressCounter : public QWidget {
@@ -254,11 +262,13 @@ TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThroughW
     ASSERT_TRUE(xdotool({"mousemove_relative", "5", "5"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return moves.count() > 0; }, waitMs));
 
-    // Ignoring mouse events, it lets the click through to the window below.
+    // Ignoring mouse events, it lets the click through to the window below. The press outside is
+    // told with the time the server gave it, as the window that had it was told.
     panel->setIgnoresMouseEvents(true);
     ASSERT_TRUE(click(area.center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses() == 1; }, waitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outside.count() == 1; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outside.count() == 1; }, waitMs));
+    EXPECT_EQ(outside.front().front().value<platform::PressTime>(), below.lastPress());
     EXPECT_EQ(content->presses, 1);
 
     ASSERT_TRUE(xdotool({"keydown", "super"}));

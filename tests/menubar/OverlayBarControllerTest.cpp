@@ -132,7 +132,7 @@ TEST(OverlayBarController, BesideANotchWithRoomThePanelDrawsTheAttachedPill)
 
     // A click on the pill reaches the controller's owner; a right-button release does too.
     int clicks = 0;
-    overlay.controller.onClick = [&] { ++clicks; };
+    overlay.controller.onClick = [&](platform::PressTime) { ++clicks; };
     QTest::mouseClick(&overlay.root(), Qt::LeftButton);
     QTest::mouseClick(&overlay.root(), Qt::RightButton);
     EXPECT_EQ(clicks, 1);

@@ -204,8 +204,8 @@ TEST_F(StatusItemControllerTest, RightReleaseAsksForTheMenuLeftReleaseTogglesThe
     // Beside the notch the overlay takes the clicks: none reach the item, nor would count.
     controller->configure(false, false, true);
     EXPECT_FALSE(item.click(StatusItem::Click::left));
-    item.onClick(StatusItem::Click::left);
-    item.onClick(StatusItem::Click::right);
+    item.onClick(StatusItem::Click::left, std::nullopt);
+    item.onClick(StatusItem::Click::right, std::nullopt);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(secondary, 1);
 }
@@ -215,26 +215,26 @@ TEST_F(StatusItemControllerTest, ATrayClickAfterItsPressClosedTheDropdownLeavesI
     // A tray is another program's window: the press on it closes the dropdown as any press
     // outside does, and the tray tells of the click only after that.
     controller->setOverlayDrawsPill(false);
-    item.onClick(StatusItem::Click::left);
+    item.onClick(StatusItem::Click::left, std::nullopt);
     ASSERT_TRUE(panelOpen());
     desktop.eventMonitors.pressOutside();
     ASSERT_FALSE(panelOpen());
-    item.onClick(StatusItem::Click::left);
+    item.onClick(StatusItem::Click::left, std::nullopt);
     EXPECT_FALSE(panelOpen()) << "the second click closes it, as on the pill";
     EXPECT_EQ(barClicks().size(), 1u);
 
     // A press elsewhere closes it; a later click on the tray, with its own press, opens it.
-    item.onClick(StatusItem::Click::left);
+    item.onClick(StatusItem::Click::left, std::nullopt);
     desktop.eventMonitors.pressOutside();
     world.clock.advance(0.3);
     desktop.eventMonitors.pressOutside();
-    item.onClick(StatusItem::Click::left);
+    item.onClick(StatusItem::Click::left, std::nullopt);
     EXPECT_TRUE(panelOpen());
 
     // A click without a press (from the keyboard) long after a press closed it opens it.
     desktop.eventMonitors.pressOutside();
     world.clock.advance(StatusItemController::pressToClickSeconds + 0.1);
-    item.onClick(StatusItem::Click::left);
+    item.onClick(StatusItem::Click::left, std::nullopt);
     EXPECT_TRUE(panelOpen());
 
     // An icon embedded in the tray is a window of ours, so a press on it is not outside: a press
@@ -244,8 +244,62 @@ TEST_F(StatusItemControllerTest, ATrayClickAfterItsPressClosedTheDropdownLeavesI
     ASSERT_FALSE(panelOpen());
     world.clock.advance(0.4);
     desktop.displays.setPointer({990, 960});
-    item.onClick(StatusItem::Click::left);
+    item.onClick(StatusItem::Click::left, std::nullopt);
     EXPECT_TRUE(panelOpen());
+}
+
+// Presses outside are heard on a connection of their own, before or after the click that came
+// with them; late under load, one on the pill or on an icon of ours may be taken for a press
+// outside. Every click still closes an open dropdown and opens a closed one, and a press from
+// before the click that opened it closes nothing.
+TEST_F(StatusItemControllerTest, EveryClickTogglesTheDropdownWhicheverIsHeardFirstItsPressOrItself)
+{
+    controller->setOverlayDrawsPill(false);
+    const Rect pill{680, 952, 150, 30};
+    platform::PressTime time = 1000;
+    const auto click = [&](bool onPill, platform::PressTime press) {
+        if (onPill)
+            controller->presentPanel(pill, "overlay", press);
+        else
+            item.click(StatusItem::Click::left, press);
+    };
+    struct Row {
+        const char* what;
+        bool onPill;
+        bool pressHeardFirst;
+    };
+    const Row rows[] = {
+        {"pill, its press heard first", true, true},
+        {"pill, its press heard last", true, false},
+        {"icon, its press heard first", false, true},
+        {"icon, its press heard last", false, false},
+    };
+    for (const Row& row : rows) {
+        for (const bool open : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.what << (open ? ", open" : ", closed"));
+            controller->panel().dismiss();
+            if (open)
+                click(row.onPill, ++time);
+            ASSERT_EQ(panelOpen(), open);
+            world.clock.advance(0.1);
+            const platform::PressTime press = ++time;
+            if (row.pressHeardFirst)
+                desktop.eventMonitors.pressOutside(press);
+            click(row.onPill, press);
+            if (!row.pressHeardFirst)
+                desktop.eventMonitors.pressOutside(press);
+            EXPECT_EQ(panelOpen(), !open);
+        }
+    }
+
+    // A press elsewhere just before the click, heard after it, leaves it open; a later one closes it.
+    controller->panel().dismiss();
+    const platform::PressTime elsewhere = ++time;
+    click(true, ++time);
+    desktop.eventMonitors.pressOutside(elsewhere);
+    EXPECT_TRUE(panelOpen());
+    desktop.eventMonitors.pressOutside(++time);
+    EXPECT_FALSE(panelOpen());
 }
 
 TEST_F(StatusItemControllerTest, TheItemCarriesTheContextMenuForATrayToShowAndRunsItsChoice)
@@ -351,7 +405,7 @@ TEST_F(StatusItemControllerTest, ATrayThatGivesNoFrameOpensTheDropdownBelowThePo
     item.setWindowFrame(std::nullopt);
     desktop.movePointer({600, 900});
 
-    item.onClick(StatusItem::Click::left);
+    item.onClick(StatusItem::Click::left, std::nullopt);
     ASSERT_TRUE(panelOpen());
     EXPECT_EQ(controller->panel().anchorTop(), 900 - 6);
 }

@@ -26,7 +26,7 @@ TEST(SimStatusItem, ClicksReachOnlyAVisibleEnabledPlacedItem)
 {
     SimStatusItem item;
     std::vector<StatusItem::Click> clicks;
-    item.onClick = [&](StatusItem::Click click) { clicks.push_back(click); };
+    item.onClick = [&](StatusItem::Click click, std::optional<platform::PressTime>) { clicks.push_back(click); };
     item.setWindowFrame(Rect{880, 950, 220, 24});
 
     EXPECT_FALSE(item.click(StatusItem::Click::left)) << "not yet made visible";
