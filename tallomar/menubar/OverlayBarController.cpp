@@ -1,5 +1,6 @@
 #include "tallomar/menubar/OverlayBarController.h"
 
+#include "platform/Clock.h"
 #include "platform/Displays.h"
 #include "platform/EventMonitors.h"
 #include "platform/Panels.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -348,8 +350,8 @@ bool OverlayBarController::screenLocked() const
     return services_.desktop.sessionState.isScreenLocked().value_or(false);
 }
 
-// A window manager may minimize the pill. It is asked back at once; one that minimizes it again
-// and again is left alone, and the status item stands in until the pill is back for a while.
+// A window manager may minimize the pill. It is asked back at once a few times, then ever less
+// often, and the status item stands in while it is away, until it is back for a while.
 void OverlayBarController::restoreIfMinimized(bool minimized)
 {
     minimized_ = minimized;
@@ -359,10 +361,19 @@ void OverlayBarController::restoreIfMinimized(bool minimized)
         return;
     }
     stepsRestored_ = 0;
-    if (restores_ == restoresInARow)
+    const double now = services_.clock.monotonicSeconds();
+    if (now - lastRestoreAt_ < restoreSpacingSeconds())
         return;
     ++restores_;
+    lastRestoreAt_ = now;
     panel_->orderFront();
+}
+
+double OverlayBarController::restoreSpacingSeconds() const
+{
+    if (restores_ < restoresInARow)
+        return 0;
+    return std::min(firstRestoreSpacingSeconds * std::exp2(restores_ - restoresInARow), longestRestoreSpacingSeconds);
 }
 
 void OverlayBarController::contentChanged()
@@ -453,11 +464,11 @@ bool OverlayBarController::screenSurfaceVisible(const platform::Display& screen,
 }
 
 // A cover that outlasts the settling of a placement is no window passing by; a pill that is
-// minimized again and again is left to the status item.
+// minimized again and again is left to the status item while it waits to be asked back.
 bool OverlayBarController::showsPill() const
 {
     return mode_ != Mode::hidden && coveredSteps_ < PillPlacementStabilizer::samplesToSettle
-        && !(minimized_ && restores_ == restoresInARow);
+        && !(minimized_ && restores_ >= restoresInARow);
 }
 
 void OverlayBarController::setPassThrough(bool on)

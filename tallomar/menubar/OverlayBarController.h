@@ -44,8 +44,12 @@ public:
 
     static constexpr double pollSeconds = 0.3;
     static constexpr double passThroughPollSeconds = 0.05;
-    // A minimized pill is asked back at most this many times in a row.
+    // A minimized pill is asked back at once this many times in a row; after that, at spacings
+    // that double from the first to the longest, so that a window manager that minimizes it at
+    // once is not fought at every step, and the pill is back soon after it stops.
     static constexpr int restoresInARow = 3;
+    static constexpr double firstRestoreSpacingSeconds = 1;
+    static constexpr double longestRestoreSpacingSeconds = 30;
 
     // All must outlive the controller.
     struct Services {
@@ -118,6 +122,8 @@ private:
     void updateFullScreenStacking(bool covered);
     bool screenLocked() const;
     void restoreIfMinimized(bool minimized);
+    // How long after the last time it was asked back a minimized pill is asked again.
+    double restoreSpacingSeconds() const;
     void renderPlacement();
     void refreshContent();
     void refreshNativeInput(std::optional<quint32> displayID);
@@ -144,10 +150,11 @@ private:
     bool fullScreenOverPanels_ = false;
     // Advancing steps in a row that found the pill covered by windows that stay there.
     int coveredSteps_ = 0;
-    // Minimized at the last advancing step; the times in a row it was asked back, and the
-    // advancing steps it stayed since.
+    // Minimized at the last advancing step; the times in a row it was asked back, when last
+    // (monotonic seconds), and the advancing steps it stayed since.
     bool minimized_ = false;
     int restores_ = 0;
+    double lastRestoreAt_ = 0;
     int stepsRestored_ = 0;
     std::optional<quint32> displayNumber_;
     QHash<quint32, platform::Rect> lastItemByDisplay_;

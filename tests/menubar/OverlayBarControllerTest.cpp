@@ -577,8 +577,10 @@ TEST(OverlayBarController, WhileTheSessionIsLockedThePillStandsOverNoFullScreenW
 }
 
 // A pill that the window manager minimizes is back at the next step, and earns again. One that is
-// minimized again and again is asked back a few times, then left to the status item, until it is
-// back for as long as a placement takes to settle.
+// minimized again and again is asked back at once a few times, then ever less often, short as
+// or long as the minimizing lasts, the status item standing in while it is away; once the
+// minimizing stops it is back within a minute, and back for as long as a placement takes to
+// settle, it is asked back at once again.
 TEST(OverlayBarController, AMinimizedPillComesBackOrTheStatusItemStandsIn)
 {
     LinuxOverlay overlay;
@@ -598,23 +600,39 @@ TEST(OverlayBarController, AMinimizedPillComesBackOrTheStatusItemStandsIn)
     EXPECT_TRUE(overlay.accountingAnswer());
     overlay.samples(tallomar::PillPlacementStabilizer::samplesToSettle);
 
-    const int fronts = overlay.panel().frontOrders();
-    for (int step = 0; step < 10; ++step) {
-        overlay.panel().minimized = true;
-        overlay.samples(1);
-    }
-    EXPECT_EQ(overlay.panel().frontOrders(), fronts + OverlayBarController::restoresInARow);
-    EXPECT_TRUE(overlay.panel().isMinimized());
-    EXPECT_FALSE(overlay.controller.showsPill());
-    EXPECT_EQ(overlay.controller.mode(), Mode::floating);
+    const auto stepsFor = [](double seconds) { return int(std::ceil(seconds / OverlayBarController::pollSeconds)); };
+    for (const double minimizingSeconds : {10.0, 600.0}) {
+        SCOPED_TRACE(minimizingSeconds);
+        const int minimizingSteps = stepsFor(minimizingSeconds);
+        const int fronts = overlay.panel().frontOrders();
+        int awayWithoutStandIn = 0;
+        for (int step = 0; step < minimizingSteps; ++step) {
+            overlay.panel().minimized = true;
+            overlay.samples(1);
+            awayWithoutStandIn += overlay.panel().isMinimized() && overlay.controller.showsPill();
+        }
+        const int restores = overlay.panel().frontOrders() - fronts;
+        EXPECT_GT(restores, OverlayBarController::restoresInARow) << "still asked back";
+        EXPECT_LT(restores, minimizingSteps / 4) << "but not at every step";
+        EXPECT_EQ(awayWithoutStandIn, 0) << "the status item stands in while it is away";
+        EXPECT_EQ(overlay.controller.mode(), Mode::floating);
 
-    overlay.panel().minimized = false;
-    overlay.samples(1);
-    EXPECT_TRUE(overlay.controller.showsPill());
-    overlay.samples(tallomar::PillPlacementStabilizer::samplesToSettle);
+        overlay.panel().minimized = true;
+        int stepsAway = 0;
+        while (overlay.panel().isMinimized() && stepsAway < stepsFor(60)) {
+            overlay.samples(1);
+            ++stepsAway;
+        }
+        EXPECT_FALSE(overlay.panel().isMinimized()) << "back within a minute of the last minimizing";
+        overlay.samples(1);
+        EXPECT_TRUE(overlay.controller.showsPill());
+        overlay.samples(tallomar::PillPlacementStabilizer::samplesToSettle);
+    }
+
+    const int fronts = overlay.panel().frontOrders();
     overlay.panel().minimized = true;
     overlay.samples(1);
-    EXPECT_FALSE(overlay.panel().isMinimized());
+    EXPECT_EQ(overlay.panel().frontOrders(), fronts + 1);
     EXPECT_TRUE(overlay.controller.showsPill());
 }
 
