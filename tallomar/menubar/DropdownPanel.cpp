@@ -134,7 +134,7 @@ void DropdownPanel::replace()
 {
     const platform::Rect frame = panel_->frame();
     place(QSizeF(frame.width, frame.height));
-    // The keyboard is taken again once the server shows it.
+    // The keys are taken again once the server shows it.
     if (std::exchange(outOfSight_, false))
         panel_->orderFront();
 }
@@ -195,7 +195,8 @@ void DropdownPanel::holdEdge()
 void DropdownPanel::watchForDismissal()
 {
     stopWatching();
-    clickMonitor_ = connect(&monitors_, &platform::EventMonitors::mouseDownOutside, this, &DropdownPanel::pressedOutside);
+    clickMonitor_ =
+        connect(&monitors_, &platform::EventMonitors::mouseDownOutside, this, &DropdownPanel::pressedOutside);
     resignObserver_ =
         connect(&monitors_, &platform::EventMonitors::otherApplicationActivated, this, &DropdownPanel::dismiss);
 }

@@ -260,7 +260,7 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, waitMs));
 
-    // The dropdown holds the keyboard; Control-Q there ends the application the normal way.
+    // The dropdown has the keys; Control-Q there ends the application the normal way.
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
     expectItWaitsForTheUploadThenExits();
 }
@@ -813,7 +813,7 @@ TEST_F(ApplicationOnX11, AStartDuringAQuitRunsOnceTheLeavingCopyHasEnded)
             ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
             app.terminate();
         } else {
-            // Signed out, the dropdown opens by itself and holds the keyboard.
+            // Signed out, the dropdown opens by itself and has the keys.
             ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
             ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
         }

@@ -192,7 +192,7 @@ TEST_F(DropdownPanelTest, ClosesOnAPressElsewhereEscapeAndAnotherActiveWindow)
     EXPECT_TRUE(closed());
     EXPECT_FALSE(panel->anchorTop());
 
-    // The keyboard is taken once the server has shown the panel, a moment after it maps it.
+    // The keys are taken once the server has shown the panel, a moment after it maps it.
     ASSERT_TRUE(open());
     EXPECT_TRUE(QTest::qWaitFor([&] {
         xdotool({"key", "Escape"});
