@@ -30,8 +30,9 @@ public:
     void setFrame(const Rect& frame) override;
     Rect mappedFrame() const override;
     void orderFront() override;
-    void orderOut() override { visible_ = keyboardFocus_ = false; }
-    void takeKeyboardFocus() override { keyboardFocus_ = visible_; }
+    void orderOut() override { visible_ = false; }
+    // The simulated desktop types nothing.
+    void takeKeyboardFocus() override {}
     void setIgnoresMouseEvents(bool ignores) override { ignoresMouseEvents_ = ignores; }
     bool ignoresMouseEvents() const override { return ignoresMouseEvents_; }
     bool isVisible() const override { return visible_; }
@@ -50,7 +51,6 @@ public:
     QWidget* content() const { return content_.get(); }
     bool isOnAllWorkspaces() const { return onAllWorkspaces_; }
     bool isBar() const { return isBar_; }
-    bool hasKeyboardFocus() const { return keyboardFocus_; }
     bool hasShadow() const { return hasShadow_; }
     // How many times it was ordered to the front.
     int frontOrders() const { return frontOrders_; }
@@ -76,7 +76,6 @@ private:
     Rect frame_;
     double windowManagerShiftY_ = 0;
     bool visible_ = false;
-    bool keyboardFocus_ = false;
     bool ignoresMouseEvents_ = false;
     std::optional<quint32> workspace_;
     int frontOrders_ = 0;
