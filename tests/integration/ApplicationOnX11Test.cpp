@@ -5,6 +5,7 @@
 #include "WindowManager.h"
 #include "platform/CopyClaim.h"
 #include "platform/native/X11WindowList.h"
+#include "platform/native/XConnection.h"
 #include "platform/native/XcbReply.h"
 #include "support/AppHome.h"
 #include "support/PrivateXServer.h"
@@ -95,6 +96,19 @@ struct ApplicationOnX11 : ::testing::Test {
         return std::nullopt;
     }
     std::optional<platform::Rect> pill() const { return pill(app); }
+    // The keys go to one of the application's windows: the dropdown takes them once the server
+    // has shown it, a moment after it is listed.
+    bool hasTheKeys() const
+    {
+        platform::native::XConnection x;
+        xcb_connection_t* c = x.connect();
+        const platform::native::XcbReply<xcb_get_input_focus_reply_t> focus(
+            c ? xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr) : nullptr);
+        const auto windows = appWindows();
+        return focus && std::any_of(windows.begin(), windows.end(), [&](const platform::WindowList::Window& window) {
+                   return window.number == focus->focus;
+               });
+    }
     // The dropdown, just below the pill.
     std::optional<platform::Rect> dropdown() const
     {
@@ -261,6 +275,7 @@ TEST_F(ApplicationOnX11, StartsWithThePillCentredAtTheTopAndQuitsOnControlQ)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("events") == 1; }, waitMs));
 
     // The dropdown has the keys; Control-Q there ends the application the normal way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasTheKeys(); }, waitMs));
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
     expectItWaitsForTheUploadThenExits();
 }
@@ -814,7 +829,7 @@ TEST_F(ApplicationOnX11, AStartDuringAQuitRunsOnceTheLeavingCopyHasEnded)
             app.terminate();
         } else {
             // Signed out, the dropdown opens by itself and has the keys.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value(); }, waitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dropdown().has_value() && hasTheKeys(); }, waitMs));
             ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+q"}), 0);
         }
         QProcess again;
