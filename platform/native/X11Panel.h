@@ -63,6 +63,7 @@ private:
     void reportMove();
     void refuseFocus();
     void setStateBeforeMapping();
+    void forgetMinimized();
     void applyInputShape();
     void requestDesktop(quint32 desktop);
     void requestKeptAbove(bool above);
