@@ -194,6 +194,7 @@ void X11Panel::orderFront()
     releaseAttempts_ = 0;
     if (!window_->isVisible()) {
         setStateBeforeMapping();
+        forgetMinimized();
         window_->show();
         fitShape(true);
     } else if (isMinimized()) {
@@ -203,6 +204,15 @@ void X11Panel::orderFront()
         sync(c);
     }
     window_->raise();
+}
+
+// Qt keeps the minimized state the window manager gave the window after it is withdrawn, and at
+// the next mapping would ask to be minimized again (_NET_WM_STATE_HIDDEN). Dropping it maps the
+// window at once, so it comes after the states asked before mapping.
+void X11Panel::forgetMinimized()
+{
+    if (window_->isMinimized())
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
 }
 
 void X11Panel::orderOut()

@@ -65,6 +65,7 @@ private:
     void refuseFocus();
     void giveBackKeyboardFocus();
     void setStateBeforeMapping();
+    void forgetMinimized();
     void applyInputShape();
     void requestDesktop(quint32 desktop);
     void requestKeptAbove(bool above);

@@ -113,6 +113,27 @@ QPoint originOnScreen(xcb_window_t window)
     return position ? QPoint(position->dst_x, position->dst_y) : QPoint();
 }
 
+// Whether Qt has heard from the window manager that the window numbered `number` is minimized.
+bool qtHeardMinimized(quint32 number)
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [&](const QWindow* window) {
+        return window->handle() && window->winId() == number && window->windowStates().testFlag(Qt::WindowMinimized);
+    });
+}
+
+// Whether the window manager has let the window go: it removes WM_STATE, or sets it to withdrawn.
+bool withdrawn(xcb_window_t window)
+{
+    XConnection x;
+    xcb_connection_t* c = x.connect();
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+    XcbReply<xcb_get_property_reply_t> state(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 1), nullptr));
+    return !state || xcb_get_property_value_length(state.get()) != 4
+        || *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == 0;
+}
+
 bool click(QPoint at)
 {
     return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
@@ -524,7 +545,7 @@ TEST_F(X11PanelTest, StandsToAFullScreenWindowAsAsked)
 
 // Minimized by the window manager (here at a tool's request), a panel says so and is not seen;
 // ordered to the front, it is shown again. Ordered out while minimized, it comes back shown at the
-// next ordering in.
+// next ordering in, at once or once the window manager has let it go (the status item stood in).
 TEST_F(X11PanelTest, AMinimizedPanelIsShownAgainWhenOrderedFront)
 {
     const auto panel = makePanel(QRect(300, 200, 120, 40));
@@ -538,11 +559,22 @@ TEST_F(X11PanelTest, AMinimizedPanelIsShownAgainWhenOrderedFront)
     panel->orderFront();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isMinimized() && panel->isUncovered(); }, waitMs));
 
-    ASSERT_TRUE(xdotool({"windowminimize", number}));
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isMinimized(); }, waitMs));
-    panel->orderOut();
-    EXPECT_FALSE(panel->isMinimized());
-    panel->orderFront();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isMinimized() && panel->isUncovered(); }, waitMs));
+    for (const bool afterRelease : {false, true}) {
+        SCOPED_TRACE(afterRelease ? "after release" : "at once");
+        // A panel of its own each time: Qt, which may have missed the end of one minimizing, may
+        // then not tell of the next.
+        const auto orderedOut = makePanel(QRect(300, 300, 120, 40));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return orderedOut->isUncovered(); }, waitMs));
+        ASSERT_TRUE(xdotool({"windowminimize", QString::number(orderedOut->windowNumber())}));
+        // Once Qt has heard of it too, as it has at any later time.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return orderedOut->isMinimized() && qtHeardMinimized(orderedOut->windowNumber()); }, waitMs));
+        orderedOut->orderOut();
+        EXPECT_FALSE(orderedOut->isMinimized());
+        if (afterRelease) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return withdrawn(orderedOut->windowNumber()); }, waitMs));
+        }
+        orderedOut->orderFront();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !orderedOut->isMinimized() && orderedOut->isUncovered(); }, waitMs));
+    }
 }
