@@ -235,7 +235,7 @@ void X11Panel::takeKeyboardFocus()
     // Not when mapped anew into or out of the window manager's hands: the first owner is kept.
     if (!focusTakenFrom_)
         focusTakenFrom_ = focus->focus;
-    // Refused while the window is not viewable yet; asked again once it is exposed.
+    // Refused where the window is not viewable (yet, or any more).
     std::free(xcb_request_check(
         c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, windowNumber(), XCB_CURRENT_TIME)));
 }
@@ -250,13 +250,10 @@ void X11Panel::giveBackKeyboardFocus()
     XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (!focus || focus->focus != windowNumber())
         return;
-    // The window it came from may have gone since: the keys then follow the pointer.
-    if (xcb_generic_error_t* error = xcb_request_check(
-            c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, *previous, XCB_CURRENT_TIME))) {
-        std::free(error);
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-        sync(c);
-    }
+    // Refused where the window it came from has gone since: the keys then follow the pointer once
+    // the panel is unmapped, as the focus it took says.
+    std::free(xcb_request_check(
+        c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, *previous, XCB_CURRENT_TIME)));
 }
 
 void X11Panel::setIgnoresMouseEvents(bool ignores)

@@ -79,11 +79,10 @@ void DropdownPanel::present(const platform::Rect& anchor, AnchorSource source,
     outOfSight_ = false;
     place(content_->fittingSize());
     panel_->orderFront();
-    // The server gives the keys only to a window on screen: asked again once it is.
+    // The server gives the keys only to a window on screen: taken once it is exposed.
     if (QWindow* window = content_->window()->windowHandle())
         window->installEventFilter(this);
     content_->setFocus();
-    panel_->takeKeyboardFocus();
     watchForDismissal();
 }
 

@@ -27,6 +27,7 @@
 
 #include <QPointer>
 #include <cmath>
+#include <utility>
 
 namespace tallomar {
 namespace {
@@ -235,16 +236,9 @@ void StatusItemController::buttonClicked(platform::StatusItem::Click click, std:
             onSecondaryClick();
         return;
     }
-    const platform::Point pointer = desktop_.displays.pointerLocation();
-    const bool closedByItsPress =
-        !press && closingPress_ && clock_.monotonicSeconds() - closingPress_->heardAt <= pressToClickSeconds
-        && std::hypot(pointer.x - closingPress_->pointer.x, pointer.y - closingPress_->pointer.y) <= pressToClickTravel;
-    if (closedByItsPress) {
-        closingPress_.reset();
-        return;
-    }
     // A tray that does not say where its icon stands: the pointer is on it. A point's worth
     // of anchor, so that it falls on a display.
+    const platform::Point pointer = desktop_.displays.pointerLocation();
     presentPanel(item_.buttonFrame().value_or(platform::Rect{pointer.x, pointer.y, 1, 1}), QStringLiteral("menubar"),
                  press);
 }
@@ -259,13 +253,25 @@ void StatusItemController::panelClosedByPress(platform::PressTime at)
     closingPress_ = ClosingPress{at, clock_.monotonicSeconds(), desktop_.displays.pointerLocation()};
 }
 
+// The press outside that closed the dropdown just before is this click's: the same press where
+// the click tells its time (one on the pill or the icon taken for a press outside), else one heard
+// within a second where the pointer is now (a tray that is another program's window).
+bool StatusItemController::isClickOfTheClosingPress(std::optional<platform::PressTime> press)
+{
+    const std::optional<ClosingPress> closing = std::exchange(closingPress_, std::nullopt);
+    if (!closing)
+        return false;
+    if (press)
+        return closing->at == *press;
+    const platform::Point pointer = desktop_.displays.pointerLocation();
+    return clock_.monotonicSeconds() - closing->heardAt <= pressToClickSeconds
+        && std::hypot(pointer.x - closing->pointer.x, pointer.y - closing->pointer.y) <= pressToClickTravel;
+}
+
 void StatusItemController::presentPanel(const platform::Rect& anchor, const QString& surface,
                                         std::optional<platform::PressTime> press)
 {
-    // A press on the pill or the icon that was taken for one outside has closed the dropdown.
-    const bool closedByItsPress = press && closingPress_ && closingPress_->at == *press;
-    closingPress_.reset();
-    if (closedByItsPress)
+    if (isClickOfTheClosingPress(press))
         return;
     if (panel_->isOpen())
         return panel_->dismiss();

@@ -114,6 +114,8 @@ private:
     void buttonClicked(platform::StatusItem::Click click, std::optional<platform::PressTime> press);
     void pressedOutside();
     void panelClosedByPress(platform::PressTime at);
+    // Forgets the press outside that closed the dropdown last, telling whether it was this click's.
+    bool isClickOfTheClosingPress(std::optional<platform::PressTime> press);
     std::vector<platform::MenuItem> contextMenuRows(const ClosureMenu& pauseMenu) const;
     void runMenuChoice(const QString& chosen, const ClosureMenu& pauseMenu);
     ClosureMenu pauseMenu() const;
