@@ -8,6 +8,8 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/res.h>
 
@@ -47,12 +49,12 @@ public:
     ~Watches() { settle(); }
 
     // False when the window is watched already.
-    bool add(xcb_window_t window)
+    bool add(xcb_window_t window, uint32_t events = windowEvents)
     {
         if (watched_.contains(window))
             return false;
         watched_.insert(window);
-        pending_.push_back({xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &windowEvents), window});
+        pending_.push_back({xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &events), window});
         return true;
     }
 
@@ -144,9 +146,65 @@ struct Stacking {
     std::vector<xcb_window_t> children; // the root window's, bottom to top
     std::optional<std::vector<xcb_window_t>> managed;
     std::optional<uint32_t> currentDesktop;
+    // What others than the compositing manager put in the compositing overlay window, bottom to top.
+    std::vector<xcb_window_t> overlaid;
 };
 
-std::optional<Stacking> readStacking(XConnection& x, Watches& watches, QHash<quint32, quint32>& frames)
+// The compositing overlay window, where one exists. Asking for it makes one where none does, and
+// a new one hides the whole screen until it is given back; so it is asked for only when the
+// server's own windows, the roots and the overlay, tell that it exists. The server keeps its
+// number for its whole life.
+std::optional<xcb_window_t> existingOverlay(XConnection& x)
+{
+    xcb_connection_t* c = x.get();
+    if (!x.hasExtension(&xcb_composite_id) || !x.hasExtension(&xcb_res_id))
+        return std::nullopt;
+    // The server's own resources are those of client 0.
+    XcbReply<xcb_res_query_client_resources_reply_t> server(
+        xcb_res_query_client_resources_reply(c, xcb_res_query_client_resources(c, 0), nullptr));
+    if (!server)
+        return std::nullopt;
+    uint32_t windows = 0;
+    const xcb_res_type_t* types = xcb_res_query_client_resources_types(server.get());
+    for (int i = 0; i < xcb_res_query_client_resources_types_length(server.get()); ++i)
+        if (types[i].resource_type == XCB_ATOM_WINDOW)
+            windows = types[i].count;
+    if (windows <= uint32_t(xcb_setup_roots_length(xcb_get_setup(c))))
+        return std::nullopt;
+    xcb_discard_reply(c, xcb_composite_query_version(c, XCB_COMPOSITE_MAJOR_VERSION, XCB_COMPOSITE_MINOR_VERSION).sequence);
+    XcbReply<xcb_composite_get_overlay_window_reply_t> overlay(
+        xcb_composite_get_overlay_window_reply(c, xcb_composite_get_overlay_window(c, x.root()), nullptr));
+    xcb_composite_release_overlay_window(c, x.root());
+    return overlay ? std::optional(overlay->overlay_win) : std::nullopt;
+}
+
+// Windows of one client share the bits above the resource mask.
+bool sameClient(xcb_connection_t* c, xcb_window_t a, xcb_window_t b)
+{
+    const uint32_t clientBits = ~xcb_get_setup(c)->resource_id_mask;
+    return (a & clientBits) == (b & clientBits);
+}
+
+// The overlay window's children, but for the compositing manager's own: it draws the desktop there.
+std::vector<xcb_window_t> overlaidWindows(xcb_connection_t* c, xcb_query_tree_cookie_t treeCookie,
+                                          xcb_get_selection_owner_cookie_t compositorCookie)
+{
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+    XcbReply<xcb_get_selection_owner_reply_t> compositor(xcb_get_selection_owner_reply(c, compositorCookie, nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    std::vector<xcb_window_t> overlaid;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        if (!compositor || compositor->owner == XCB_NONE || !sameClient(c, children[i], compositor->owner))
+            overlaid.push_back(children[i]);
+    return overlaid;
+}
+
+// `overlay`: the compositing overlay window where it is known; `compositorSelection`: the
+// selection a compositing manager of the screen holds.
+std::optional<Stacking> readStacking(XConnection& x, Watches& watches, QHash<quint32, quint32>& frames,
+                                     std::optional<xcb_window_t> overlay, xcb_atom_t compositorSelection)
 {
     xcb_connection_t* c = x.get();
     xcb_ewmh_connection_t* ewmh = x.ewmh();
@@ -154,6 +212,12 @@ std::optional<Stacking> readStacking(XConnection& x, Watches& watches, QHash<qui
     const xcb_get_property_cookie_t checkCookie = xcb_ewmh_get_supporting_wm_check(ewmh, x.root());
     const xcb_get_property_cookie_t listCookie = xcb_ewmh_get_client_list_stacking(ewmh, x.screenNumber());
     const xcb_get_property_cookie_t desktopCookie = xcb_ewmh_get_current_desktop(ewmh, x.screenNumber());
+    std::optional<std::pair<xcb_query_tree_cookie_t, xcb_get_selection_owner_cookie_t>> overlayCookies;
+    if (overlay) {
+        // Gone until asked for again: made anew, it reaches us as a new child of the root.
+        watches.add(*overlay, rootEvents);
+        overlayCookies.emplace(xcb_query_tree(c, *overlay), xcb_get_selection_owner(c, compositorSelection));
+    }
 
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
     xcb_window_t check = XCB_NONE;
@@ -166,9 +230,11 @@ std::optional<Stacking> readStacking(XConnection& x, Watches& watches, QHash<qui
     }
     uint32_t desktop = 0;
     const bool hasDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, desktopCookie, &desktop, nullptr);
+    Stacking stacking;
+    if (overlayCookies)
+        stacking.overlaid = overlaidWindows(c, overlayCookies->first, overlayCookies->second);
     if (!tree)
         return std::nullopt;
-    Stacking stacking;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     stacking.children.assign(children, children + xcb_query_tree_children_length(tree.get()));
     if (hasCheck && listed) {
@@ -395,6 +461,9 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
         notifier_ = x_.watchRoot(rootEvents, [this] { takeEvents(); });
         watchedOpening_ = x_.openings();
         opacity_ = internAtom(c, "_NET_WM_WINDOW_OPACITY");
+        compositorSelection_ = internAtom(c, "_NET_WM_CM_S" + QByteArray::number(x_.screenNumber()));
+        overlay_.reset();
+        overlaySought_ = true;
         kept_.reset();
         primary_.reset();
         owners_.clear();
@@ -409,6 +478,8 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::windows() const
     takeEvents();
     if (changed_ || !kept_) {
         changed_ = false;
+        if (!overlay_ && std::exchange(overlaySought_, false))
+            overlay_ = existingOverlay(x_);
         kept_ = read();
     }
     return kept_;
@@ -432,6 +503,10 @@ void X11WindowList::takeEvents() const
             changed_ = true;
             if (type == XCB_DESTROY_NOTIFY)
                 watched_.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+            // The overlay window is made as a child of the root that the root's tree never lists.
+            if (type == XCB_CREATE_NOTIFY && !overlay_
+                && reinterpret_cast<xcb_create_notify_event_t*>(event)->parent == x_.root())
+                overlaySought_ = true;
             // Where a window moved in the tree, the windows above it are walked again.
             if (type == XCB_REPARENT_NOTIFY) {
                 watched_.clear();
@@ -454,7 +529,7 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
     xcb_connection_t* c = x_.get();
     xcb_ewmh_connection_t* ewmh = x_.ewmh();
     Watches watches(c, watched_);
-    const auto stacking = readStacking(x_, watches, frames_);
+    const auto stacking = readStacking(x_, watches, frames_, overlay_, compositorSelection_);
     if (!stacking)
         return std::nullopt;
     const auto& managed = stacking->managed;
@@ -483,6 +558,11 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         for (xcb_window_t child : stacking->children)
             stack.emplace_back(child, child);
     }
+    // The overlay window stands in front of all the root's other children, and from the root's
+    // origin: what is drawn in it covers them as a pop-up does.
+    const QSet<xcb_window_t> overlaid(stacking->overlaid.begin(), stacking->overlaid.end());
+    for (xcb_window_t window : stacking->overlaid)
+        stack.emplace_back(window, window);
 
     // The attributes first: they decide what else to ask. Input-only windows draw nothing, and
     // of the root's children that the window manager does not keep, only those it does not
@@ -566,7 +646,8 @@ std::optional<std::vector<WindowList::Window>> X11WindowList::read() const
         window.ownerPid = owner.pid;
         window.ownerName = owner.name;
         window.name = name;
-        window.layer = layerOf(ewmh, attributes->override_redirect, types, states);
+        window.layer = overlaid.contains(r.window) ? popUpLayer
+                                                    : layerOf(ewmh, attributes->override_redirect, types, states);
         if (geometry) {
             // The root's child stands where its geometry says, its border around it.
             const int width = geometry->width + 2 * geometry->border_width;

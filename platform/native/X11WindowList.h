@@ -19,7 +19,9 @@ namespace platform::native {
 // window manager would stack them. Layers come from what each window asks of the window manager
 // (see WindowList). Workspaces and the hidden state are the window manager's alone: without a
 // live one, every mapped window is on screen. A window's opacity is the lower of what it and its
-// frame ask a compositing manager for: either may be the one a compositor reads.
+// frame ask a compositing manager for: either may be the one a compositor reads. What others than
+// the compositing manager put in the compositing overlay window (a screen locker's windows) stands
+// in front of all, as pop-ups; the manager's own drawing of the desktop there is not listed.
 //
 // The list is read whole only after X reported a change to something it was read from; until
 // then the last answer stands. Each call first makes sure every event X sent before it has
@@ -47,6 +49,12 @@ private:
     mutable std::unique_ptr<QSocketNotifier> notifier_;
     mutable quint64 watchedOpening_ = 0;
     mutable xcb_atom_t opacity_ = XCB_NONE; // _NET_WM_WINDOW_OPACITY on this connection
+    mutable xcb_atom_t compositorSelection_ = XCB_NONE; // _NET_WM_CM_S<screen>
+    // The compositing overlay window, once known to exist: the server keeps its number.
+    mutable std::optional<quint32> overlay_;
+    // Where it is not known yet, whether to look for it at the next reading: a window was made on
+    // the root since.
+    mutable bool overlaySought_ = false;
     mutable bool changed_ = false;
     mutable std::optional<std::vector<Window>> kept_;
     // The primary display's area, until RandR or the root window says it changed.

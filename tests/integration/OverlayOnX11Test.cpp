@@ -1,4 +1,5 @@
 #include "HeldSelection.h"
+#include "OverlayDrawer.h"
 #include "DockWindow.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
@@ -551,4 +552,31 @@ TEST_F(OverlayOnX11, APillTheCompositorDrawsTransparentIsNotSeen)
     setWindowOpacity(number, std::nullopt);
     EXPECT_TRUE(seenUntil(true));
     EXPECT_TRUE(stepsUntil([&] { return controller.showsPill(); }));
+}
+
+// A screen locker may draw in the compositing overlay window, which is in front of every window
+// and among no list of them: it stops the seconds at once, with or without a compositing manager,
+// whose own drawing of the desktop there covers nothing.
+TEST_F(OverlayOnX11, AWindowInTheCompositingOverlayCoversThePill)
+{
+    settle();
+    ASSERT_TRUE(answersUntil(true));
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "composited" : "not composited");
+        std::optional<OverlayDrawer> compositor;
+        if (composited)
+            compositor.emplace(OverlayDrawer::Kind::compositor);
+        for (int step = 0; step < 3; ++step) {
+            scheduler.advance(OverlayBarController::pollSeconds);
+            controller.evaluate(false);
+            EXPECT_TRUE(placement.takeAccountingAnswer());
+        }
+        {
+            const OverlayDrawer locker(OverlayDrawer::Kind::locker);
+            ASSERT_NE(locker.window(), XCB_NONE);
+            controller.evaluate(false);
+            EXPECT_FALSE(placement.takeAccountingAnswer());
+        }
+        EXPECT_TRUE(seenUntil(true));
+    }
 }

@@ -1,3 +1,4 @@
+#include "OverlayDrawer.h"
 #include "WindowOpacity.h"
 #include "support/PrivateXServer.h"
 #include "platform/native/X11WindowList.h"
@@ -649,6 +650,43 @@ TEST_F(X11WindowListOnItsOwnServer, AScreenOfAnotherSizeShowsOnTheNextCall)
     const platform::Rect lower{50, 700 - 60 - 480, 640, 480};
     ASSERT_EQ(find(X11WindowList(server.displayName()).windows().value_or(Windows{}), window)->bounds, lower);
     EXPECT_EQ(find(list.windows().value_or(Windows{}), window)->bounds, lower);
+}
+
+// The compositing overlay window is never among the root's children. What a locker draws there
+// stands in front of every window, whether the overlay was made before the list first read the
+// server or after; what the compositing manager draws there (the desktop) is not listed.
+TEST_F(X11WindowListOnItsOwnServer, WhatOthersDrawInTheCompositingOverlayStandsInFrontOfAll)
+{
+    enum class Compositor { none, startedBefore, startedAfter };
+    const xcb_window_t popUp = client.make({QRect(0, 0, 300, 200), "Menu", "menú", true});
+    for (const Compositor compositing : {Compositor::none, Compositor::startedBefore, Compositor::startedAfter}) {
+        SCOPED_TRACE(int(compositing));
+        std::optional<OverlayDrawer> compositor;
+        if (compositing == Compositor::startedBefore)
+            compositor.emplace(OverlayDrawer::Kind::compositor, server.displayName());
+        X11WindowList fresh(server.displayName());
+        ASSERT_TRUE(fresh.windows());
+        if (compositing == Compositor::startedAfter)
+            compositor.emplace(OverlayDrawer::Kind::compositor, server.displayName());
+        const auto listed = [&](xcb_window_t window) { return find(fresh.windows().value_or(Windows{}), window); };
+        if (compositor) {
+            ASSERT_NE(compositor->window(), XCB_NONE);
+            EXPECT_EQ(listed(compositor->window()), nullptr);
+        }
+        {
+            const OverlayDrawer locker(OverlayDrawer::Kind::locker, server.displayName(), QRect(10, 20, 100, 50));
+            ASSERT_NE(locker.window(), XCB_NONE);
+            const Windows windows = fresh.windows().value_or(Windows{});
+            ASSERT_FALSE(windows.empty());
+            EXPECT_EQ(windows.front().number, locker.window());
+            EXPECT_EQ(windows.front().layer, WindowList::popUpLayer);
+            EXPECT_EQ(windows.front().bounds, pointsOf(QRect(10, 20, 100, 50)));
+            EXPECT_TRUE(windows.front().isOnScreen);
+            EXPECT_TRUE(ahead(windows, locker.window(), popUp));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.windows() && !fresh.windows()->empty()
+                                                 && fresh.windows()->front().number == popUp; }, 5000));
+    }
 }
 
 TEST(X11WindowList, UnreachableServerGivesNoList)
