@@ -84,7 +84,7 @@ xcb_window_t parentOf(xcb_connection_t* c, xcb_query_tree_cookie_t cookie)
     return tree ? tree->parent : XCB_NONE;
 }
 
-// The window manager's stacking, bottom to top, when a live one publishes it; `frames` then
+// The windows the window manager keeps, when a live one publishes them; `frames` then
 // holds the root's child that holds each of its windows: the frame it drew around it, or the
 // window itself where it left it on the root. A window changes its frame only by a reparenting,
 // which the events tell, so only a window whose frame is not known yet is asked for it. Windows
@@ -140,6 +140,30 @@ std::optional<std::vector<xcb_window_t>> managedStacking(XConnection& x, xcb_win
     if (!alive)
         return std::nullopt;
     return listed;
+}
+
+// The windows a window manager keeps: its stacking list, and those of its client list that the
+// stacking list lacks. Some managers publish the stacking only once they restack a window, and
+// take it away when they leave: one started again over a bar that is never raised publishes none.
+std::optional<std::vector<xcb_window_t>> managedWindows(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t stacking,
+                                                        xcb_get_property_cookie_t clients)
+{
+    std::optional<std::vector<xcb_window_t>> managed;
+    xcb_ewmh_get_windows_reply_t list;
+    if (xcb_ewmh_get_client_list_stacking_reply(ewmh, stacking, &list, nullptr)) {
+        managed.emplace(list.windows, list.windows + list.windows_len);
+        xcb_ewmh_get_windows_reply_wipe(&list);
+    }
+    if (xcb_ewmh_get_client_list_reply(ewmh, clients, &list, nullptr)) {
+        if (!managed)
+            managed.emplace();
+        const QSet<xcb_window_t> stacked(managed->begin(), managed->end());
+        for (uint32_t i = 0; i < list.windows_len; ++i)
+            if (!stacked.contains(list.windows[i]))
+                managed->push_back(list.windows[i]);
+        xcb_ewmh_get_windows_reply_wipe(&list);
+    }
+    return managed;
 }
 
 struct Stacking {
@@ -211,6 +235,7 @@ std::optional<Stacking> readStacking(XConnection& x, Watches& watches, QHash<qui
     const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, x.root());
     const xcb_get_property_cookie_t checkCookie = xcb_ewmh_get_supporting_wm_check(ewmh, x.root());
     const xcb_get_property_cookie_t listCookie = xcb_ewmh_get_client_list_stacking(ewmh, x.screenNumber());
+    const xcb_get_property_cookie_t clientsCookie = xcb_ewmh_get_client_list(ewmh, x.screenNumber());
     const xcb_get_property_cookie_t desktopCookie = xcb_ewmh_get_current_desktop(ewmh, x.screenNumber());
     std::optional<std::pair<xcb_query_tree_cookie_t, xcb_get_selection_owner_cookie_t>> overlayCookies;
     if (overlay) {
@@ -222,12 +247,7 @@ std::optional<Stacking> readStacking(XConnection& x, Watches& watches, QHash<qui
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
     xcb_window_t check = XCB_NONE;
     const bool hasCheck = xcb_ewmh_get_supporting_wm_check_reply(ewmh, checkCookie, &check, nullptr);
-    std::optional<std::vector<xcb_window_t>> listed;
-    xcb_ewmh_get_windows_reply_t list;
-    if (xcb_ewmh_get_client_list_stacking_reply(ewmh, listCookie, &list, nullptr)) {
-        listed.emplace(list.windows, list.windows + list.windows_len);
-        xcb_ewmh_get_windows_reply_wipe(&list);
-    }
+    const std::optional<std::vector<xcb_window_t>> listed = managedWindows(ewmh, listCookie, clientsCookie);
     uint32_t desktop = 0;
     const bool hasDesktop = xcb_ewmh_get_current_desktop_reply(ewmh, desktopCookie, &desktop, nullptr);
     Stacking stacking;
@@ -434,11 +454,12 @@ bool isRead(XConnection& x, xcb_atom_t opacity, xcb_atom_t property)
     if (property == opacity)
         return true;
     const xcb_ewmh_connection_t* ewmh = x.ewmh();
-    const xcb_atom_t read[] = {ewmh->_NET_CLIENT_LIST_STACKING, ewmh->_NET_CURRENT_DESKTOP,
-                               ewmh->_NET_SUPPORTING_WM_CHECK,  ewmh->_NET_WM_WINDOW_TYPE,
-                               ewmh->_NET_WM_STATE,             ewmh->_NET_WM_DESKTOP,
-                               ewmh->_NET_WM_NAME,              ewmh->_NET_WM_PID,
-                               XCB_ATOM_WM_NAME,                XCB_ATOM_WM_CLASS};
+    const xcb_atom_t read[] = {ewmh->_NET_CLIENT_LIST_STACKING, ewmh->_NET_CLIENT_LIST,
+                               ewmh->_NET_CURRENT_DESKTOP,       ewmh->_NET_SUPPORTING_WM_CHECK,
+                               ewmh->_NET_WM_WINDOW_TYPE,        ewmh->_NET_WM_STATE,
+                               ewmh->_NET_WM_DESKTOP,            ewmh->_NET_WM_NAME,
+                               ewmh->_NET_WM_PID,                XCB_ATOM_WM_NAME,
+                               XCB_ATOM_WM_CLASS};
     return std::find(std::begin(read), std::end(read), property) != std::end(read);
 }
 

@@ -12,9 +12,10 @@
 namespace platform::native {
 
 // Top-level windows from X, in the server's own stacking of the root window's children. With a
-// window manager that publishes its stacking (_NET_CLIENT_LIST_STACKING), a window it manages
-// stands where the frame it drew around the window stands, and takes the frame's whole area,
-// border and title bar included: that is what the server draws of it. Windows it does not manage
+// window manager that publishes the windows it manages (_NET_CLIENT_LIST_STACKING, or
+// _NET_CLIENT_LIST for those the other lacks), a window it manages stands where the frame it drew
+// around the window stands, and takes the frame's whole area, border and title bar included:
+// that is what the server draws of it. Windows it does not manage
 // (pop-ups) stand where they are. Without one, the root's children are ordered by layer as a
 // window manager would stack them. Layers come from what each window asks of the window manager
 // (see WindowList). Workspaces and the hidden state are the window manager's alone: without a

@@ -1,0 +1,191 @@
+#include "FakeStatusNotifierWatcher.h"
+#include "WindowManager.h"
+#include "WindowOpacity.h"
+#include "Xdotool.h"
+#include "platform/native/Desktop.h"
+#include "platform/native/XcbReply.h"
+#include "platform/sim/FakeSessionState.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/ManualScheduler.h"
+#include "support/TestConfig.h"
+#include "tallomar/menubar/OverlayBarController.h"
+#include "tallomar/menubar/OverlayBarRoot.h"
+#include "tallomar/menubar/placement/PillPlacementState.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <xcb/res.h>
+
+using platform::native::XcbReply;
+using tallomar::OverlayBarController;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+// xfwm4 on the suite's X server, without its compositor; it dies with the test program. With
+// `--replace` it takes over from the window manager running.
+std::unique_ptr<QProcess> startXfwm(const QStringList& more = {})
+{
+    auto windowManager = std::make_unique<QProcess>();
+    windowManager->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    windowManager->start("xfwm4", QStringList{"--compositor=off", "--sm-client-disable"} + more);
+    windowManager->waitForStarted(5000);
+    return windowManager;
+}
+
+// The X window that shows the pill.
+xcb_window_t pillWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->findChild<tallomar::OverlayBarRoot*>())
+            return xcb_window_t(window->winId());
+    return XCB_NONE;
+}
+
+// A window as the server has it, read on a connection of the test's own.
+struct OnServer {
+    bool mapped = false;
+    std::optional<uint32_t> wmState;
+    // The process of the client that made the root's child holding it, where that is not the
+    // window itself: the window manager that framed it.
+    std::optional<qint64> framedBy;
+    std::vector<xcb_atom_t> states;
+    std::vector<xcb_atom_t> types;
+};
+
+std::vector<xcb_atom_t> atoms(xcb_connection_t* c, xcb_window_t window, const char* property)
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, platform::native::internAtom(c, property), XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+OnServer onServer(xcb_window_t window)
+{
+    OnServer on;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    on.mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    const xcb_atom_t wmState = platform::native::internAtom(c, "WM_STATE");
+    XcbReply<xcb_get_property_reply_t> state(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 1), nullptr));
+    if (state && state->format == 32 && xcb_get_property_value_length(state.get()) == 4)
+        on.wmState = *static_cast<const uint32_t*>(xcb_get_property_value(state.get()));
+    if (const xcb_window_t frame = topLevelOf(window); frame != window) {
+        xcb_res_client_id_spec_t spec{frame, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        XcbReply<xcb_res_query_client_ids_reply_t> ids(
+            xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+        if (ids) {
+            const auto it = xcb_res_query_client_ids_ids_iterator(ids.get());
+            if (it.rem && xcb_res_client_id_value_value_length(it.data) >= 1)
+                on.framedBy = *xcb_res_client_id_value_value(it.data);
+        }
+    }
+    on.states = atoms(c, window, "_NET_WM_STATE");
+    on.types = atoms(c, window, "_NET_WM_WINDOW_TYPE");
+    xcb_disconnect(c);
+    return on;
+}
+
+} // namespace
+
+// The floating pill under xfwm4, which hands its windows over when it ends or is replaced
+// (`xfwm4 --replace`, as Xfce restarts it); the sampling runs on fake time, the X server answers
+// for real.
+class WindowManagerHandover : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(trayStarted);
+        windowManager = startXfwm();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return windowManager->state() != QProcess::Running || windowManagerFramesWindows();
+        }, waitMs));
+        ASSERT_EQ(windowManager->state(), QProcess::Running) << "xfwm4 is listed in scripts/packages.txt";
+        controller.start();
+        for (int i = 0; i < 2; ++i)
+            scheduler.advance(OverlayBarController::pollSeconds);
+        pill = pillWindow();
+        ASSERT_NE(pill, XCB_NONE);
+        ASSERT_TRUE(framedByTheWindowManager());
+    }
+
+    void TearDown() override
+    {
+        controller.stop();
+        stopWindowManager(windowManager);
+    }
+
+    bool framedByTheWindowManager()
+    {
+        return QTest::qWaitFor([&] { return onServer(pill).framedBy == windowManager->processId(); }, waitMs);
+    }
+    // Ended and started again, or replaced: the new one has framed the pill once the old one is gone.
+    void handOver(bool replace)
+    {
+        const auto old = std::move(windowManager);
+        if (replace)
+            windowManager = startXfwm({"--replace"});
+        else
+            old->terminate();
+        ASSERT_TRUE(old->waitForFinished(waitMs) || old->state() == QProcess::NotRunning);
+        if (!replace)
+            windowManager = startXfwm();
+        ASSERT_TRUE(framedByTheWindowManager());
+    }
+    // Sampling steps, each followed by the engine's question, until the answer is `visible`.
+    bool seenUntil(bool visible)
+    {
+        return QTest::qWaitFor([&] {
+            scheduler.advance(OverlayBarController::pollSeconds);
+            controller.evaluate(false);
+            return placement.takeAccountingAnswer() == visible;
+        }, waitMs);
+    }
+    platform::DesktopServices services()
+    {
+        platform::native::Desktop& d = desktop;
+        return {d.displays,   d.panels,       d.eventMonitors, d.appearance, d.virtualDesktops,
+                d.windowList, d.inputIdle,    session,         d.displayPower, d.powerEvents,
+                d.runningApps, d.secretStore, d.systemInfo,    d.reduceMotion, d.statusItem,
+                d.menus,      d.alerts,       d.loginItem,     d.workspace,    d.notifications};
+    }
+
+    std::unique_ptr<QProcess> windowManager;
+    xcb_window_t pill = XCB_NONE;
+    HostedStatusNotifierWatcher tray;
+    // Before the desktop makes its tray item.
+    bool trayStarted = tray.start();
+    testing_support::TestConfig settings;
+    platform::native::Desktop desktop{"tallomar-test"};
+    platform::sim::FakeSessionState session;
+    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    platform::sim::ManualScheduler scheduler{clock};
+    tallomar::PillPlacementState placement;
+    OverlayBarController controller{{services(), clock, scheduler, settings.config, placement}};
+};
+
+// The pill alone on screen, which xfwm4 never restacks: a window manager ended and started again,
+// or replaced, frames it anew, and it is seen again.
+TEST_F(WindowManagerHandover, ThePillIsSeenAgainOnceTheWindowManagerRestartsOrIsReplaced)
+{
+    ASSERT_TRUE(seenUntil(true));
+    for (const bool replace : {false, true, false}) {
+        SCOPED_TRACE(replace ? "replaced" : "ended and started again");
+        ASSERT_NO_FATAL_FAILURE(handOver(replace));
+        EXPECT_TRUE(seenUntil(true));
+        EXPECT_TRUE(controller.showsPill());
+    }
+}
