@@ -15,6 +15,7 @@
 #include "tallomar/menubar/placement/PillPlacementState.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
@@ -115,6 +116,17 @@ bool whole(const OnServer& on)
         && has(on.types, "_NET_WM_WINDOW_TYPE_DOCK");
     xcb_disconnect(c);
     return asked;
+}
+
+// Stopped by a signal, as /proc has the process.
+bool stopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName >= 0 && line.mid(afterName + 2, 1) == "T";
 }
 
 } // namespace
@@ -245,6 +257,7 @@ TEST_F(WindowManagerHandover, APillWithdrawnByAnotherProgramComesBackWhole)
                                      desktop.windowList, desktop.virtualDesktops);
     panel.setFrame(platform::Rect{100, 100, 120, 40});
     ::kill(windowManager->processId(), SIGSTOP);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(windowManager->processId()); }, waitMs));
     panel.orderFront();
     EXPECT_FALSE(onServer(panel.windowNumber()).mapped);
     EXPECT_FALSE(panel.isMinimized()) << "its mapping waits for the window manager";
