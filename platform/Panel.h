@@ -56,8 +56,9 @@ public:
 
     // Ordered in (it may still be on another workspace or covered).
     virtual bool isVisible() const = 0;
-    // Ordered in, and minimized by the window manager or another program: orderFront() asks for it
-    // back.
+    // Ordered in, and minimized, or withdrawn, by the window manager or another program:
+    // orderFront() asks for it back, whole, whatever the window manager made of it. One ordered
+    // in that the window manager has not shown yet is neither.
     virtual bool isMinimized() const = 0;
     virtual bool isOnActiveWorkspace() const = 0;
     // Some part of it is not covered by other windows. Measured; false when it cannot be.

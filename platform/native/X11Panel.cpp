@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <xcb/shape.h>
 
@@ -31,6 +32,52 @@ QRect pixels(const Rect& rect)
 void sync(xcb_connection_t* c)
 {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// Tells when Qt hears that the window is exposed, as it does once the server has mapped it.
+class ExposureFilter final : public QObject {
+public:
+    ExposureFilter(QObject* parent, std::function<void()> exposed) : QObject(parent), exposed_(std::move(exposed)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            exposed_();
+        return false;
+    }
+
+private:
+    std::function<void()> exposed_;
+};
+
+struct OnServer {
+    bool mapped = false; // drawn or not
+    bool iconic = false; // as a window manager keeps a minimized window
+};
+
+std::optional<OnServer> onServer(XConnection& x, xcb_window_t window)
+{
+    constexpr uint32_t iconicState = 3;
+    xcb_connection_t* c = x.connect();
+    if (!c)
+        return std::nullopt;
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+    const auto attributesCookie = xcb_get_window_attributes(c, window);
+    const auto stateCookie = xcb_get_property(c, 0, window, wmState, wmState, 0, 1);
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
+    if (!attributes)
+        return std::nullopt;
+    const bool iconic = state && state->format == 32 && xcb_get_property_value_length(state.get()) == 4
+        && *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
+    return OnServer{attributes->map_state != XCB_MAP_STATE_UNMAPPED, iconic};
+}
+
+// Minimized, or withdrawn by anyone but us. Unmapped before it was mapped once since it was shown,
+// it only waits for the window manager to take up its mapping.
+bool away(const std::optional<OnServer>& on, bool mappedSinceShown)
+{
+    return on && (on->iconic || (!on->mapped && mappedSinceShown));
 }
 
 struct Listed {
@@ -83,6 +130,7 @@ X11Panel::X11Panel(std::shared_ptr<XConnection> x, std::shared_ptr<CompositorWat
     // Qt hears where the window really is from the server, whoever moved it.
     for (const auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         QObject::connect(window_->windowHandle(), changed, window_.get(), [this] { reportMove(); });
+    window_->windowHandle()->installEventFilter(new ExposureFilter(window_.get(), [this] { mappedSinceShown_ = true; }));
     QObject::connect(compositor_.get(), &CompositorWatch::changed, window_.get(), [this] {
         if (isVisible())
             fitShape(true);
@@ -195,13 +243,21 @@ void X11Panel::orderFront()
     if (!window_->isVisible()) {
         setStateBeforeMapping();
         forgetMinimized();
+        mappedSinceShown_ = false;
         window_->show();
         fitShape(true);
-    } else if (isMinimized()) {
+    } else if (const auto on = onServer(*x_, windowNumber()); on && on->iconic && !on->mapped) {
         // Mapped again, as a window leaves the iconic state; Qt hears of it from the window manager.
         xcb_connection_t* c = x_->get();
         xcb_map_window(c, windowNumber());
         sync(c);
+    } else if (away(on, mappedSinceShown_)) {
+        // Mapping a window that is mapped already asks the window manager nothing (one that took it
+        // over iconic keeps it mapped), and one withdrawn by another program has lost its states:
+        // it is withdrawn by us too, and shown anew once the manager let it go.
+        window_->hide();
+        showOnceReleased();
+        return;
     }
     window_->raise();
 }
@@ -267,18 +323,11 @@ bool X11Panel::isVisible() const
     return window_->isVisible();
 }
 
-// Asked of the server: Qt misses a window manager that minimizes the window again at once.
+// Asked of the server: Qt misses a window manager that minimizes the window again at once, and
+// knows nothing of another program that unmaps it.
 bool X11Panel::isMinimized() const
 {
-    constexpr uint32_t iconicState = 3;
-    xcb_connection_t* c = isVisible() ? x_->connect() : nullptr;
-    if (!c)
-        return false;
-    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
-    XcbReply<xcb_get_property_reply_t> state(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, windowNumber(), wmState, wmState, 0, 1), nullptr));
-    return state && state->format == 32 && xcb_get_property_value_length(state.get()) == 4
-        && *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
+    return isVisible() && away(onServer(*x_, windowNumber()), mappedSinceShown_);
 }
 
 bool X11Panel::isOnActiveWorkspace() const

@@ -28,7 +28,9 @@ class XConnection;
 // compositor's, so the wish for one is only kept. Without a compositing
 // manager the transparent parts of a window show black, so the window is then cut to what its
 // content paints, whenever it is shown or changes its size, and at once when a compositing
-// manager starts or stops while it is shown.
+// manager starts or stops while it is shown. Minimized or withdrawn by anyone, as the server has
+// it, it is brought back with all its states: withdrawn and mapped anew where mapping it again
+// would ask the window manager nothing.
 class X11Panel final : public Panel {
 public:
     X11Panel(std::shared_ptr<XConnection> x, std::shared_ptr<CompositorWatch> compositor, const WindowList& windows,
@@ -92,6 +94,8 @@ private:
     bool movePending_ = false;
     // Above 0 while it waits to be shown once the window manager let it go.
     int releaseAttempts_ = 0;
+    // Qt heard it was mapped since it was last shown: unmapped now, it was withdrawn.
+    bool mappedSinceShown_ = false;
     // The window that had the keys before the panel took them, until it is ordered out.
     std::optional<quint32> focusTakenFrom_;
 };

@@ -59,7 +59,8 @@ public:
     void setWindowManagerShiftY(double shiftY);
 
     bool covered = false;
-    // Minimized by the window manager; ordered to the front, it is back.
+    // Minimized, or withdrawn, by the window manager or another program; ordered to the front, it
+    // is back.
     bool minimized = false;
     // What covers it are pop-ups (menus, notifications), which come and go.
     bool coveredByPopUps = false;

@@ -350,8 +350,9 @@ bool OverlayBarController::screenLocked() const
     return services_.desktop.sessionState.isScreenLocked().value_or(false);
 }
 
-// A window manager may minimize the pill. It is asked back at once a few times, then ever less
-// often, and the status item stands in while it is away, until it is back for a while.
+// A window manager may minimize the pill, and another program withdraw it. It is asked back at
+// once a few times, then ever less often, and the status item stands in while it is away, until
+// it is back for a while.
 void OverlayBarController::restoreIfMinimized(bool minimized)
 {
     minimized_ = minimized;

@@ -3,6 +3,8 @@
 #include "WindowOpacity.h"
 #include "Xdotool.h"
 #include "platform/native/Desktop.h"
+#include "platform/native/CompositorWatch.h"
+#include "platform/native/X11Panel.h"
 #include "platform/native/XcbReply.h"
 #include "platform/sim/FakeSessionState.h"
 #include "platform/sim/ManualClock.h"
@@ -13,6 +15,7 @@
 #include "tallomar/menubar/placement/PillPlacementState.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
@@ -29,6 +32,7 @@ using tallomar::OverlayBarController;
 namespace {
 
 constexpr int waitMs = 10000;
+constexpr uint32_t iconicState = 3;
 
 // xfwm4 on the suite's X server, without its compositor; it dies with the test program. With
 // `--replace` it takes over from the window manager running.
@@ -97,6 +101,32 @@ OnServer onServer(xcb_window_t window)
     on.types = atoms(c, window, "_NET_WM_WINDOW_TYPE");
     xcb_disconnect(c);
     return on;
+}
+
+// What the pill asks of the window manager, kept by it: above others, out of the taskbar and
+// pager, on every workspace, a dock.
+bool whole(const OnServer& on)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto has = [&](const std::vector<xcb_atom_t>& atoms, const char* name) {
+        return std::find(atoms.begin(), atoms.end(), platform::native::internAtom(c, name)) != atoms.end();
+    };
+    const bool asked = has(on.states, "_NET_WM_STATE_ABOVE") && has(on.states, "_NET_WM_STATE_SKIP_TASKBAR")
+        && has(on.states, "_NET_WM_STATE_SKIP_PAGER") && has(on.states, "_NET_WM_STATE_STICKY")
+        && has(on.types, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_disconnect(c);
+    return asked;
+}
+
+// Stopped by a signal, as /proc has the process.
+bool stopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName >= 0 && line.mid(afterName + 2, 1) == "T";
 }
 
 } // namespace
@@ -177,8 +207,9 @@ protected:
     OverlayBarController controller{{services(), clock, scheduler, settings.config, placement}};
 };
 
-// The pill alone on screen, which xfwm4 never restacks: a window manager ended and started again,
-// or replaced, frames it anew, and it is seen again.
+// The pill alone on screen, a window xfwm4 never restacks and so publishes no stacking for: it is
+// seen under one started before it, and again once the window manager, ended and started again or
+// replaced, has framed it anew.
 TEST_F(WindowManagerHandover, ThePillIsSeenAgainOnceTheWindowManagerRestartsOrIsReplaced)
 {
     ASSERT_TRUE(seenUntil(true));
@@ -188,4 +219,49 @@ TEST_F(WindowManagerHandover, ThePillIsSeenAgainOnceTheWindowManagerRestartsOrIs
         EXPECT_TRUE(seenUntil(true));
         EXPECT_TRUE(controller.showsPill());
     }
+}
+
+// Minimized when the window manager is replaced, the pill is mapped on the root by the one that
+// leaves and taken over still iconic by the new one, its own window mapped, its frame not. It is
+// asked back all the same, and back whole.
+TEST_F(WindowManagerHandover, APillMinimizedWhenTheWindowManagerIsReplacedComesBack)
+{
+    ASSERT_TRUE(seenUntil(true));
+    ASSERT_TRUE(xdotool({"windowminimize", QString::number(pill)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onServer(pill).wmState == iconicState; }, waitMs));
+    ASSERT_NO_FATAL_FAILURE(handOver(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const OnServer on = onServer(pill);
+        return on.wmState == iconicState && on.mapped;
+    }, waitMs)) << "held iconic while mapped";
+
+    EXPECT_TRUE(seenUntil(true));
+    const OnServer on = onServer(pill);
+    EXPECT_EQ(on.framedBy, windowManager->processId());
+    EXPECT_TRUE(whole(on));
+}
+
+// Unmapped by another program, the pill is withdrawn by the window manager and loses what it
+// asked of it; it comes back with all of it. One just ordered in, whose mapping the window
+// manager has not taken up yet, is not withdrawn.
+TEST_F(WindowManagerHandover, APillWithdrawnByAnotherProgramComesBackWhole)
+{
+    ASSERT_TRUE(seenUntil(true));
+    ASSERT_TRUE(xdotool({"windowunmap", QString::number(pill)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !onServer(pill).mapped && !onServer(pill).framedBy; }, waitMs));
+
+    EXPECT_TRUE(seenUntil(true));
+    EXPECT_TRUE(whole(onServer(pill)));
+
+    platform::native::X11Panel panel(desktop.x, std::make_shared<platform::native::CompositorWatch>(),
+                                     desktop.windowList, desktop.virtualDesktops);
+    panel.setFrame(platform::Rect{100, 100, 120, 40});
+    ::kill(windowManager->processId(), SIGSTOP);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(windowManager->processId()); }, waitMs));
+    panel.orderFront();
+    EXPECT_FALSE(onServer(panel.windowNumber()).mapped);
+    EXPECT_FALSE(panel.isMinimized()) << "its mapping waits for the window manager";
+    ::kill(windowManager->processId(), SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isUncovered(); }, waitMs));
+    EXPECT_FALSE(panel.isMinimized());
 }
