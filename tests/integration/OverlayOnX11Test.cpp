@@ -1,5 +1,6 @@
 #include "HeldSelection.h"
 #include "OverlayDrawer.h"
+#include "PillWindow.h"
 #include "DockWindow.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
@@ -409,15 +410,6 @@ private:
     xcb_connection_t* c_;
     xcb_window_t window_ = XCB_NONE;
 };
-
-// The X window that shows the pill.
-xcb_window_t pillWindow()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->findChild<tallomar::OverlayBarRoot*>())
-            return xcb_window_t(window->winId());
-    return XCB_NONE;
-}
 
 // How a window stands on the server, read on a connection of the test's own.
 struct OnServer {

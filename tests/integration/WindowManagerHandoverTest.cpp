@@ -1,4 +1,5 @@
 #include "FakeStatusNotifierWatcher.h"
+#include "PillWindow.h"
 #include "WindowManager.h"
 #include "WindowOpacity.h"
 #include "Xdotool.h"
@@ -43,15 +44,6 @@ std::unique_ptr<QProcess> startXfwm(const QStringList& more = {})
     windowManager->start("xfwm4", QStringList{"--compositor=off", "--sm-client-disable"} + more);
     windowManager->waitForStarted(5000);
     return windowManager;
-}
-
-// The X window that shows the pill.
-xcb_window_t pillWindow()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->findChild<tallomar::OverlayBarRoot*>())
-            return xcb_window_t(window->winId());
-    return XCB_NONE;
 }
 
 // A window as the server has it, read on a connection of the test's own.
