@@ -1,6 +1,7 @@
 #include "HeldSelection.h"
 #include "OverlayDrawer.h"
 #include "PillWindow.h"
+#include "ServicesWithSession.h"
 #include "DockWindow.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
@@ -131,16 +132,6 @@ struct OverlayOnX11 : ::testing::Test {
     {
         return QTest::qWaitFor([&] { return desktop.displays.displays().front().visibleFrame.maxY() == top; }, waitMs);
     }
-    // The desktop's facilities, but for the session's lock, which the test sets: logind may answer
-    // on a user's own machine.
-    platform::DesktopServices services()
-    {
-        platform::native::Desktop& d = desktop;
-        return {d.displays,   d.panels,       d.eventMonitors, d.appearance, d.virtualDesktops,
-                d.windowList, d.inputIdle,    session,         d.displayPower, d.powerEvents,
-                d.runningApps, d.secretStore, d.systemInfo,    d.reduceMotion, d.statusItem,
-                d.menus,      d.alerts,       d.loginItem,     d.workspace,    d.notifications};
-    }
 
     static inline std::unique_ptr<QProcess> windowManager;
     HostedStatusNotifierWatcher tray;
@@ -152,7 +143,7 @@ struct OverlayOnX11 : ::testing::Test {
     platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
     platform::sim::ManualScheduler scheduler{clock};
     tallomar::PillPlacementState placement;
-    OverlayBarController controller{{services(), clock, scheduler, settings.config, placement}};
+    OverlayBarController controller{{servicesWithSession(desktop, session), clock, scheduler, settings.config, placement}};
 };
 
 } // namespace

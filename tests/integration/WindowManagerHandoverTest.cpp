@@ -1,5 +1,6 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "PillWindow.h"
+#include "ServicesWithSession.h"
 #include "WindowManager.h"
 #include "WindowOpacity.h"
 #include "Xdotool.h"
@@ -176,14 +177,6 @@ protected:
             return placement.takeAccountingAnswer() == visible;
         }, waitMs);
     }
-    platform::DesktopServices services()
-    {
-        platform::native::Desktop& d = desktop;
-        return {d.displays,   d.panels,       d.eventMonitors, d.appearance, d.virtualDesktops,
-                d.windowList, d.inputIdle,    session,         d.displayPower, d.powerEvents,
-                d.runningApps, d.secretStore, d.systemInfo,    d.reduceMotion, d.statusItem,
-                d.menus,      d.alerts,       d.loginItem,     d.workspace,    d.notifications};
-    }
 
     std::unique_ptr<QProcess> windowManager;
     xcb_window_t pill = XCB_NONE;
@@ -196,7 +189,7 @@ protected:
     platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
     platform::sim::ManualScheduler scheduler{clock};
     tallomar::PillPlacementState placement;
-    OverlayBarController controller{{services(), clock, scheduler, settings.config, placement}};
+    OverlayBarController controller{{servicesWithSession(desktop, session), clock, scheduler, settings.config, placement}};
 };
 
 // The pill alone on screen, a window xfwm4 never restacks and so publishes no stacking for: it is
