@@ -1,7 +1,7 @@
 #include "HeldSelection.h"
 #include "OverlayDrawer.h"
 #include "PillWindow.h"
-#include "ServicesWithSession.h"
+#include "OverlayOnRealDesktop.h"
 #include "DockWindow.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "WindowManager.h"
@@ -37,7 +37,7 @@ constexpr int waitMs = 10000;
 
 // The floating pill on the real display of the session, under a window manager with
 // workspaces; the sampling runs on fake time, the X server answers for real.
-struct OverlayOnX11 : ::testing::Test {
+struct OverlayOnX11 : ::testing::Test, OverlayOnRealDesktop {
     static void SetUpTestSuite() { windowManager = startWindowManager(); }
     static void TearDownTestSuite() { stopWindowManager(windowManager); }
 
@@ -134,16 +134,6 @@ struct OverlayOnX11 : ::testing::Test {
     }
 
     static inline std::unique_ptr<QProcess> windowManager;
-    HostedStatusNotifierWatcher tray;
-    // Before the desktop makes its tray item.
-    bool trayStarted = tray.start();
-    testing_support::TestConfig settings;
-    platform::native::Desktop desktop{"tallomar-test"};
-    platform::sim::FakeSessionState session;
-    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
-    platform::sim::ManualScheduler scheduler{clock};
-    tallomar::PillPlacementState placement;
-    OverlayBarController controller{{servicesWithSession(desktop, session), clock, scheduler, settings.config, placement}};
 };
 
 } // namespace

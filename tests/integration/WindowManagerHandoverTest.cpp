@@ -1,6 +1,6 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "PillWindow.h"
-#include "ServicesWithSession.h"
+#include "OverlayOnRealDesktop.h"
 #include "WindowManager.h"
 #include "WindowOpacity.h"
 #include "Xdotool.h"
@@ -127,7 +127,7 @@ bool stopped(qint64 pid)
 // The floating pill under xfwm4, which hands its windows over when it ends or is replaced
 // (`xfwm4 --replace`, as Xfce restarts it); the sampling runs on fake time, the X server answers
 // for real.
-class WindowManagerHandover : public ::testing::Test {
+class WindowManagerHandover : public ::testing::Test, public OverlayOnRealDesktop {
 protected:
     void SetUp() override
     {
@@ -180,16 +180,6 @@ protected:
 
     std::unique_ptr<QProcess> windowManager;
     xcb_window_t pill = XCB_NONE;
-    HostedStatusNotifierWatcher tray;
-    // Before the desktop makes its tray item.
-    bool trayStarted = tray.start();
-    testing_support::TestConfig settings;
-    platform::native::Desktop desktop{"tallomar-test"};
-    platform::sim::FakeSessionState session;
-    platform::sim::ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
-    platform::sim::ManualScheduler scheduler{clock};
-    tallomar::PillPlacementState placement;
-    OverlayBarController controller{{servicesWithSession(desktop, session), clock, scheduler, settings.config, placement}};
 };
 
 // The pill alone on screen, a window xfwm4 never restacks and so publishes no stacking for: it is
