@@ -364,6 +364,7 @@ TEST_F(OverlayOnX11, AWindowsFrameOverThePillCoversItAsTheWindowDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        xcb_window_t frame = XCB_NONE;
         {
             KeptAboveWindow cover(c.asked, c.maximized);
             // The window's own area leaves the top of the pill: only the frame covers it. Raised, as
@@ -374,9 +375,13 @@ TEST_F(OverlayOnX11, AWindowsFrameOverThePillCoversItAsTheWindowDoes)
                 return own && own->maxY() < pill.maxY() && own->maxY() > pill.minY() && own->minX() <= pill.minX()
                     && own->maxX() >= pill.maxX();
             }, waitMs));
+            frame = topLevelOf(cover.id());
             EXPECT_TRUE(seenUntil(false));
             EXPECT_TRUE(stepsUntil([&] { return !controller.showsPill(); }));
         }
+        // Let go by the window manager once it has destroyed the frame. The next case's window may
+        // get this one's number: made before, it would be taken for this one and let go in its place.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !serverFrame(frame); }, waitMs));
         EXPECT_TRUE(seenUntil(true));
         EXPECT_TRUE(stepsUntil([&] { return controller.showsPill(); }));
     }
