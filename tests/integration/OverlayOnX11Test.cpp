@@ -1,3 +1,4 @@
+#include "DestroyAndAwaitRelease.h"
 #include "HeldSelection.h"
 #include "DockWindow.h"
 #include "FakeStatusNotifierWatcher.h"
@@ -239,7 +240,11 @@ public:
         xcb_map_window(c_, window_);
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
-    ~KeptAboveWindow() { xcb_disconnect(c_); }
+    ~KeptAboveWindow()
+    {
+        destroyAndAwaitRelease(c_, window_);
+        xcb_disconnect(c_);
+    }
 
     xcb_window_t id() const { return window_; }
 
@@ -364,7 +369,6 @@ TEST_F(OverlayOnX11, AWindowsFrameOverThePillCoversItAsTheWindowDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xcb_window_t frame = XCB_NONE;
         {
             KeptAboveWindow cover(c.asked, c.maximized);
             // The window's own area leaves the top of the pill: only the frame covers it. Raised, as
@@ -375,13 +379,9 @@ TEST_F(OverlayOnX11, AWindowsFrameOverThePillCoversItAsTheWindowDoes)
                 return own && own->maxY() < pill.maxY() && own->maxY() > pill.minY() && own->minX() <= pill.minX()
                     && own->maxX() >= pill.maxX();
             }, waitMs));
-            frame = topLevelOf(cover.id());
             EXPECT_TRUE(seenUntil(false));
             EXPECT_TRUE(stepsUntil([&] { return !controller.showsPill(); }));
         }
-        // Let go by the window manager once it has destroyed the frame. The next case's window may
-        // get this one's number: made before, it would be taken for this one and let go in its place.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !serverFrame(frame); }, waitMs));
         EXPECT_TRUE(seenUntil(true));
         EXPECT_TRUE(stepsUntil([&] { return controller.showsPill(); }));
     }
