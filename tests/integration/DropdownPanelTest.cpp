@@ -1,6 +1,8 @@
+#include "DestroyAndAwaitRelease.h"
 #include "DockWindow.h"
 #include "LockerGrab.h"
 #include "WindowManager.h"
+#include "WindowManagerCaughtUp.h"
 #include "Xdotool.h"
 #include "platform/native/EwmhVirtualDesktops.h"
 #include "platform/native/X11Displays.h"
@@ -43,7 +45,11 @@ public:
         xcb_map_window(c_, window_);
         xcb_flush(c_);
     }
-    ~OtherWindow() { xcb_disconnect(c_); }
+    ~OtherWindow()
+    {
+        destroyAndAwaitRelease(c_, window_);
+        xcb_disconnect(c_);
+    }
     xcb_window_t id() const { return window_; }
     bool hasFocus() const
     {
@@ -90,6 +96,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return desktops.currentDesktop().has_value(); }, waitMs));
         content->setBody([this](ui::Context&) { return ui::fill(ui::Paint(Qt::darkBlue)).frame(300, height); });
         panel = std::make_unique<DropdownPanel>(panels, displays, monitors, content);
+        // An earlier test's panel that took the keys may be made the active window late.
+        ASSERT_TRUE(windowManagerSettled());
+    }
+
+    // True once the window manager has done all it was asked or told of, and the monitors have
+    // heard what it did: an activation it made late would close a panel opened meanwhile.
+    bool windowManagerSettled()
+    {
+        QSignalSpy moves(&monitors, &platform::EventMonitors::pointerMoved);
+        // Once to have it act on all it was sent, again to have it hear of the focus that moved.
+        return windowManagerCaughtUp() && windowManagerCaughtUp() && xdotool({"mousemove_relative", "1", "1"})
+            && QTest::qWaitFor([&] { return moves.count() > 0; }, waitMs);
     }
 
     Rect visible() const { return displays.displays().front().visibleFrame; }
@@ -200,14 +218,14 @@ TEST_F(DropdownPanelTest, ClosesOnAPressElsewhereEscapeAndAnotherActiveWindow)
     }, waitMs));
     EXPECT_TRUE(closed());
 
-    // The window manager may activate a new window late: one is active before the opening.
+    // One is active before the opening, with nothing left to come that the window manager would
+    // activate late: a new window of its own accord, the one asked for.
     OtherWindow first, second;
-    QSignalSpy activations(&monitors, &platform::EventMonitors::otherApplicationActivated);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        xdotool({"windowactivate", QString::number(first.id())});
-        return QTest::qWaitFor([&] { return activations.count() > 0; }, 300);
-    }, waitMs));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktops.desktopOf(first.id()) && desktops.desktopOf(second.id()); },
+                                waitMs));
+    ASSERT_TRUE(xdotool({"windowactivate", QString::number(first.id())}));
+    ASSERT_TRUE(windowManagerSettled());
+    ASSERT_TRUE(first.hasFocus());
     ASSERT_TRUE(open());
     EXPECT_TRUE(QTest::qWaitFor([&] {
         xdotool({"windowactivate", QString::number(second.id())});

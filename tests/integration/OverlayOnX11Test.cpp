@@ -1,3 +1,4 @@
+#include "DestroyAndAwaitRelease.h"
 #include "HeldSelection.h"
 #include "OverlayDrawer.h"
 #include "PillWindow.h"
@@ -222,7 +223,11 @@ public:
         xcb_map_window(c_, window_);
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
-    ~KeptAboveWindow() { xcb_disconnect(c_); }
+    ~KeptAboveWindow()
+    {
+        destroyAndAwaitRelease(c_, window_);
+        xcb_disconnect(c_);
+    }
 
     xcb_window_t id() const { return window_; }
 

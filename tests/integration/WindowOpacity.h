@@ -23,6 +23,21 @@ inline void setWindowOpacity(xcb_window_t window, std::optional<double> opacity,
     xcb_disconnect(c);
 }
 
+// The _NET_WM_WINDOW_OPACITY set on a window, as it is stored; none when it has none.
+inline std::optional<uint32_t> askedOpacity(xcb_window_t window, const char* display = nullptr)
+{
+    using platform::native::XcbReply;
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const xcb_atom_t property = platform::native::internAtom(c, "_NET_WM_WINDOW_OPACITY");
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    std::optional<uint32_t> opacity;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4)
+        opacity = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    xcb_disconnect(c);
+    return opacity;
+}
+
 // The root's child that holds a window: the window manager's frame around it, or the window itself.
 inline xcb_window_t topLevelOf(xcb_window_t window, const char* display = nullptr)
 {

@@ -1,3 +1,4 @@
+#include "DestroyAndAwaitRelease.h"
 #include "HeldSelection.h"
 #include "DockWindow.h"
 #include "WindowManager.h"
@@ -60,7 +61,11 @@ public:
         xcb_map_window(c_, window_);
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
-    ~ForeignWindow() { xcb_disconnect(c_); }
+    ~ForeignWindow()
+    {
+        destroyAndAwaitRelease(c_, window_);
+        xcb_disconnect(c_);
+    }
 
     xcb_window_t id() const { return window_; }
     int presses()
@@ -152,13 +157,12 @@ protected:
     }
 };
 
-// The window's shape as the X server keeps it, in the window's pixels.
-QRegion boundingShape(xcb_window_t window)
+// The window's shape of `kind` as the X server keeps it, in the window's pixels.
+QRegion serverShape(xcb_window_t window, xcb_shape_sk_t kind = XCB_SHAPE_SK_BOUNDING)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     QRegion shape;
-    if (auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING),
-                                                     nullptr)) {
+    if (auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, kind), nullptr)) {
         const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(reply);
         for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
             shape += QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
@@ -283,9 +287,15 @@ TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThroughW
     ASSERT_TRUE(xdotool({"mousemove_relative", "5", "5"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return moves.count() > 0; }, waitMs));
 
-    // Ignoring mouse events, it lets the click through to the window below. The press outside is
-    // told with the time the server gave it, as the window that had it was told.
+    // Ignoring mouse events, it lets the click through to the window below, once the window manager
+    // has cut its frame's input to the panel's too. The press outside is told with the time the
+    // server gave it, as the window that had it was told.
+    const xcb_window_t frame = topLevelOf(panel->windowNumber());
+    const auto frameTakesTheClick = [&] {
+        return serverShape(frame, XCB_SHAPE_SK_INPUT).contains(area.center() - originOnScreen(frame));
+    };
     panel->setIgnoresMouseEvents(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frameTakesTheClick(); }, waitMs));
     ASSERT_TRUE(click(area.center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses() == 1; }, waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return outside.count() == 1; }, waitMs));
@@ -298,6 +308,7 @@ TEST_F(X11PanelTest, MappedWhereItsFrameSaysAboveNormalWindowsAndClickedThroughW
     EXPECT_EQ(monitors.modifiersHeld(), platform::ModifierKeys{});
 
     panel->setIgnoresMouseEvents(false);
+    ASSERT_TRUE(QTest::qWaitFor(frameTakesTheClick, waitMs));
     ASSERT_TRUE(click(area.center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return content->presses == 2; }, waitMs));
 }
@@ -447,6 +458,10 @@ TEST_F(X11PanelTest, SeenOnlyWhereTheCompositorDrawsItNotNearlyTransparent)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             setWindowOpacity(c.onFrame ? frame : own, c.opacity);
+            // The window manager copies the panel's wish onto the frame, late: it would undo the
+            // next case's wish for the frame.
+            if (!c.onFrame)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return askedOpacity(frame) == askedOpacity(own); }, waitMs));
             EXPECT_TRUE(seenUntil(c.seen));
         }
 
@@ -487,7 +502,7 @@ TEST_F(X11PanelTest, WithoutACompositorThePanelIsCutToItsContent)
     const xcb_window_t window = panel.windowNumber();
     const auto cut = [&](std::vector<QPoint> outside, std::vector<QPoint> inside) {
         return QTest::qWaitFor([&] {
-            const QRegion shape = boundingShape(window);
+            const QRegion shape = serverShape(window);
             return std::none_of(outside.begin(), outside.end(), [&](QPoint p) { return shape.contains(p); })
                 && std::all_of(inside.begin(), inside.end(), [&](QPoint p) { return shape.contains(p); });
         }, waitMs);
