@@ -146,14 +146,25 @@ TEST_F(DesktopBus, SessionAnswersFollowTheChangeSignals)
 {
     LogindSessionState session(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
     services.set({false, true, false, {}});
-    EXPECT_EQ(session.isScreenLocked(), false);
-    EXPECT_EQ(session.isOnConsole(), true);
-    const int asked = services.sessionQuestions();
+    // The services answer in turn: once they answered this, they have counted every question before.
+    const auto questionsAsked = [&] {
+        QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(idleMonitor, "/org/gnome/Mutter/IdleMonitor/Core", idleMonitor, "GetIdletime"));
+        return services.sessionQuestions();
+    };
+    // An answer that comes after the backend's short timeout is none, and is asked for again at
+    // the next question: asked until all three came in time.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int before = questionsAsked();
+        const bool answered = session.isScreenLocked() == false && session.isOnConsole() == true;
+        return answered && questionsAsked() == before;
+    }, 10000));
+    const int asked = questionsAsked();
     for (int second = 0; second < 5; ++second) {
         EXPECT_EQ(session.isScreenLocked(), false);
         EXPECT_EQ(session.isOnConsole(), true);
     }
-    EXPECT_EQ(services.sessionQuestions(), asked);
+    EXPECT_EQ(questionsAsked(), asked);
 
     const auto sessionChanged = [&](const QVariantMap& changed, const QStringList& invalidated) {
         QDBusMessage signal = QDBusMessage::createSignal(sessionPath, "org.freedesktop.DBus.Properties",
@@ -163,8 +174,9 @@ TEST_F(DesktopBus, SessionAnswersFollowTheChangeSignals)
     };
     services.set({true, false, false, {}});
     sessionChanged({{"LockedHint", true}}, {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return session.isScreenLocked() == true; }, 5000));
-    EXPECT_EQ(session.isOnConsole(), false);
+    using Pair = std::pair<std::optional<bool>, std::optional<bool>>;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pair{session.isScreenLocked(), session.isOnConsole()} == Pair{true, false}; },
+                                10000));
 
     // Without a lock hint the screen saver is asked, then heard.
     services.set({{}, false, false, {}});

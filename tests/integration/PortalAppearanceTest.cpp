@@ -2,16 +2,31 @@
 
 #include "FakePortal.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using platform::Appearance;
 using platform::native::PortalAppearance;
 
 namespace {
+
 const QString colorScheme = "org.freedesktop.appearance color-scheme";
+
+// The scheme read by an appearance whose read of the portal was answered. The read waits 300 ms
+// at most, a coarse timer that may end 5% early, and then keeps light as without a portal: one
+// that took longer than 250 ms may have gone unanswered.
+std::optional<Appearance::Scheme> answeredScheme()
+{
+    QElapsedTimer reading;
+    reading.start();
+    const PortalAppearance appearance;
+    return reading.elapsed() < 250 ? std::optional(appearance.menuBarScheme()) : std::nullopt;
 }
+
+} // namespace
 
 TEST(PortalAppearance, ReadsTheColorScheme)
 {
@@ -30,7 +45,9 @@ TEST(PortalAppearance, ReadsTheColorScheme)
     };
     for (const Case& c : cases) {
         FakePortal portal(c.values);
-        EXPECT_EQ(PortalAppearance().menuBarScheme(), c.scheme) << c.name;
+        std::optional<Appearance::Scheme> scheme;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (scheme = answeredScheme()).has_value(); }, 30000)) << c.name;
+        EXPECT_EQ(scheme, c.scheme) << c.name;
     }
 }
 
