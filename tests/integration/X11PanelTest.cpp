@@ -460,8 +460,9 @@ TEST_F(X11PanelTest, SeenOnlyWhereTheCompositorDrawsItNotNearlyTransparent)
             setWindowOpacity(c.onFrame ? frame : own, c.opacity);
             // The window manager copies the panel's wish onto the frame, late: it would undo the
             // next case's wish for the frame.
-            if (!c.onFrame)
+            if (!c.onFrame) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return askedOpacity(frame) == askedOpacity(own); }, waitMs));
+            }
             EXPECT_TRUE(seenUntil(c.seen));
         }
 
