@@ -15,6 +15,7 @@
 #include "tools/standin/SessionBackend.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -23,6 +24,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -445,31 +447,43 @@ TEST_F(ApplicationOnX11, WhatThePillOpensOverAFocusedFullScreenWindowStandsInFro
 
 TEST_F(ApplicationOnX11, ItsTrayItemAndWindowsCarryItsNameIconAndMenu)
 {
-    QStringList registered;
-    QObject receiver;
-    QObject::connect(&tray.watcher, &FakeStatusNotifierWatcher::itemRegistered, &receiver,
-                     [&](const QString& service) { registered.append(service); }, Qt::QueuedConnection);
     app.start(TALLOMAR_APP_PROGRAM);
     ASSERT_TRUE(app.waitForStarted(waitMs));
 
-    // Until the pill is placed the tray item stands in for it, named, with the context menu.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !registered.isEmpty(); }, waitMs));
-    EXPECT_EQ(tray.itemProperty(registered.first(), "Title"), QVariant("tallomar"));
-    const auto menu = tray.menuLayout(registered.first());
-    ASSERT_TRUE(menu);
-    QStringList labels;
-    for (const auto& row : menu->children)
-        labels << row.properties.value("label").toString();
-    EXPECT_TRUE(labels.contains("Ajustes…") && labels.contains("Apagar tallomar")) << labels.join('|').toStdString();
-
     // Its windows carry its icon, for the taskbar and the window manager.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !appWindows().empty(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill().has_value(); }, waitMs));
     for (const auto& window : appWindows()) {
         QProcess xprop;
         xprop.start("xprop", {"-id", QString::number(window.number), "_NET_WM_ICON"});
         ASSERT_TRUE(xprop.waitForFinished(waitMs));
         EXPECT_TRUE(xprop.readAllStandardOutput().startsWith("_NET_WM_ICON(CARDINAL) = ")) << window.name.toStdString();
     }
+
+    // While another window covers the pill, the tray item stands in for it, named, with the context
+    // menu. (It stands in at the launch too, but only until the pill is placed.)
+    QStringList registered;
+    QObject receiver;
+    QObject::connect(&tray.watcher, &FakeStatusNotifierWatcher::itemRegistered, &receiver,
+                     [&](const QString& service) { registered.append(service); }, Qt::QueuedConnection);
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    const platform::Rect covered = *pill();
+    QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setGeometry(int(covered.x) - 20, 0, int(covered.width) + 40, screenHeight - int(covered.minY()) + 20);
+    cover.show();
+    const auto standsIn = [&] {
+        return !registered.isEmpty() && tray.host.interface()->isServiceRegistered(registered.last()).value();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QProcess::execute("xdotool", {"windowraise", QString::number(cover.winId())});
+        return QTest::qWaitFor(standsIn, 1000);
+    }, waitMs));
+    EXPECT_EQ(tray.itemProperty(registered.last(), "Title"), QVariant("tallomar"));
+    const auto menu = tray.menuLayout(registered.last());
+    ASSERT_TRUE(menu);
+    QStringList labels;
+    for (const auto& row : menu->children)
+        labels << row.properties.value("label").toString();
+    EXPECT_TRUE(labels.contains("Ajustes…") && labels.contains("Apagar tallomar")) << labels.join('|').toStdString();
 }
 
 TEST_F(ApplicationOnX11, QuitsOnSignalsAsOnControlQ)

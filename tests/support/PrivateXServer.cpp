@@ -16,19 +16,28 @@ void endWithParent(QProcess& process)
 PrivateXServer::PrivateXServer(QSize size, const QStringList& serverArguments) : size_(size)
 {
     endWithParent(server_);
-    // Xvfb picks a free display itself and writes its number once it accepts clients.
-    server_.start("Xvfb", QStringList{"-displayfd", "1", "-screen", "0",
-                                      QString("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten", "tcp",
-                                      "-noreset"}
-                              + serverArguments);
-    QByteArray number;
-    const QDeadlineTimer deadline(10000);
-    while (!number.contains('\n') && !deadline.hasExpired() && server_.state() != QProcess::NotRunning) {
-        server_.waitForReadyRead(int(deadline.remainingTime()));
-        number += server_.readAllStandardOutput();
+    // Xvfb picks a free display itself and writes its number once it accepts clients. One that
+    // does not come up, as may happen with many starting at once on a busy machine, makes way
+    // for another, which picks a display again.
+    for (int attempt = 0; attempt < 4 && display_.isEmpty(); ++attempt) {
+        server_.start("Xvfb", QStringList{"-displayfd", "1", "-screen", "0",
+                                          QString("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten",
+                                          "tcp", "-noreset"}
+                                  + serverArguments);
+        QByteArray number;
+        const QDeadlineTimer deadline(20000);
+        while (!number.contains('\n') && !deadline.hasExpired() && server_.state() != QProcess::NotRunning) {
+            server_.waitForReadyRead(int(deadline.remainingTime()));
+            number += server_.readAllStandardOutput();
+        }
+        if (number.contains('\n')) {
+            display_ = ':' + number.trimmed();
+        } else {
+            server_.kill();
+            server_.waitForFinished(2000);
+            qWarning().noquote() << "Xvfb did not come up:" << server_.readAllStandardError();
+        }
     }
-    if (number.contains('\n'))
-        display_ = ':' + number.trimmed();
 }
 
 PrivateXServer::~PrivateXServer()
