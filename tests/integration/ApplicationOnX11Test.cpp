@@ -3,6 +3,7 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "LockerGrab.h"
 #include "WindowManager.h"
+#include "Xdotool.h"
 #include "platform/CopyClaim.h"
 #include "platform/native/X11WindowList.h"
 #include "platform/native/XConnection.h"
@@ -474,7 +475,7 @@ TEST_F(ApplicationOnX11, ItsTrayItemAndWindowsCarryItsNameIconAndMenu)
         return !registered.isEmpty() && tray.host.interface()->isServiceRegistered(registered.last()).value();
     };
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        QProcess::execute("xdotool", {"windowraise", QString::number(cover.winId())});
+        xdotool({"windowraise", QString::number(cover.winId())});
         return QTest::qWaitFor(standsIn, 1000);
     }, waitMs));
     EXPECT_EQ(tray.itemProperty(registered.last(), "Title"), QVariant("tallomar"));
