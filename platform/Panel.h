@@ -58,7 +58,8 @@ public:
     virtual bool isVisible() const = 0;
     // Ordered in, and minimized, or withdrawn, by the window manager or another program:
     // orderFront() asks for it back, whole, whatever the window manager made of it. One ordered
-    // in that the window manager has not shown yet is neither.
+    // in that the window manager has not shown yet is neither, unless a window manager has been
+    // heard from since and still does not show it: then its showing was lost, and it is away.
     virtual bool isMinimized() const = 0;
     virtual bool isOnActiveWorkspace() const = 0;
     // Some part of it is not covered by other windows. Measured; false when it cannot be.

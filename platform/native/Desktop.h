@@ -4,7 +4,6 @@
 #include "platform/ProcessEnvironment.h"
 #include "platform/native/DBusNotificationCenter.h"
 #include "platform/native/DesktopWorkspace.h"
-#include "platform/native/DpmsDisplayPower.h"
 #include "platform/native/EwmhVirtualDesktops.h"
 #include "platform/native/LinuxSystemInfo.h"
 #include "platform/native/LogindPowerEvents.h"
@@ -16,6 +15,7 @@
 #include "platform/native/QtMenuPresenter.h"
 #include "platform/native/SecretServiceStore.h"
 #include "platform/native/TrayStatusItem.h"
+#include "platform/native/X11DisplayPower.h"
 #include "platform/native/X11Displays.h"
 #include "platform/native/X11EventMonitors.h"
 #include "platform/native/X11InputIdle.h"
@@ -48,7 +48,7 @@ struct Desktop {
     PortalAppearance appearance;
     X11InputIdle inputIdle{x};
     LogindSessionState sessionState;
-    DpmsDisplayPower displayPower{x};
+    X11DisplayPower displayPower{x};
     LogindPowerEvents powerEvents;
     ProcRunningApps runningApps;
     SecretServiceStore secretStore;

@@ -53,6 +53,9 @@ private:
 struct OnServer {
     bool mapped = false; // drawn or not
     bool iconic = false; // as a window manager keeps a minimized window
+    // A window manager gave it frame extents since it was last shown: one answered it after its
+    // mapping was asked for.
+    bool hasFrameExtents = false;
 };
 
 std::optional<OnServer> onServer(XConnection& x, xcb_window_t window)
@@ -64,20 +67,30 @@ std::optional<OnServer> onServer(XConnection& x, xcb_window_t window)
     const xcb_atom_t wmState = internAtom(c, "WM_STATE");
     const auto attributesCookie = xcb_get_window_attributes(c, window);
     const auto stateCookie = xcb_get_property(c, 0, window, wmState, wmState, 0, 1);
+    const auto extentsCookie =
+        xcb_get_property(c, 0, window, x.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
     XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
     XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
+    XcbReply<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, extentsCookie, nullptr));
     if (!attributes)
         return std::nullopt;
     const bool iconic = state && state->format == 32 && xcb_get_property_value_length(state.get()) == 4
         && *static_cast<const uint32_t*>(xcb_get_property_value(state.get())) == iconicState;
-    return OnServer{attributes->map_state != XCB_MAP_STATE_UNMAPPED, iconic};
+    return OnServer{attributes->map_state != XCB_MAP_STATE_UNMAPPED, iconic, extents && extents->format == 32};
 }
 
-// Minimized, or withdrawn by anyone but us. Unmapped before it was mapped once since it was shown,
-// it only waits for the window manager to take up its mapping.
+// Never mapped since it was last shown: its mapping waits for the window manager.
+bool awaitsMapping(const std::optional<OnServer>& on, bool mappedSinceShown)
+{
+    return on && !on->iconic && !on->mapped && !mappedSinceShown;
+}
+
+// Minimized, or withdrawn by anyone but us; or never mapped although a window manager answered it
+// since: its map request went to a manager that left, or to a new one before it took up the
+// windows there, and no one will map it.
 bool away(const std::optional<OnServer>& on, bool mappedSinceShown)
 {
-    return on && (on->iconic || (!on->mapped && mappedSinceShown));
+    return on && (on->iconic || (!on->mapped && (mappedSinceShown || on->hasFrameExtents)));
 }
 
 struct Listed {
@@ -327,7 +340,29 @@ bool X11Panel::isVisible() const
 // knows nothing of another program that unmaps it.
 bool X11Panel::isMinimized() const
 {
-    return isVisible() && away(onServer(*x_, windowNumber()), mappedSinceShown_);
+    if (!isVisible())
+        return false;
+    const auto on = onServer(*x_, windowNumber());
+    if (awaitsMapping(on, mappedSinceShown_))
+        askFrameExtents();
+    return away(on, mappedSinceShown_);
+}
+
+// A window manager answers in its turn, after the map request the server sent it before: one that
+// answers and still has not mapped the panel never got that request. A stopped one does not answer.
+void X11Panel::askFrameExtents() const
+{
+    xcb_connection_t* c = x_->connect();
+    if (!c)
+        return;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = windowNumber();
+    request.type = x_->ewmh()->_NET_REQUEST_FRAME_EXTENTS;
+    xcb_send_event(c, 0, x_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(c);
 }
 
 bool X11Panel::isOnActiveWorkspace() const
@@ -393,6 +428,8 @@ void X11Panel::setStateBeforeMapping()
         xcb_ewmh_set_wm_desktop(ewmh, window, VirtualDesktops::allDesktops);
     else
         xcb_delete_property(c, window, ewmh->_NET_WM_DESKTOP);
+    // Given again by a window manager that answers after this mapping.
+    xcb_delete_property(c, window, ewmh->_NET_FRAME_EXTENTS);
     // Settled before Qt's own connection maps the window.
     sync(c);
 }

@@ -30,7 +30,8 @@ class XConnection;
 // content paints, whenever it is shown or changes its size, and at once when a compositing
 // manager starts or stops while it is shown. Minimized or withdrawn by anyone, as the server has
 // it, it is brought back with all its states: withdrawn and mapped anew where mapping it again
-// would ask the window manager nothing.
+// would ask the window manager nothing. So is one whose mapping no window manager takes up while
+// one answers it: its map request was lost in a handover.
 class X11Panel final : public Panel {
 public:
     X11Panel(std::shared_ptr<XConnection> x, std::shared_ptr<CompositorWatch> compositor, const WindowList& windows,
@@ -67,6 +68,7 @@ private:
     void refuseFocus();
     void giveBackKeyboardFocus();
     void setStateBeforeMapping();
+    void askFrameExtents() const;
     void forgetMinimized();
     void applyInputShape();
     void requestDesktop(quint32 desktop);

@@ -240,3 +240,25 @@ TEST_F(WindowManagerHandover, APillWithdrawnByAnotherProgramComesBackWhole)
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isUncovered(); }, waitMs));
     EXPECT_FALSE(panel.isMinimized());
 }
+
+// Shown while the window manager that takes its mapping up is stopped, and that one killed, the
+// pill's map request is lost with it: the next window manager, finding it unmapped, leaves it so.
+// Once that one is heard from, the pill is shown anew, and back whole.
+TEST_F(WindowManagerHandover, APillWhoseShowingIsLostIsShownAnewWhole)
+{
+    ASSERT_TRUE(seenUntil(true));
+    controller.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !onServer(pill).framedBy; }, waitMs)) << "let go";
+    ::kill(windowManager->processId(), SIGSTOP);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(windowManager->processId()); }, waitMs));
+    controller.start();
+    stopWindowManager(windowManager);
+    windowManager = startXfwm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowManagerFramesWindows(); }, waitMs));
+    ASSERT_FALSE(onServer(pill).mapped) << "its showing was lost";
+
+    EXPECT_TRUE(seenUntil(true));
+    const OnServer on = onServer(pill);
+    EXPECT_EQ(on.framedBy, windowManager->processId());
+    EXPECT_TRUE(whole(on));
+}
