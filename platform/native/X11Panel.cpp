@@ -343,26 +343,14 @@ bool X11Panel::isMinimized() const
     if (!isVisible())
         return false;
     const auto on = onServer(*x_, windowNumber());
-    if (awaitsMapping(on, mappedSinceShown_))
-        askFrameExtents();
+    if (awaitsMapping(on, mappedSinceShown_)) {
+        // A window manager answers in its turn, after the map request the server sent it before:
+        // one that answers and still has not mapped the panel never got that request. A stopped
+        // one does not answer.
+        xcb_ewmh_request_frame_extents(x_->ewmh(), x_->screenNumber(), windowNumber());
+        xcb_flush(x_->get());
+    }
     return away(on, mappedSinceShown_);
-}
-
-// A window manager answers in its turn, after the map request the server sent it before: one that
-// answers and still has not mapped the panel never got that request. A stopped one does not answer.
-void X11Panel::askFrameExtents() const
-{
-    xcb_connection_t* c = x_->connect();
-    if (!c)
-        return;
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = windowNumber();
-    request.type = x_->ewmh()->_NET_REQUEST_FRAME_EXTENTS;
-    xcb_send_event(c, 0, x_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(c);
 }
 
 bool X11Panel::isOnActiveWorkspace() const

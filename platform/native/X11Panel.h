@@ -68,7 +68,6 @@ private:
     void refuseFocus();
     void giveBackKeyboardFocus();
     void setStateBeforeMapping();
-    void askFrameExtents() const;
     void forgetMinimized();
     void applyInputShape();
     void requestDesktop(quint32 desktop);
